@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# All tests: the suite as released, the suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the fuzz targets over their seed corpora.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+install_packages
+
+echo "== Release build and tests"
+build_release
+ctest --test-dir "$ROOT/build" -j "$JOBS" --output-on-failure
+
+echo "== Sanitized build, tests and fuzz targets"
+build_sanitized
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir "$ROOT/build-asan" -j "$JOBS" --output-on-failure

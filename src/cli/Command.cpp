@@ -1,0 +1,49 @@
+#include "cli/Command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace nembrix::cli {
+
+namespace {
+
+std::vector<Command>& registry() {
+    static std::vector<Command> commands;
+    return commands;
+}
+
+}  // namespace
+
+void CommandRegistry::add(const Command& command) { registry().push_back(command); }
+
+const Command* CommandRegistry::find(const std::string& name) {
+    for (const auto& command : registry()) {
+        if (name == command.name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<Command> CommandRegistry::all() {
+    auto commands = registry();
+    std::sort(commands.begin(), commands.end(),
+              [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
+    return commands;
+}
+
+int fail(int code, const std::string& message) {
+    std::fprintf(stderr, "nembrix: %s\n", message.c_str());
+    return code;
+}
+
+int usageError(const Command& command, const std::string& message) {
+    if (!message.empty()) {
+        std::fprintf(stderr, "nembrix: %s\n", message.c_str());
+    }
+    std::fprintf(stderr, "usage: nembrix %s\n", command.usage);
+    return kExitUsage;
+}
+
+}  // namespace nembrix::cli

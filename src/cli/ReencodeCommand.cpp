@@ -1,0 +1,38 @@
+#include <cstdio>
+
+#include "cli/Command.h"
+#include "imageio/JpegCodec.h"
+#include "imageio/PngCodec.h"
+
+namespace nembrix::cli {
+
+namespace {
+
+// Reads a picture and writes it again as a JPEG at quality 100 with the same orientation tag and
+// the same stored pixels.
+int runReencode(const std::vector<std::string>& arguments);
+
+const CommandRegistration registration{
+    {"reencode", "reencode IN OUT.jpg", &runReencode}};
+
+int runReencode(const std::vector<std::string>& arguments) {
+    const Command& self = *CommandRegistry::find("reencode");
+    if (arguments.size() != 2) {
+        return usageError(self);
+    }
+    const auto picture = readPictureFile(arguments[0]);
+    if (!picture) {
+        return fail(kExitUnreadableInput, "can't read " + arguments[0]);
+    }
+    if (!writeJpegFile(arguments[1], *picture)) {
+        return fail(kExitOutputFailed, "can't write " + arguments[1]);
+    }
+    std::printf("%s: %dx%d pixels, orientation %s\n", arguments[1].c_str(),
+                picture->pixelWidth(), picture->pixelHeight(),
+                imageOrientationName(picture->imageOrientation()));
+    return kExitOk;
+}
+
+}  // namespace
+
+}  // namespace nembrix::cli

@@ -1,0 +1,159 @@
+#include "imageio/JpegCodec.h"
+
+#include <turbojpeg.h>
+
+#include <memory>
+
+#include "common/AtomicFile.h"
+#include "common/Log.h"
+#include "imageio/ExifOrientation.h"
+#include "imageio/JpegMarkers.h"
+
+namespace nembrix {
+
+namespace {
+
+struct TurboJpegDeleter {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+using TurboJpegHandle = std::unique_ptr<void, TurboJpegDeleter>;
+
+struct TurboJpegBufferDeleter {
+    void operator()(unsigned char* buffer) const { tjFree(buffer); }
+};
+
+// Room for the largest JPEG anyone should hand us; keeps a runaway file from filling memory.
+constexpr size_t kMaxJpegFileBytes = size_t(512) << 20;
+
+}  // namespace
+
+std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::string& source,
+                                  uint64_t maxPixels) {
+    if (size == 0) {
+        ESLog("Can't read picture %s: the file is empty", source.c_str());
+        return std::nullopt;
+    }
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
+        ESLog("Can't read picture %s: not a JPEG file", source.c_str());
+        return std::nullopt;
+    }
+    TurboJpegHandle handle(tjInitDecompress());
+    if (!handle) {
+        ESLog("Can't read picture %s: %s", source.c_str(), tjGetErrorStr2(nullptr));
+        return std::nullopt;
+    }
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height,
+                            &subsampling, &colorspace) != 0) {
+        ESLog("Can't read picture %s: %s", source.c_str(), tjGetErrorStr2(handle.get()));
+        return std::nullopt;
+    }
+    if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > maxPixels) {
+        ESLog("Can't read picture %s: %dx%d pixels is more than the limit of %llu",
+              source.c_str(), width, height, static_cast<unsigned long long>(maxPixels));
+        return std::nullopt;
+    }
+
+    const bool grey = colorspace == TJCS_GRAY;
+    cv::Mat pixels(height, width, grey ? CV_8UC1 : CV_8UC4);
+    // A warning (such as a truncated file) is treated as failure: half a picture is no picture.
+    const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+    if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), pixels.data, width,
+                      static_cast<int>(pixels.step[0]), height, grey ? TJPF_GRAY : TJPF_RGBX,
+                      flags) != 0) {
+        ESLog("Can't read picture %s: %s", source.c_str(), tjGetErrorStr2(handle.get()));
+        return std::nullopt;
+    }
+
+    const auto exif = readExifOrientation(data, size);
+    if (!exif.problem.empty()) {
+        ESLog("Picture %s: %s, taking orientation %s", source.c_str(), exif.problem.c_str(),
+              imageOrientationName(exif.orientation));
+    }
+    return Picture(pixels, exif.orientation);
+}
+
+std::optional<Picture> readJpegFile(const std::string& path, uint64_t maxPixels) {
+    const auto bytes = readFileBytes(path, kMaxJpegFileBytes);
+    if (!bytes) {
+        ESLog("Can't read picture %s: the file is missing or unreadable", path.c_str());
+        return std::nullopt;
+    }
+    return decodeJpeg(bytes->data(), bytes->size(), path, maxPixels);
+}
+
+std::vector<uint8_t> encodeJpeg(const cv::Mat& pixels, ImageOrientation orientation, int quality) {
+    if (pixels.empty() || pixels.depth() != CV_8U) {
+        return {};
+    }
+    int pixelFormat = 0;
+    int subsampling = TJSAMP_444;
+    switch (pixels.channels()) {
+        case 1:
+            pixelFormat = TJPF_GRAY;
+            subsampling = TJSAMP_GRAY;
+            break;
+        case 3:
+            pixelFormat = TJPF_RGB;
+            break;
+        case 4:
+            pixelFormat = TJPF_RGBX;
+            break;
+        default:
+            return {};
+    }
+    TurboJpegHandle handle(tjInitCompress());
+    if (!handle) {
+        return {};
+    }
+    unsigned char* jpeg = nullptr;
+    unsigned long jpegSize = 0;
+    const int status = tjCompress2(handle.get(), pixels.data, pixels.cols,
+                                   static_cast<int>(pixels.step[0]), pixels.rows, pixelFormat,
+                                   &jpeg, &jpegSize, subsampling, quality, TJFLAG_ACCURATEDCT);
+    std::unique_ptr<unsigned char, TurboJpegBufferDeleter> owned(jpeg);
+    if (status != 0 || !jpeg || jpegSize < 4) {
+        return {};
+    }
+
+    // The EXIF block goes after the JFIF header that the encoder writes first.
+    size_t insertAt = 2;
+    forEachJpegSegment(jpeg, jpegSize, [&](const JpegSegment& segment) {
+        if (segment.marker == 0xE0) {
+            insertAt = segment.payloadOffset + segment.payloadSize;
+        }
+        return false;
+    });
+    const auto exif = makeExifSegment(orientation);
+    if (exif.empty()) {
+        return {};
+    }
+    std::vector<uint8_t> result;
+    result.reserve(jpegSize + exif.size());
+    result.insert(result.end(), jpeg, jpeg + insertAt);
+    result.insert(result.end(), exif.begin(), exif.end());
+    result.insert(result.end(), jpeg + insertAt, jpeg + jpegSize);
+    return result;
+}
+
+bool writeJpegFile(const std::string& path, const cv::Mat& pixels, ImageOrientation orientation) {
+    const auto bytes = encodeJpeg(pixels, orientation, 100);
+    if (bytes.empty()) {
+        ESLog("Can't encode picture for %s", path.c_str());
+        return false;
+    }
+    if (!writeFileAtomically(path, bytes)) {
+        ESLog("Can't write picture %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool writeJpegFile(const std::string& path, const Picture& picture) {
+    return writeJpegFile(path, picture.pixels(), picture.imageOrientation());
+}
+
+}  // namespace nembrix

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imageio/Picture.h"
+
+namespace nembrix {
+
+// Pictures with more pixels than this are refused before any pixel memory is allocated.
+constexpr uint64_t kMaxPicturePixels = 64ull * 1024 * 1024;
+
+// Decodes a JPEG without turning its pixels: colour pictures come out as red, green, blue, unused;
+// grey ones as one channel. The EXIF orientation becomes the tag. A picture that cannot be decoded
+// completely gives nullopt and one log line naming `source`.
+std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::string& source,
+                                  uint64_t maxPixels = kMaxPicturePixels);
+std::optional<Picture> readJpegFile(const std::string& path,
+                                    uint64_t maxPixels = kMaxPicturePixels);
+
+// Encodes grey, red-green-blue or red-green-blue-unused pixels at the given quality (4:4:4) with
+// an EXIF block carrying the orientation. Empty on failure.
+std::vector<uint8_t> encodeJpeg(const cv::Mat& pixels, ImageOrientation orientation,
+                                int quality = 100);
+
+// Writes the picture as a JPEG at quality 100: either the complete new file replaces the old one
+// or nothing changes. False (and a log line) on failure.
+bool writeJpegFile(const std::string& path, const Picture& picture);
+bool writeJpegFile(const std::string& path, const cv::Mat& pixels, ImageOrientation orientation);
+
+}  // namespace nembrix

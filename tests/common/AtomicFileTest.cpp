@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/AtomicFile.h"
+#include "test_support/TempDir.h"
+
+using namespace nembrix;
+
+TEST(AtomicFile, ReplacesContentWholeAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    const std::string path = dir.path("file.bin");
+    ASSERT_TRUE(writeFileAtomically(path, std::string("first version, longer")));
+    ASSERT_TRUE(writeFileAtomically(path, std::string("second")));
+    const auto bytes = readFileBytes(path);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "second");
+    EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"file.bin"});
+}
+
+TEST(AtomicFile, FailureLeavesTheOldFileAlone) {
+    TempDir dir;
+    // Writing into a missing folder fails before anything is touched.
+    EXPECT_FALSE(writeFileAtomically(dir.path("missing/file.bin"), std::string("x")));
+    // A directory in the way of the rename: the write fails and the directory survives.
+    std::filesystem::create_directory(dir.path("taken"));
+    std::filesystem::create_directory(dir.path("taken/inside"));
+    EXPECT_FALSE(writeFileAtomically(dir.path("taken"), std::string("x")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path("taken/inside")));
+    EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"taken"});
+}
+
+TEST(AtomicFile, ReadRefusesMissingDirectoriesAndOversizedFiles) {
+    TempDir dir;
+    EXPECT_FALSE(readFileBytes(dir.path("none")));
+    EXPECT_FALSE(readFileBytes(dir.path("")));
+    ASSERT_TRUE(writeFileAtomically(dir.path("ten"), std::string(10, 'a')));
+    EXPECT_FALSE(readFileBytes(dir.path("ten"), 9));
+    EXPECT_EQ(readFileBytes(dir.path("ten"), 10)->size(), 10u);
+}

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "common/AtomicFile.h"
+#include "common/Log.h"
+#include "imageio/ExifOrientation.h"
+#include "imageio/JpegCodec.h"
+#include "test_support/Pictures.h"
+#include "test_support/TempDir.h"
+
+using namespace nembrix;
+
+TEST(JpegCodec, RightTaggedPictureRoundTripsWithStoredSizePixelsAndTag) {
+    TempDir dir;
+    const cv::Mat card = makeTestCard(64, 48);
+    const Picture original(card, ImageOrientationRight);
+    ASSERT_TRUE(writeJpegFile(dir.path("right.jpg"), original));
+
+    const auto decoded = readJpegFile(dir.path("right.jpg"));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->imageOrientation(), ImageOrientationRight);
+    EXPECT_EQ(decoded->pixelWidth(), 64);
+    EXPECT_EQ(decoded->pixelHeight(), 48);
+    EXPECT_EQ(decoded->pixels().channels(), 4);
+    // Quality 100 with full colour resolution: only rounding noise.
+    EXPECT_LE(maxColourDifference(decoded->pixels(), card), 6.0);
+    // Shown upright it is 48 wide and 64 high.
+    EXPECT_EQ(decoded->size(), cv::Size2d(48, 64));
+}
+
+TEST(JpegCodec, EveryTagSurvivesEncoding) {
+    const cv::Mat card = makeTestCard(16, 8);
+    for (ImageOrientation o = 0; o < 8; ++o) {
+        const auto bytes = encodeJpeg(card, o);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(readExifOrientation(bytes.data(), bytes.size()).orientation, o);
+        const auto decoded = decodeJpeg(bytes.data(), bytes.size(), "memory");
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->imageOrientation(), o);
+    }
+}
+
+TEST(JpegCodec, GreyAndThreeChannelMatricesKeepTheirKind) {
+    cv::Mat grey(20, 30, CV_8UC1);
+    cv::randu(grey, 0, 255);
+    cv::GaussianBlur(grey, grey, {5, 5}, 2);  // smooth so JPEG keeps it closely
+    const auto greyBytes = encodeJpeg(grey, ImageOrientationUp);
+    const auto greyBack = decodeJpeg(greyBytes.data(), greyBytes.size(), "grey");
+    ASSERT_TRUE(greyBack);
+    EXPECT_TRUE(greyBack->isGrey());
+    EXPECT_LE(cv::norm(greyBack->pixels(), grey, cv::NORM_INF), 4.0);
+
+    cv::Mat rgb(10, 12, CV_8UC3, cv::Scalar(200, 40, 10));
+    const auto rgbBytes = encodeJpeg(rgb, ImageOrientationDown);
+    const auto rgbBack = decodeJpeg(rgbBytes.data(), rgbBytes.size(), "rgb");
+    ASSERT_TRUE(rgbBack);
+    ASSERT_EQ(rgbBack->pixels().channels(), 4);
+    const cv::Vec4b pixel = rgbBack->pixels().at<cv::Vec4b>(5, 6);
+    EXPECT_NEAR(pixel[0], 200, 3);  // red stays first
+    EXPECT_NEAR(pixel[1], 40, 3);
+    EXPECT_NEAR(pixel[2], 10, 3);
+}
+
+TEST(JpegCodec, SamplePictureKeepsItsStoredLayoutAndTag) {
+    const auto picture = readJpegFile(std::string(NEMBRIX_SAMPLES_DIR) + "/plant-aloe/1.jpg");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelWidth(), 1632);
+    EXPECT_EQ(picture->pixelHeight(), 1224);
+    EXPECT_EQ(picture->imageOrientation(), ImageOrientationRight);
+}
+
+TEST(JpegCodec, FailedEncodingLeavesTheExistingFile) {
+    TempDir dir;
+    const std::string path = dir.path("keep.jpg");
+    ASSERT_TRUE(writeJpegFile(path, makeTestCard(8, 8), ImageOrientationUp));
+    const auto before = readFileBytes(path);
+    ScopedLogCapture capture;
+    EXPECT_FALSE(writeJpegFile(path, cv::Mat(), ImageOrientationUp));
+    EXPECT_FALSE(writeJpegFile(dir.path("no/such/dir.jpg"), makeTestCard(8, 8), 0));
+    EXPECT_EQ(readFileBytes(path), before);
+    EXPECT_EQ(capture.lines().size(), 2u);
+    EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"keep.jpg"});
+}
