@@ -1,0 +1,79 @@
+#include "imagesets/ESCapturedImage.h"
+
+#include "common/Log.h"
+#include "imageio/JpegCodec.h"
+
+namespace nembrix {
+
+std::shared_ptr<ESCapturedImage> ESCapturedImage::initWithPath(const std::string& path) {
+    auto capture = std::make_shared<ESCapturedImage>();
+    capture->_imagePath = path;
+    capture->loadFromPath();
+    if (capture->_image) {
+        capture->_imageOrientation = capture->_image->imageOrientation();
+        capture->initialized_ = true;
+    }
+    return capture;
+}
+
+std::shared_ptr<ESCapturedImage> ESCapturedImage::initWithUIImage(
+    const std::optional<Picture>& picture) {
+    auto capture = std::make_shared<ESCapturedImage>();
+    if (picture && !picture->empty()) {
+        capture->_image = picture;
+        capture->_imageOrientation = picture->imageOrientation();
+        capture->_mat = picture->CVMat();
+        capture->initialized_ = true;
+    }
+    return capture;
+}
+
+void ESCapturedImage::loadFromPath() {
+    _image.reset();
+    if (_imagePath) {
+        _image = readJpegFile(*_imagePath);
+    }
+    _mat = _image ? _image->CVMat() : cv::Mat();
+}
+
+std::optional<Picture> ESCapturedImage::image() {
+    if (_image) {
+        return _image;
+    }
+    if (hasMat()) {
+        _image = Picture::imageWithCVMat(_mat, _imageOrientation);
+        return _image;
+    }
+    loadFromPath();
+    return _image;
+}
+
+const cv::Mat& ESCapturedImage::mat() {
+    if (!hasMat()) {
+        loadFromPath();
+    }
+    return _mat;
+}
+
+void ESCapturedImage::flushUIImage() { _image.reset(); }
+
+void ESCapturedImage::flushMat() {
+    if (!_imagePath) {
+        ESLog("Can't flush matrix, image path is not defined!");
+        return;
+    }
+    _mat.release();
+}
+
+void ESCapturedImage::flush() {
+    flushUIImage();
+    flushMat();
+}
+
+void ESCapturedImage::clear() {
+    _image.reset();
+    _mat.release();
+    initialized_ = false;
+}
+
+}  // namespace nembrix
