@@ -43,12 +43,21 @@ bool ESImageDatabaseItem::hasWellFormedBaseName() const {
 }
 
 bool isWellFormedImageNameBase(const std::string& baseName) {
+    // Exactly what "image%d_" produces: an optional minus sign and at least one digit.
     constexpr std::string_view prefix = "image";
     if (baseName.size() < prefix.size() + 2 || baseName.compare(0, prefix.size(), prefix) != 0 ||
         baseName.back() != '_') {
         return false;
     }
-    for (size_t i = prefix.size(); i + 1 < baseName.size(); ++i) {
+    size_t first = prefix.size();
+    if (baseName[first] == '-') {
+        ++first;
+    }
+    const size_t end = baseName.size() - 1;
+    if (first >= end) {
+        return false;
+    }
+    for (size_t i = first; i < end; ++i) {
         if (!std::isdigit(static_cast<unsigned char>(baseName[i]))) {
             return false;
         }

@@ -57,7 +57,7 @@ class ESImageDatabaseItem {
 // The suffix of a file kind ("maskBlended.jpg"); nullptr outside 1..11.
 const char* fileSuffixForKind(int kind);
 
-// "image<N>_" with N one or more decimal digits and nothing else.
+// "image<N>_" with N a decimal integer (optionally negative) and nothing else.
 bool isWellFormedImageNameBase(const std::string& baseName);
 
 // The last component of a path the way a file manager names it: trailing slashes are ignored,
