@@ -1,0 +1,322 @@
+#include "imagesets/ESImageDatabase.h"
+
+#include <climits>
+#include <filesystem>
+
+#include "common/Log.h"
+#include "common/Paths.h"
+#include "common/Settings.h"
+#include "imagesets/SqliteDatabase.h"
+
+namespace nembrix {
+
+namespace {
+
+// The statements of the store. Every "?" is bound as a parameter.
+constexpr const char* kCreateImagesTable =
+    "create table if not exists images(        id          integer primary key autoincrement,"
+    "          position    integer,                                    path        text      "
+    "                                  )";
+constexpr const char* kCreateCounterTable =
+    "create table if not exists lastImageId(        id          integer)";
+constexpr const char* kCountImages = "select Count(*) from images";
+constexpr const char* kSelectImages = "select * from images order by id";
+constexpr const char* kCountCounterRows = "select Count(*) from lastImageId";
+constexpr const char* kInsertCounter = "insert into lastImageId (id) values (?)";
+constexpr const char* kSelectCounter = "select * from lastImageId";
+constexpr const char* kAdvanceCounter = "update lastImageId SET id=? where id=?";
+constexpr const char* kInsertImage = "insert into images (position, path) values (?, ?)";
+constexpr const char* kDeleteImage = "delete from images where id=?";
+
+constexpr const char* kUserDefaultLastImageNameBase = "lastImageNameBase";
+
+// Deletion removes kinds 1 to 10; the effects queue (11) outlives its set.
+constexpr int kLastRemovedFileKind = kLandscapeThumbnailFile;
+
+}  // namespace
+
+// Marks the span of one public operation so that an unusable database file is reported once
+// even when the operation runs several statements (or calls another operation).
+class ESImageDatabase::Operation {
+  public:
+    explicit Operation(ESImageDatabase& store) : store_(store) {
+        if (store_.operationDepth_++ == 0) {
+            store_.operationFailed_ = false;
+        }
+    }
+    ~Operation() { --store_.operationDepth_; }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    bool failed() const { return store_.operationFailed_; }
+
+  private:
+    ESImageDatabase& store_;
+};
+
+ESImageDatabase& ESImageDatabase::instance() {
+    static ESImageDatabase store(nembrix::documentsDirectory());
+    return store;
+}
+
+ESImageDatabase::ESImageDatabase(std::string documentsDirectory, Settings* userDefaults)
+    : documentsDirectory_(std::move(documentsDirectory)), userDefaults_(userDefaults) {
+    init();
+}
+
+void ESImageDatabase::init() {
+    Operation operation(*this);
+    _databasePath = joinPath(documentsDirectory_, "images.db");
+    _dbInvalidated = true;
+    if (auto database = openDatabase("Failed to open/create database")) {
+        bool created = database->execute(kCreateImagesTable);
+        created = database->execute(kCreateCounterTable) && created;
+        if (!created) {
+            reportFailure("Failed to create table: %s", *database);
+        }
+    }
+    loadFromDb();
+}
+
+std::optional<SqliteDatabase> ESImageDatabase::openDatabase(const char* failureFormat) {
+    if (operationFailed_) {
+        return std::nullopt;
+    }
+    auto database = SqliteDatabase::open(_databasePath);
+    if (!database) {
+        ESLog("%s", failureFormat);
+        operationFailed_ = true;
+    }
+    return database;
+}
+
+void ESImageDatabase::reportFailure(const char* format, const SqliteDatabase& database) {
+    if (operationFailed_) {
+        return;
+    }
+    if (database.lastErrorMeansUnusableFile()) {
+        operationFailed_ = true;
+    }
+    ESLog(format, database.lastErrorMessage().c_str());
+}
+
+int ESImageDatabase::getNumImageSets() {
+    Operation operation(*this);
+    auto database = openDatabase("Failed to open database");
+    if (!database) {
+        return -1;
+    }
+    const auto row = database->queryFirstRow(kCountImages);
+    if (!row) {
+        reportFailure("Select from database failed: %s", *database);
+        return -1;
+    }
+    const long long count = row->integerAt(0);
+    return count < 0 || count > INT_MAX ? -1 : static_cast<int>(count);
+}
+
+void ESImageDatabase::loadFromDb() {
+    Operation operation(*this);
+    if (!_dbInvalidated) {
+        return;
+    }
+    _dbInvalidated = false;
+    images.clear();
+    const int count = getNumImageSets();
+    if (count < 1) {
+        return;
+    }
+    std::vector<ESImageDatabaseItem> loaded;
+    loaded.reserve(count);
+    auto database = openDatabase("Failed to open database");
+    if (!database) {
+        return;
+    }
+    const std::string directory = std::filesystem::path(_databasePath).parent_path().string();
+    const bool complete = database->forEachRow(kSelectImages, {}, [&](const SqlRow& row) {
+        const long long key = row.integerAt(0);
+        if (key < INT32_MIN || key > INT32_MAX) {
+            // A key that does not fit would delete another row; such a row was never written by
+            // the store.
+            ESLog("Skipping stored set with out-of-range key %lld", key);
+            return;
+        }
+        // The stored directory is replaced by the current one, so sets stay reachable after
+        // the documents directory has moved.
+        loaded.emplace_back(static_cast<int32_t>(key),
+                            joinPath(directory, lastPathComponent(row.textAt(2))));
+    });
+    if (!complete) {
+        reportFailure("Select from database failed: %s", *database);
+    }
+    images = std::move(loaded);
+}
+
+int ESImageDatabase::getNumImages() {
+    loadFromDb();
+    return static_cast<int>(images.size());
+}
+
+std::optional<ESImageDatabaseItem> ESImageDatabase::getImageAt(int index) {
+    loadFromDb();
+    if (index < 0 || index >= static_cast<int>(images.size())) {
+        return std::nullopt;
+    }
+    return images[index];
+}
+
+std::optional<long long> ESImageDatabase::seedFromUserDefaults() const {
+    Settings& defaults = userDefaults_ ? *userDefaults_ : Settings::shared();
+    return defaults.getInteger(kUserDefaultLastImageNameBase);
+}
+
+bool ESImageDatabase::ensureCounterRow() {
+    auto database = openDatabase("Failed to open database");
+    if (!database) {
+        return false;
+    }
+    const auto row = database->queryFirstRow(kCountCounterRows);
+    if (!row) {
+        reportFailure("Select from database failed: %s", *database);
+        return false;
+    }
+    if (row->integerAt(0) != 0) {
+        return true;
+    }
+    const long long seed = seedFromUserDefaults().value_or(0);
+    if (!database->execute(kInsertCounter, {int64_t{seed}})) {
+        reportFailure("Insertion into database failed: %s", *database);
+        return false;
+    }
+    ESLog("Insertion into database succeeded");
+    return true;
+}
+
+std::optional<long long> ESImageDatabase::advanceCounter() {
+    auto database = openDatabase("Failed to open database");
+    if (!database) {
+        return std::nullopt;
+    }
+    const auto row = database->queryFirstRow(kSelectCounter);
+    if (!row) {
+        reportFailure("Select from database failed: %s", *database);
+        return std::nullopt;
+    }
+    ESLog("%s", row->textAt(0).c_str());
+    const long long last = row->integerAt(0);
+    if (last == LLONG_MAX) {
+        ESLog("update if database failed: %s", "the counter is at its largest value");
+        return std::nullopt;
+    }
+    const long long next = last + 1;
+    if (!database->execute(kAdvanceCounter, {int64_t{next}, int64_t{last}})) {
+        reportFailure("update if database failed: %s", *database);
+        return std::nullopt;
+    }
+    if (database->changes() != 1) {
+        // Someone else advanced the counter between the read and the update: N+1 may be taken.
+        ESLog("update if database failed: %s", "the counter changed meanwhile");
+        return std::nullopt;
+    }
+    ESLog("update of database succeeded");
+    return next;
+}
+
+std::optional<std::string> ESImageDatabase::getUniqueImageNameBase() {
+    Operation operation(*this);
+    // A failure to create the row is already logged; reading it below decides.
+    ensureCounterRow();
+    if (operation.failed()) {
+        return std::nullopt;
+    }
+    const auto number = advanceCounter();
+    if (!number) {
+        return std::nullopt;
+    }
+    return "image" + std::to_string(*number) + "_";
+}
+
+bool ESImageDatabase::insertImage(const std::string& path) {
+    Operation operation(*this);
+    loadFromDb();
+    const int position = getNumImageSets();
+    auto database = openDatabase("Failed to open database");
+    if (!database) {
+        return false;
+    }
+    if (!database->execute(kInsertImage, {int64_t{position}, path})) {
+        reportFailure("Insertion into database failed: %s", *database);
+        return false;
+    }
+    ESLog("Insertion into database succeeded");
+    _dbInvalidated = true;
+    return true;
+}
+
+bool ESImageDatabase::removeImageAt(int index) {
+    Operation operation(*this);
+    const auto item = getImageAt(index);
+    if (!item) {
+        return false;
+    }
+    return removeImageAt(index, item->key());
+}
+
+bool ESImageDatabase::removeImageAt(int index, int32_t key) {
+    Operation operation(*this);
+    loadFromDb();
+    auto database = openDatabase("Failed to open database");
+    if (!database) {
+        return false;
+    }
+    if (!database->execute(kDeleteImage, {int64_t{key}})) {
+        reportFailure("removal from database failed: %s", *database);
+        return false;
+    }
+    ESLog("removal from database succeeded");
+    if (index >= 0 && index < static_cast<int>(images.size())) {
+        const ESImageDatabaseItem& item = images[index];
+        if (item.key() != key) {
+            ESLog("Keeping the files of %s: it is not the set with key %d",
+                  item.imagePath().c_str(), key);
+        } else if (!item.hasWellFormedBaseName()) {
+            ESLog("Keeping the files of %s: not a stored set's name", item.imagePath().c_str());
+        } else {
+            for (int kind = kFirstFileKind; kind <= kLastRemovedFileKind; ++kind) {
+                removeFileAtPath(*item.fileNameFor(kind));
+            }
+        }
+    }
+    _dbInvalidated = true;
+    return true;
+}
+
+bool ESImageDatabase::removeFileAtPath(const std::string& path) {
+    if (path.empty() || !fileExists(path)) {
+        return false;
+    }
+    ESLog("Erasing image at: %s", path.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return true;
+}
+
+int ESImageDatabase::numberOfPhotosInPhotoBrowser() {
+    return getNumImages();
+}
+
+PhotoFile ESImageDatabase::photoAtIndex(int index) {
+    const auto item = getImageAt(index);
+    if (!item) {
+        return {};
+    }
+    for (const int kind : {kFinalPictureFile, kFirstCaptureFile}) {
+        auto path = item->fileNameFor(kind);
+        if (fileExists(*path)) {
+            return {std::move(path)};
+        }
+    }
+    return {};
+}
+
+}  // namespace nembrix
