@@ -1,0 +1,192 @@
+#include "imagesets/ESCapturedImageSet.h"
+
+#include "common/Log.h"
+#include "common/Paths.h"
+#include "imageio/JpegCodec.h"
+#include "imagesets/ESImageDatabase.h"
+
+namespace nembrix {
+
+namespace {
+
+constexpr float kMaskBlendingFactor = 150.0f;
+
+// A stored grey picture as an 8-bit single-channel matrix; empty when it can't be read.
+cv::Mat readGreyMatrix(const std::optional<std::string>& path) {
+    if (!path || !fileExists(*path)) {
+        return cv::Mat();
+    }
+    const auto picture = readJpegFile(*path);
+    return picture ? picture->CVGrayscaleMat() : cv::Mat();
+}
+
+bool hasPixels(const cv::Mat& matrix) { return matrix.data != nullptr && matrix.total() > 0; }
+
+}  // namespace
+
+ESCapturedImageSet& ESCapturedImageSet::instance() {
+    static ESCapturedImageSet set;
+    return set;
+}
+
+ESCapturedImageSet::ESCapturedImageSet(ESImageDatabase* store, std::string documentsDirectory)
+    : store_(store), documentsDirectory_(std::move(documentsDirectory)), _queue("org.nembrix") {}
+
+ESImageDatabase& ESCapturedImageSet::store() {
+    return store_ ? *store_ : ESImageDatabase::instance();
+}
+
+bool ESCapturedImageSet::areCoordinatesSwapped(ImageOrientation orientation) {
+    return nembrix::areCoordinatesSwapped(orientation);
+}
+
+bool ESCapturedImageSet::isEmpty() const {
+    const auto initialized = [](const std::shared_ptr<ESCapturedImage>& capture) {
+        return capture && capture->isInitialized();
+    };
+    return !initialized(_image1) && !initialized(_image2) && !initialized(_imageBack);
+}
+
+void ESCapturedImageSet::setEffectsQueue(std::shared_ptr<ESEffectsQueue> queue) {
+    _effectsQueue = std::move(queue);
+    // A new holder starts counting again, so its counter says nothing about the cached picture.
+    _imageFinalFiltered.reset();
+}
+
+void ESCapturedImageSet::clear() {
+    for (auto* capture : {&_image1, &_image2, &_imageBack}) {
+        if (*capture) {
+            (*capture)->clear();
+        }
+        capture->reset();
+    }
+    _effectsQueue.reset();
+    _mask1.release();
+    _mask2.release();
+    _maskFinal.release();
+    _imageFinal.release();
+    emptyHomographies();
+    _stitcher.clear();
+    _processedImageId = -1;
+    removeTemporaryFiles();
+}
+
+HomographySet ESCapturedImageSet::homographies() const {
+    return {_homography1, _homography2, _homography1Full, _homography2Full};
+}
+
+void ESCapturedImageSet::setHomographies(const HomographySet& homographies) {
+    _homography1 = homographies[0];
+    _homography2 = homographies[1];
+    _homography1Full = homographies[2];
+    _homography2Full = homographies[3];
+}
+
+void ESCapturedImageSet::emptyHomographies() { setHomographies({}); }
+
+bool ESCapturedImageSet::processStoredSet(int index) {
+    const auto item = store().getImageAt(index);
+    if (!item) {
+        ESLog("Can't open item at position %d!", index);
+        return false;
+    }
+    const auto captureFrom = [&](int kind) {
+        auto capture = ESCapturedImage::initWithPath(item->fileNameFor(kind).value_or(""));
+        capture->flushUIImage();
+        return capture;
+    };
+    _image1 = captureFrom(kFirstCaptureFile);
+    _image2 = captureFrom(kSecondCaptureFile);
+    _imageBack = captureFrom(kBackgroundCaptureFile);
+
+    _mask1 = readGreyMatrix(item->fileNameFor(kMask1File));
+    _mask2 = readGreyMatrix(item->fileNameFor(kMask2File));
+    _maskFinal = readGreyMatrix(item->fileNameFor(kBlendedMaskFile));
+
+    setEffectsQueue(ESEffectsQueue::queueForItem(item->fileNameFor(kEffectQueueFile).value_or("")));
+    loadHomography(item->fileNameFor(kHomographyFile).value_or(""));
+
+    const ImageOrientation orientation = _image1->imageOrientation();
+    ESLog("Reading image orientation: %s", imageOrientationName(orientation));
+    storeCapturedOrientation(orientation);
+    return true;
+}
+
+bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {
+    _processedImageId = index;
+    if (index < 0) {
+        setEffectsQueue(std::make_shared<ESEffectsQueue>());
+    } else if (!processStoredSet(index)) {
+        return false;
+    }
+    if (!_image1 || !_image2) {
+        return false;
+    }
+
+    // From here on only these headers hold the pixels; the captures reload from their files.
+    cv::Mat background =
+        (_imageBack && _imageBack->isInitialized()) ? _imageBack->mat() : cv::Mat();
+    cv::Mat matrix1 = _image1->mat();
+    cv::Mat matrix2 = _image2->mat();
+    for (auto* capture : {&_image1, &_image2, &_imageBack}) {
+        if (*capture) {
+            (*capture)->flush();
+        }
+    }
+
+    if (_maskFinal.rows == 0 || _maskFinal.cols == 0) {
+        ESLog("Final mask has invalid size. We must recalculate everything from scratch");
+        _homography1.release();
+        _homography2.release();
+        _maskFinal.release();
+    }
+
+    _stitcher.clear();
+    _stitcher.setHomographies(_homography1, _homography2, _homography1Full, _homography2Full);
+    bool result = _stitcher.process(context, std::move(background), std::move(matrix1),
+                                    std::move(matrix2), _mask1, _mask2,
+                                    areCoordinatesSwapped(capturedOrientation_));
+    result = result && _stitcher.finalizeProcessing(kMaskBlendingFactor, true);
+    if (!result) {
+        return false;
+    }
+    const cv::Mat& full = _stitcher.image1Full();
+    if (hasPixels(_maskFinal) && _maskFinal.size() == full.size() && _maskFinal.dims == full.dims) {
+        return true;
+    }
+    ESLog("previous final mask was invalid, we must take the new one");
+    _maskFinal = _stitcher.maskFinal();
+    return true;
+}
+
+void ESCapturedImageSet::recalculate() {
+    _stitcher.finalizeProcessing(kMaskBlendingFactor, false);
+    _maskFinal = _stitcher.maskFinal();
+}
+
+void ESCapturedImageSet::renderWithMask(const cv::Mat& mask) {
+    _imageFinal = _stitcher.renderWithMask(mask);
+    _imageFinalFiltered.reset();
+}
+
+void ESCapturedImageSet::selectOptionMask1() { _maskFinal = _stitcher.selectOptionMask(2); }
+
+void ESCapturedImageSet::selectOptionMask2() { _maskFinal = _stitcher.selectOptionMask(1); }
+
+std::optional<Picture> ESCapturedImageSet::getFinalImageFiltered() {
+    if (!_effectsQueue) {
+        setEffectsQueue(std::make_shared<ESEffectsQueue>());
+    }
+    if (_imageFinalFiltered && _effectInstance == _effectsQueue->instance()) {
+        return _imageFinalFiltered;
+    }
+    if (_imageFinal.empty()) {
+        return std::nullopt;
+    }
+    _effectInstance = _effectsQueue->instance();
+    _imageFinalFiltered =
+        _effectsQueue->processImage(Picture::imageWithCVMat(_imageFinal, capturedOrientation_));
+    return _imageFinalFiltered;
+}
+
+}  // namespace nembrix

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "ImageProcessing/ImageStitcher.h"
+#include "common/SerialWorkQueue.h"
+#include "effects/ESEffectsQueue.h"
+#include "imageio/Picture.h"
+#include "imagesets/ESCapturedImage.h"
+#include "imagesets/HomographyFile.h"
+
+namespace nembrix {
+
+class ESImageDatabase;
+
+// The one image set the application works on: the three captures of a new set, or a stored set
+// reopened for editing. It owns the engine and drives it, keeps the final blend mask and picture,
+// and saves the set as its family of files in the store.
+//
+// Long work (process, recalculate, render, option choice, save) runs as jobs on queue(), one at a
+// time; the set itself takes no lock, so callers read and change it only between jobs.
+// stopProcessing() is the exception: any thread may call it while a job runs.
+class ESCapturedImageSet {
+public:
+    // The process-wide set, made on first use (also when first used from several threads at once).
+    static ESCapturedImageSet& instance();
+
+    // A set working with `store` and `documentsDirectory` (tests and tools); the defaults are the
+    // process-wide store and the documents directory.
+    explicit ESCapturedImageSet(ESImageDatabase* store = nullptr,
+                                std::string documentsDirectory = {});
+    ESCapturedImageSet(const ESCapturedImageSet&) = delete;
+    ESCapturedImageSet& operator=(const ESCapturedImageSet&) = delete;
+
+    SerialWorkQueue& queue() { return _queue; }
+    void initializeImageProcessing() {}
+
+    // The captures (each may be absent).
+    const std::shared_ptr<ESCapturedImage>& image1() const { return _image1; }
+    const std::shared_ptr<ESCapturedImage>& image2() const { return _image2; }
+    const std::shared_ptr<ESCapturedImage>& imageBack() const { return _imageBack; }
+    const std::shared_ptr<ESCapturedImage>& getImage1() const { return _image1; }
+    const std::shared_ptr<ESCapturedImage>& getImage2() const { return _image2; }
+    const std::shared_ptr<ESCapturedImage>& getImageBack() const { return _imageBack; }
+    void setImage1(std::shared_ptr<ESCapturedImage> image) { _image1 = std::move(image); }
+    void setImage2(std::shared_ptr<ESCapturedImage> image) { _image2 = std::move(image); }
+    void setImageBack(std::shared_ptr<ESCapturedImage> image) { _imageBack = std::move(image); }
+
+    void storeCapturedOrientation(ImageOrientation orientation) { capturedOrientation_ = orientation; }
+    ImageOrientation capturedOrientation() const { return capturedOrientation_; }
+    static bool areCoordinatesSwapped(ImageOrientation orientation);
+
+    // True when none of the three captures is initialized.
+    bool isEmpty() const;
+
+    const std::shared_ptr<ESEffectsQueue>& effectsQueue() const { return _effectsQueue; }
+    void setEffectsQueue(std::shared_ptr<ESEffectsQueue> queue);
+
+    // Empties the set: captures, masks, homographies, engine, effect holder, temporary files.
+    void clear();
+
+    // Processes the new set (index -1, captures set beforehand) or reopens the stored set at
+    // `index` through the engine; `context` receives progress (may be null). False when the
+    // index is unknown, a subject capture is missing or the engine fails or is stopped.
+    bool process(int index, ProgressReceiver* context);
+    // Recomputes the final mask from the engine's analysis.
+    void recalculate();
+    // Renders the final picture under `mask`; drops the filtered picture.
+    void renderWithMask(const cv::Mat& mask);
+    // Install the mask of option preview 1 or 2 as the final mask.
+    void selectOptionMask1();
+    void selectOptionMask2();
+    void stopProcessing() { _stitcher.stopProcessing(); }
+    bool wasStopped() const { return _stitcher.wasStopped(); }
+
+    // Results (the set's own matrices, shared, not copied).
+    const cv::Mat& getFinalImage() const { return _imageFinal; }
+    cv::Mat& getFinalMask() { return _maskFinal; }
+    // The final picture with the set's effect, cached until a render or a new effect.
+    std::optional<Picture> getFinalImageFiltered();
+    const cv::Mat& getOptionImage1() const { return _stitcher.imageOption1(); }
+    const cv::Mat& getOptionImage2() const { return _stitcher.imageOption2(); }
+    const cv::Mat& getProcessedImage1() const { return _stitcher.image1Full(); }
+    const cv::Mat& getProcessedImage2() const { return _stitcher.image2Full(); }
+    int processedImageId() const { return _processedImageId; }
+    ImageStitcher& stitcher() { return _stitcher; }
+
+    // Saving. save() writes the set's files (atomically, each one) and inserts a new set into the
+    // store last, so a listed set always has its final picture, masks and homographies. True only
+    // when a new set was inserted; an update of a stored set answers false.
+    bool save(const Picture& finalPicture, const Picture& finalMask);
+    bool saveHomography(const std::string& path);
+    bool loadHomography(const std::string& path);
+    bool saveTemporaryFilesTo(const std::string& pathBase);
+    void removeTemporaryFiles();
+    // Writes the captures to the temporary files and makes each capture file-backed with only its
+    // matrix in memory, as the capture flow does after its last picture. False when capture 1 or
+    // 2 is missing or a file could not be written.
+    bool writeTemporaryFiles();
+    // documentsDirectory + a new base name from the store; nullopt when the store has none.
+    std::optional<std::string> generateUniqueSetName();
+    std::optional<std::string> applicationDocumentsDirectory() const;
+    std::string temporaryFilePath(const char* name) const;
+
+    // The four homographies (analysis 1, 2, full 1, 2), as the homography file holds them.
+    HomographySet homographies() const;
+
+private:
+    ESImageDatabase& store();
+    void setHomographies(const HomographySet& homographies);
+    void emptyHomographies();
+    bool processStoredSet(int index);
+
+    ImageStitcher _stitcher;
+    cv::Mat _homography1, _homography2;
+    cv::Mat _homography1Full, _homography2Full;
+    std::shared_ptr<ESEffectsQueue> _effectsQueue;
+    std::shared_ptr<ESCapturedImage> _image1, _image2, _imageBack;
+    cv::Mat _mask1, _mask2;
+    cv::Mat _maskFinal;
+    cv::Mat _imageFinal;
+    std::optional<Picture> _imageFinalFiltered;
+    int _processedImageId = -1;
+    int32_t _effectInstance = 0;
+    ImageOrientation capturedOrientation_ = ImageOrientationUp;
+
+    ESImageDatabase* store_;
+    std::string documentsDirectory_;
+    // Last member: its thread must stop before the fields its jobs use go away.
+    SerialWorkQueue _queue;
+};
+
+}  // namespace nembrix
