@@ -1,0 +1,92 @@
+#include "effects/CellGridEffects.h"
+
+#include <cmath>
+
+#include "effects/EffectSampling.h"
+
+namespace nembrix {
+
+using effects::BilinearReader;
+using effects::pixelCentre;
+
+namespace {
+
+// Cell geometry of one picture in texture units: width across, height down (square in pixels),
+// and the height-to-width ratio that makes distances round in pixels.
+struct CellGrid {
+    double width;
+    double height;
+    double ratio;
+
+    CellGrid(float requestedWidth, const cv::Mat& picture) {
+        const double onePixel = 1.0 / picture.cols;
+        // A NaN width compares false and also ends up at one pixel.
+        width = requestedWidth >= onePixel ? double(requestedWidth) : onePixel;
+        ratio = double(picture.rows) / picture.cols;
+        height = width / ratio;
+    }
+
+    double centreU(double u) const { return std::floor(u / width) * width + 0.5 * width; }
+    double centreV(double v) const { return std::floor(v / height) * height + 0.5 * height; }
+
+    // Distance between two points after the vertical coordinate is scaled about the centre line.
+    double roundDistance(double u1, double v1, double u2, double v2) const {
+        const double a1 = v1 * ratio + 0.5 - 0.5 * ratio;
+        const double a2 = v2 * ratio + 0.5 - 0.5 * ratio;
+        return std::hypot(u1 - u2, a1 - a2);
+    }
+};
+
+// Runs pixel(u, v, centreU, centreV) -> colour for every pixel.
+template <typename PixelFunction>
+cv::Mat forEachCellPixel(const cv::Mat& rgba, const CellGrid& grid, PixelFunction pixel) {
+    cv::Mat out(rgba.size(), rgba.type());
+    effects::forEachRowRange(rgba.rows, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const double v = pixelCentre(y, rgba.rows);
+            const double sampleV = grid.centreV(v);
+            auto* o = out.ptr<cv::Vec4b>(y);
+            for (int x = 0; x < rgba.cols; ++x) {
+                const double u = pixelCentre(x, rgba.cols);
+                o[x] = effects::toPixel(pixel(u, v, grid.centreU(u), sampleV));
+            }
+        }
+    });
+    return out;
+}
+
+}  // namespace
+
+cv::Mat PixellateEffect::filter(const cv::Mat& rgba) const {
+    const CellGrid grid(cellWidth(), rgba);
+    const BilinearReader reader(rgba);
+    return forEachCellPixel(
+        rgba, grid, [&](double, double, double su, double sv) { return reader.read(su, sv); });
+}
+
+cv::Mat PolkaDotEffect::filter(const cv::Mat& rgba) const {
+    const CellGrid grid(cellWidth(), rgba);
+    const BilinearReader reader(rgba);
+    const double radius = 0.5 * grid.width * dotScaling_;
+    return forEachCellPixel(rgba, grid, [&](double u, double v, double su, double sv) {
+        cv::Vec4f colour = reader.read(su, sv);
+        if (grid.roundDistance(su, sv, u, v) > radius) {
+            colour = cv::Vec4f(0.0f, 0.0f, 0.0f, colour[3]);
+        }
+        return colour;
+    });
+}
+
+cv::Mat HalftoneEffect::filter(const cv::Mat& rgba) const {
+    const CellGrid grid(cellWidth(), rgba);
+    const BilinearReader reader(rgba);
+    return forEachCellPixel(rgba, grid, [&](double u, double v, double su, double sv) {
+        const cv::Vec4f centre = reader.read(su, sv);
+        const double radius =
+            0.5 * grid.width * (1.0 - effects::luminance(centre[0], centre[1], centre[2]));
+        const float shade = grid.roundDistance(su, sv, u, v) <= radius ? 0.0f : 1.0f;
+        return cv::Vec4f(shade, shade, shade, 1.0f);
+    });
+}
+
+}  // namespace nembrix
