@@ -33,6 +33,13 @@ std::vector<Command> CommandRegistry::all() {
     return commands;
 }
 
+namespace {
+bool quiet = false;
+}  // namespace
+
+bool quietMode() { return quiet; }
+void setQuietMode(bool value) { quiet = value; }
+
 int fail(int code, const std::string& message) {
     std::fprintf(stderr, "nembrix: %s\n", message.c_str());
     return code;

@@ -37,6 +37,10 @@ struct CommandRegistration {
     explicit CommandRegistration(const Command& command) { CommandRegistry::add(command); }
 };
 
+// The global --quiet: the log is silenced and no progress bar is drawn.
+bool quietMode();
+void setQuietMode(bool quiet);
+
 // Prints "nembrix: <message>" on stderr and returns `code`.
 int fail(int code, const std::string& message);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/GalleryImageSetCommands.h"
 #include "common/Paths.h"
 #include "gallery/Thumbnails.h"
 #include "imageio/JpegCodec.h"
@@ -30,12 +31,18 @@ constexpr GallerySubcommand kSubcommands[] = {
     {"list", "list", &runList},
     {"delete", "delete INDEX...", &runDelete},
     {"thumbnails", "thumbnails INDEX", &runThumbnails},
+    {"add", "add PICTURE1 PICTURE2 [BACKGROUND] [--option 1|2] [--effect CODE[:VALUE]]",
+     &runGalleryAdd},
+    {"open",
+     "open INDEX [--effect CODE[:VALUE]|--no-effect] [--mask MASK.png] [--recalculate]",
+     &runGalleryOpen},
+    {"export", "export INDEX OUT.jpg", &runGalleryExport},
 };
 
 int runGallery(const std::vector<std::string>& arguments);
 
 const CommandRegistration registration{
-    {"gallery", "gallery list | delete INDEX... | thumbnails INDEX", &runGallery}};
+    {"gallery", "gallery list | delete INDEX... | thumbnails INDEX | add ... | open INDEX ... | export INDEX OUT.jpg", &runGallery}};
 
 int gallerySubcommandUsage(const GallerySubcommand& subcommand, const std::string& message = {}) {
     if (!message.empty()) {

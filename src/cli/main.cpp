@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
             arguments.push_back(argument);
         }
     }
+    setQuietMode(quiet);
     if (quiet) {
         setLogSink(std::make_shared<QuietLogSink>());
     }

@@ -208,7 +208,7 @@ bool ESCapturedImageSet::writeTemporaryFiles() {
     if (!_image1 || !_image2) {
         return false;
     }
-    const std::shared_ptr<ESCapturedImage>* captures[3] = {&_image1, &_image2, &_imageBack};
+    std::shared_ptr<ESCapturedImage>* captures[3] = {&_image1, &_image2, &_imageBack};
     for (int i = 0; i < 3; ++i) {
         auto& capture = *captures[i];
         if (!capture || !capture->isInitialized()) {
