@@ -242,9 +242,11 @@ int runCompose(const std::vector<std::string>& arguments) {
     if (!options.quiet && isatty(STDERR_FILENO)) {
         bar = std::make_unique<TerminalProgressBar>();
     }
+    // The handler stays installed while the outputs are written: a Ctrl-C then lets the writes
+    // that have begun finish, so no file is ever cut short.
+    InterruptGuard guard(stitcher);
     cv::Mat result;
     {
-        InterruptGuard guard(stitcher);
         const bool processed =
             stitcher.process(bar.get(), std::move(background), std::move(image1), std::move(image2),
                              cv::Mat(), cv::Mat(), areCoordinatesSwapped(orientation));
@@ -266,9 +268,9 @@ int runCompose(const std::vector<std::string>& arguments) {
         if (result.empty()) {
             return fail(kExitProcessingFailed, "processing failed");
         }
-        if (interrupted.load()) {
-            return fail(kExitProcessingFailed, "stopped");
-        }
+    }
+    if (interrupted.load()) {
+        return fail(kExitProcessingFailed, "stopped");
     }
     if (!options.maskOutput.empty() && !writePngFile(options.maskOutput, stitcher.maskFinal())) {
         return fail(kExitOutputFailed, "can't write " + options.maskOutput);
