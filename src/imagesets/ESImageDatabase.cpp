@@ -66,6 +66,7 @@ ESImageDatabase::ESImageDatabase(std::string documentsDirectory, Settings* userD
 
 void ESImageDatabase::init() {
     Operation operation(*this);
+    makeDirectories(documentsDirectory_);
     _databasePath = joinPath(documentsDirectory_, "images.db");
     _dbInvalidated = true;
     if (auto database = openDatabase("Failed to open/create database")) {
@@ -199,7 +200,11 @@ std::optional<long long> ESImageDatabase::advanceCounter() {
     }
     const auto row = database->queryFirstRow(kSelectCounter);
     if (!row) {
-        reportFailure("Select from database failed: %s", *database);
+        if (database->lastStatementFailed()) {
+            reportFailure("Select from database failed: %s", *database);
+        } else if (!operationFailed_) {
+            ESLog("Select from database failed: %s", "the counter has no row");
+        }
         return std::nullopt;
     }
     ESLog("%s", row->textAt(0).c_str());

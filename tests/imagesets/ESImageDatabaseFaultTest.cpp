@@ -61,21 +61,29 @@ TEST_F(ESImageDatabaseFaultTest, DatabasePathThatCannotBeOpenedIsReportedOnce) {
 TEST_F(ESImageDatabaseFaultTest, CounterThatCannotBeReadOrAdvancedGivesNoBaseName) {
     const struct {
         const char* name;
-        const char* sabotage;
+        std::vector<std::string> sabotage;
         const char* logged;
     } cases[] = {
-        {"table missing", "drop table lastImageId",
+        {"table missing",
+         {"drop table lastImageId"},
          "Select from database failed: no such table: lastImageId"},
         {"update refused",
-         "create trigger refuse before update on lastImageId begin select raise(abort, 'refused'); "
-         "end",
+         {"create trigger refuse before update on lastImageId begin select raise(abort, "
+          "'refused'); end"},
          "update if database failed: refused"},
+        {"row lost and not recreated",
+         {"delete from lastImageId",
+          "create trigger refuse before insert on lastImageId begin select raise(abort, "
+          "'no seed'); end"},
+         "Insertion into database failed: no seed"},
     };
     for (const auto& c : cases) {
         TempDir documentsDir;
         ESImageDatabase store(documentsDir.root(), &userDefaults_);
         ASSERT_EQ(store.getUniqueImageNameBase(), "image1_") << c.name;
-        runSql(store.databasePath(), c.sabotage);
+        for (const auto& statement : c.sabotage) {
+            runSql(store.databasePath(), statement);
+        }
         ScopedLogCapture log;
         EXPECT_EQ(store.getUniqueImageNameBase(), std::nullopt) << c.name;
         EXPECT_TRUE(log.contains(c.logged)) << c.name;
