@@ -1,5 +1,6 @@
 #include "imagesets/ESImageDatabase.h"
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 
@@ -142,10 +143,14 @@ void ESImageDatabase::loadFromDb() {
             ESLog("Skipping stored set with out-of-range key %lld", key);
             return;
         }
+        // A path ends at its first NUL byte, as the file system would read it; keeping the rest
+        // would let "..\0..." name the parent directory.
+        std::string storedPath = row.textAt(2);
+        storedPath.resize(std::min(storedPath.size(), storedPath.find('\0')));
         // The stored directory is replaced by the current one, so sets stay reachable after
         // the documents directory has moved.
         loaded.emplace_back(static_cast<int32_t>(key),
-                            joinPath(directory, lastPathComponent(row.textAt(2))));
+                            joinPath(directory, lastPathComponent(storedPath)));
     });
     if (!complete) {
         reportFailure("Select from database failed: %s", *database);

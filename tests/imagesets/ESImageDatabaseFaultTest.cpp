@@ -1,6 +1,8 @@
 // The store facing damaged files, crafted rows and a counter that cannot advance.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/Log.h"
 #include "imagesets/SqliteDatabase.h"
 #include "imagesets/StoreFixture.h"
@@ -105,7 +107,7 @@ TEST_F(ESImageDatabaseFaultTest, CraftedPathsNeverLeadDeletionOutsideItsOwnSet) 
         "/",
         "",
         "/elsewhere/..",
-        std::string("image1_\0x", 9),
+        std::string("/a/..\0tail", 10),  // the file system would read "/a/.."
     };
     for (const auto& path : craftedPaths) {
         runSql(store->databasePath(), "insert into images (position, path) values (?, ?)",
@@ -115,9 +117,16 @@ TEST_F(ESImageDatabaseFaultTest, CraftedPathsNeverLeadDeletionOutsideItsOwnSet) 
     auto reopened = openStore();
     const int count = reopened->getNumImages();
     ASSERT_EQ(count, 1 + static_cast<int>(craftedPaths.size()) + 1);
+    // Every file name, as the file system reads it (up to a NUL byte), lies in the documents
+    // directory itself.
     for (int index = 0; index < count; ++index) {
-        const std::string path = reopened->getImageAt(index)->imagePath();
-        EXPECT_EQ(path.rfind(documents() + "/", 0), 0u) << path;
+        for (int kind = 1; kind <= 11; ++kind) {
+            std::string name = *reopened->getImageAt(index)->fileNameFor(kind);
+            name.resize(std::min(name.size(), name.find('\0')));
+            EXPECT_EQ(std::filesystem::path(name).lexically_normal().parent_path(),
+                      std::filesystem::path(documents()))
+                << name;
+        }
     }
     // Delete every crafted row, last first, and keep the real set.
     for (int index = count - 1; index >= 1; --index) {
