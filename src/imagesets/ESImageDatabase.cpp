@@ -1,5 +1,6 @@
 #include "imagesets/ESImageDatabase.h"
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 
@@ -66,6 +67,7 @@ ESImageDatabase::ESImageDatabase(std::string documentsDirectory, Settings* userD
 
 void ESImageDatabase::init() {
     Operation operation(*this);
+    makeDirectories(documentsDirectory_);
     _databasePath = joinPath(documentsDirectory_, "images.db");
     _dbInvalidated = true;
     if (auto database = openDatabase("Failed to open/create database")) {
@@ -141,10 +143,14 @@ void ESImageDatabase::loadFromDb() {
             ESLog("Skipping stored set with out-of-range key %lld", key);
             return;
         }
+        // A path ends at its first NUL byte, as the file system would read it; keeping the rest
+        // would let "..\0..." name the parent directory.
+        std::string storedPath = row.textAt(2);
+        storedPath.resize(std::min(storedPath.size(), storedPath.find('\0')));
         // The stored directory is replaced by the current one, so sets stay reachable after
         // the documents directory has moved.
         loaded.emplace_back(static_cast<int32_t>(key),
-                            joinPath(directory, lastPathComponent(row.textAt(2))));
+                            joinPath(directory, lastPathComponent(storedPath)));
     });
     if (!complete) {
         reportFailure("Select from database failed: %s", *database);
@@ -199,7 +205,11 @@ std::optional<long long> ESImageDatabase::advanceCounter() {
     }
     const auto row = database->queryFirstRow(kSelectCounter);
     if (!row) {
-        reportFailure("Select from database failed: %s", *database);
+        if (database->lastStatementFailed()) {
+            reportFailure("Select from database failed: %s", *database);
+        } else if (!operationFailed_) {
+            ESLog("Select from database failed: %s", "the counter has no row");
+        }
         return std::nullopt;
     }
     ESLog("%s", row->textAt(0).c_str());

@@ -22,12 +22,14 @@ std::optional<SqliteDatabase> SqliteDatabase::open(const std::string& path) {
 }
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase&& other) noexcept
-    : connection_(std::exchange(other.connection_, nullptr)) {}
+    : connection_(std::exchange(other.connection_, nullptr)),
+      lastStatementFailed_(other.lastStatementFailed_) {}
 
 SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept {
     if (this != &other) {
         sqlite3_close(connection_);
         connection_ = std::exchange(other.connection_, nullptr);
+        lastStatementFailed_ = other.lastStatementFailed_;
     }
     return *this;
 }
@@ -38,6 +40,7 @@ SqliteDatabase::~SqliteDatabase() {
 
 bool SqliteDatabase::execute(const std::string& sql, const std::vector<SqlValue>& parameters) {
     Statement statement(connection_, sql, parameters);
+    lastStatementFailed_ = true;
     if (!statement.valid()) {
         return false;
     }
@@ -45,13 +48,20 @@ bool SqliteDatabase::execute(const std::string& sql, const std::vector<SqlValue>
     while (result == SQLITE_ROW) {
         result = statement.step();
     }
-    return result == SQLITE_DONE;
+    lastStatementFailed_ = result != SQLITE_DONE;
+    return !lastStatementFailed_;
 }
 
 std::optional<SqlRow> SqliteDatabase::queryFirstRow(const std::string& sql,
                                                     const std::vector<SqlValue>& parameters) {
     Statement statement(connection_, sql, parameters);
-    if (!statement.valid() || statement.step() != SQLITE_ROW) {
+    lastStatementFailed_ = true;
+    if (!statement.valid()) {
+        return std::nullopt;
+    }
+    const int result = statement.step();
+    lastStatementFailed_ = result != SQLITE_ROW && result != SQLITE_DONE;
+    if (result != SQLITE_ROW) {
         return std::nullopt;
     }
     return statement.row();

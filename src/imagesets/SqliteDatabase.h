@@ -63,11 +63,15 @@ class SqliteDatabase {
     // True when the last error says the file is not a database or is damaged.
     bool lastErrorMeansUnusableFile() const;
 
+    // True when the last execute, query or forEachRow failed (as opposed to finding no row).
+    bool lastStatementFailed() const { return lastStatementFailed_; }
+
   private:
     explicit SqliteDatabase(sqlite3* connection) : connection_(connection) {}
 
     class Statement;
     sqlite3* connection_ = nullptr;
+    bool lastStatementFailed_ = false;
 };
 
 // A prepared statement, finalised when the object goes away.
@@ -91,6 +95,7 @@ template <typename RowFunction>
 bool SqliteDatabase::forEachRow(const std::string& sql, const std::vector<SqlValue>& parameters,
                                 RowFunction&& onRow) {
     Statement statement(connection_, sql, parameters);
+    lastStatementFailed_ = true;
     if (!statement.valid()) {
         return false;
     }
@@ -99,7 +104,8 @@ bool SqliteDatabase::forEachRow(const std::string& sql, const std::vector<SqlVal
         if (result == 100 /* SQLITE_ROW */) {
             onRow(statement.row());
         } else {
-            return result == 101 /* SQLITE_DONE */;
+            lastStatementFailed_ = result != 101 /* SQLITE_DONE */;
+            return !lastStatementFailed_;
         }
     }
 }

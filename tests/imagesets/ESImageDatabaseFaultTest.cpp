@@ -1,6 +1,8 @@
 // The store facing damaged files, crafted rows and a counter that cannot advance.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/Log.h"
 #include "imagesets/SqliteDatabase.h"
 #include "imagesets/StoreFixture.h"
@@ -61,21 +63,29 @@ TEST_F(ESImageDatabaseFaultTest, DatabasePathThatCannotBeOpenedIsReportedOnce) {
 TEST_F(ESImageDatabaseFaultTest, CounterThatCannotBeReadOrAdvancedGivesNoBaseName) {
     const struct {
         const char* name;
-        const char* sabotage;
+        std::vector<std::string> sabotage;
         const char* logged;
     } cases[] = {
-        {"table missing", "drop table lastImageId",
+        {"table missing",
+         {"drop table lastImageId"},
          "Select from database failed: no such table: lastImageId"},
         {"update refused",
-         "create trigger refuse before update on lastImageId begin select raise(abort, 'refused'); "
-         "end",
+         {"create trigger refuse before update on lastImageId begin select raise(abort, "
+          "'refused'); end"},
          "update if database failed: refused"},
+        {"row lost and not recreated",
+         {"delete from lastImageId",
+          "create trigger refuse before insert on lastImageId begin select raise(abort, "
+          "'no seed'); end"},
+         "Insertion into database failed: no seed"},
     };
     for (const auto& c : cases) {
         TempDir documentsDir;
         ESImageDatabase store(documentsDir.root(), &userDefaults_);
         ASSERT_EQ(store.getUniqueImageNameBase(), "image1_") << c.name;
-        runSql(store.databasePath(), c.sabotage);
+        for (const auto& statement : c.sabotage) {
+            runSql(store.databasePath(), statement);
+        }
         ScopedLogCapture log;
         EXPECT_EQ(store.getUniqueImageNameBase(), std::nullopt) << c.name;
         EXPECT_TRUE(log.contains(c.logged)) << c.name;
@@ -97,7 +107,7 @@ TEST_F(ESImageDatabaseFaultTest, CraftedPathsNeverLeadDeletionOutsideItsOwnSet) 
         "/",
         "",
         "/elsewhere/..",
-        std::string("image1_\0x", 9),
+        std::string("/a/..\0tail", 10),  // the file system would read "/a/.."
     };
     for (const auto& path : craftedPaths) {
         runSql(store->databasePath(), "insert into images (position, path) values (?, ?)",
@@ -107,9 +117,16 @@ TEST_F(ESImageDatabaseFaultTest, CraftedPathsNeverLeadDeletionOutsideItsOwnSet) 
     auto reopened = openStore();
     const int count = reopened->getNumImages();
     ASSERT_EQ(count, 1 + static_cast<int>(craftedPaths.size()) + 1);
+    // Every file name, as the file system reads it (up to a NUL byte), lies in the documents
+    // directory itself.
     for (int index = 0; index < count; ++index) {
-        const std::string path = reopened->getImageAt(index)->imagePath();
-        EXPECT_EQ(path.rfind(documents() + "/", 0), 0u) << path;
+        for (int kind = 1; kind <= 11; ++kind) {
+            std::string name = *reopened->getImageAt(index)->fileNameFor(kind);
+            name.resize(std::min(name.size(), name.find('\0')));
+            EXPECT_EQ(std::filesystem::path(name).lexically_normal().parent_path(),
+                      std::filesystem::path(documents()))
+                << name;
+        }
     }
     // Delete every crafted row, last first, and keep the real set.
     for (int index = count - 1; index >= 1; --index) {
