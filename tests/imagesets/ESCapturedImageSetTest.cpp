@@ -259,7 +259,7 @@ TEST_F(ImageSetTest, EmptinessFollowsTheCaptures) {
 
 TEST_F(ImageSetTest, HomographyFilesOfTheWrongLengthCountAsAbsent) {
     capture(true);
-    ASSERT_TRUE(set.process(-1, nullptr));
+    ASSERT_TRUE(processAndSave(true));  // the save takes the engine's homographies
     ASSERT_TRUE(set.saveHomography(dir.path("h.dat")));
     const auto bytes = *readFileBytes(dir.path("h.dat"));
     ASSERT_EQ(bytes.size(), 288u);
