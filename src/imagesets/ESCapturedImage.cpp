@@ -33,7 +33,12 @@ void ESCapturedImage::loadFromPath() {
     if (_imagePath) {
         _image = readJpegFile(*_imagePath);
     }
-    _mat = _image ? _image->CVMat() : cv::Mat();
+    // A decoded colour picture is already in the matrix layout: share it rather than copy it.
+    if (_image && _image->pixels().channels() == 4 && _image->pixels().isContinuous()) {
+        _mat = _image->pixels();
+    } else {
+        _mat = _image ? _image->CVMat() : cv::Mat();
+    }
 }
 
 std::optional<Picture> ESCapturedImage::image() {

@@ -1,0 +1,134 @@
+// `nembrix gallery add | open | export` run as a user would.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ImageProcessing/SyntheticScene.h"
+#include "common/Paths.h"
+#include "imageio/JpegCodec.h"
+#include "imagesets/ESImageDatabase.h"
+#include "test_support/RunCommand.h"
+#include "test_support/TempDir.h"
+
+using namespace nembrix;
+
+namespace {
+
+class GalleryImageSetCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const SyntheticScene scene = makeSyntheticScene({320, 240});
+        ASSERT_TRUE(writeJpegFile(dir.path("1.jpg"), scene.picture1, ImageOrientationRight));
+        ASSERT_TRUE(writeJpegFile(dir.path("2.jpg"), scene.picture2, ImageOrientationRight));
+        ASSERT_TRUE(writeJpegFile(dir.path("back.jpg"), scene.background, ImageOrientationRight));
+        makeDirectories(home());
+    }
+
+    std::string home() const { return dir.path("home"); }
+
+    CommandOutcome nembrix(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--home", home(), "--quiet", "gallery"});
+        return runCommand(NEMBRIX_CLI, arguments, dir.root(),
+                          {"NEMBRIX_CONFIG_HOME=" + dir.path("config")});
+    }
+
+    TempDir dir;
+};
+
+// Share of pixels whose red >= green >= blue: what a sepia tone gives everywhere.
+double sepiaShare(const cv::Mat& rgbx) {
+    int sepia = 0;
+    for (int y = 0; y < rgbx.rows; ++y) {
+        for (int x = 0; x < rgbx.cols; ++x) {
+            const auto p = rgbx.at<cv::Vec4b>(y, x);
+            sepia += (p[0] + 2 >= p[1] && p[1] + 2 >= p[2]) ? 1 : 0;
+        }
+    }
+    return static_cast<double>(sepia) / static_cast<double>(rgbx.total());
+}
+
+}  // namespace
+
+TEST_F(GalleryImageSetCommand, AddOpenWithSepiaAndExport) {
+    const auto added = nembrix({"add", dir.path("1.jpg"), dir.path("2.jpg"), dir.path("back.jpg")});
+    ASSERT_EQ(added.exitCode, 0) << added.errors;
+    EXPECT_EQ(added.output, "0\n");
+    {
+        ESImageDatabase store(home());
+        ASSERT_EQ(store.getNumImages(), 1);
+        for (int kind = 1; kind <= 11; ++kind) {
+            EXPECT_TRUE(fileExists(*store.getImageAt(0)->fileNameFor(kind))) << kind;
+        }
+    }
+    for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"}) {
+        EXPECT_FALSE(fileExists(home() + "/" + name));
+    }
+
+    const auto plain = nembrix({"export", "0", dir.path("plain.jpg")});
+    ASSERT_EQ(plain.exitCode, 0) << plain.errors;
+    const auto opened = nembrix({"open", "0", "--effect", "20:1"});
+    ASSERT_EQ(opened.exitCode, 0) << opened.errors;
+    const auto exported = nembrix({"export", "0", dir.path("sepia.jpg")});
+    ASSERT_EQ(exported.exitCode, 0) << exported.errors;
+
+    const auto before = readJpegFile(dir.path("plain.jpg"));
+    const auto after = readJpegFile(dir.path("sepia.jpg"));
+    ASSERT_TRUE(before && after);
+    // Exported upright: the stored picture was tagged "Right", so the sides are exchanged.
+    EXPECT_EQ(after->imageOrientation(), ImageOrientationUp);
+    EXPECT_GT(after->pixelHeight(), after->pixelWidth());
+    EXPECT_LT(sepiaShare(before->pixels()), 0.9);
+    EXPECT_GT(sepiaShare(after->pixels()), 0.99);
+
+    // Removing the effect again brings the colours back.
+    ASSERT_EQ(nembrix({"open", "0", "--no-effect"}).exitCode, 0);
+    ASSERT_EQ(nembrix({"export", "0", dir.path("again.jpg")}).exitCode, 0);
+    EXPECT_LT(sepiaShare(readJpegFile(dir.path("again.jpg"))->pixels()), 0.9);
+}
+
+TEST_F(GalleryImageSetCommand, BadRequestsGiveTheirExitCodes) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+    };
+    cv::Mat small(100, 80, CV_8UC3, cv::Scalar(10, 20, 30));
+    ASSERT_TRUE(writeJpegFile(dir.path("small.jpg"), small, ImageOrientationUp));
+    const Case cases[] = {
+        {{"add", dir.path("1.jpg")}, 2},
+        {{"add", dir.path("1.jpg"), dir.path("2.jpg"), "--option", "3"}, 2},
+        {{"add", dir.path("1.jpg"), dir.path("2.jpg"), "--effect", "1"}, 2},
+        {{"add", dir.path("1.jpg"), dir.path("missing.jpg")}, 3},
+        {{"add", dir.path("1.jpg"), dir.path("small.jpg")}, 4},
+        {{"open", "0"}, 1},
+        {{"open", "x"}, 2},
+        {{"open", "0", "--effect", "20", "--no-effect"}, 2},
+        {{"export", "0", dir.path("out.jpg")}, 1},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = nembrix(c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments[0] << " " << outcome.errors;
+        EXPECT_FALSE(outcome.errors.empty());
+    }
+    EXPECT_FALSE(fileExists(dir.path("out.jpg")));
+    EXPECT_EQ(ESImageDatabase(home()).getNumImages(), 0);
+}
+
+TEST_F(GalleryImageSetCommand, OpenReplacesTheMaskOnlyWithAFullSizeOne) {
+    ASSERT_EQ(nembrix({"add", dir.path("1.jpg"), dir.path("2.jpg")}).exitCode, 0);
+    ESImageDatabase store(home());
+    const std::string maskFile = *store.getImageAt(0)->fileNameFor(kBlendedMaskFile);
+    const cv::Mat stored = readJpegFile(maskFile)->CVGrayscaleMat();
+
+    ASSERT_TRUE(writeJpegFile(dir.path("wrong.jpg"), cv::Mat(10, 10, CV_8UC1, cv::Scalar(0)),
+                              ImageOrientationUp));
+    EXPECT_EQ(nembrix({"open", "0", "--mask", dir.path("wrong.jpg")}).exitCode, 4);
+
+    // An all-255 mask shows picture 2 everywhere.
+    ASSERT_TRUE(writeJpegFile(dir.path("white.jpg"), cv::Mat(stored.size(), CV_8UC1, cv::Scalar(255)),
+                              ImageOrientationUp));
+    const auto opened = nembrix({"open", "0", "--mask", dir.path("white.jpg")});
+    ASSERT_EQ(opened.exitCode, 0) << opened.errors;
+    const cv::Mat replaced = readJpegFile(maskFile)->CVGrayscaleMat();
+    EXPECT_EQ(replaced.size(), stored.size());
+    EXPECT_GE(cv::mean(replaced)[0], 254.0);
+}
