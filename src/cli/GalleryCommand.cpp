@@ -34,8 +34,19 @@ constexpr GallerySubcommand kSubcommands[] = {
 
 int runGallery(const std::vector<std::string>& arguments);
 
-const CommandRegistration registration{
-    {"gallery", "gallery list | delete INDEX... | thumbnails INDEX", &runGallery}};
+// "gallery list | delete INDEX... | ...", from the table.
+const char* galleryUsage() {
+    static const std::string usage = [] {
+        std::string text = "gallery";
+        for (const auto& subcommand : kSubcommands) {
+            text += (&subcommand == kSubcommands ? " " : " | ") + std::string(subcommand.usage);
+        }
+        return text;
+    }();
+    return usage.c_str();
+}
+
+const CommandRegistration registration{{"gallery", galleryUsage(), &runGallery}};
 
 int gallerySubcommandUsage(const GallerySubcommand& subcommand, const std::string& message = {}) {
     if (!message.empty()) {
