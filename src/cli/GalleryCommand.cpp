@@ -31,18 +31,26 @@ constexpr GallerySubcommand kSubcommands[] = {
     {"list", "list", &runList},
     {"delete", "delete INDEX...", &runDelete},
     {"thumbnails", "thumbnails INDEX", &runThumbnails},
-    {"add", "add PICTURE1 PICTURE2 [BACKGROUND] [--option 1|2] [--effect CODE[:VALUE]]",
-     &runGalleryAdd},
-    {"open",
-     "open INDEX [--effect CODE[:VALUE]|--no-effect] [--mask MASK.png] [--recalculate]",
-     &runGalleryOpen},
-    {"export", "export INDEX OUT.jpg", &runGalleryExport},
+    {"add", kGalleryAddUsage, &runGalleryAdd},
+    {"open", kGalleryOpenUsage, &runGalleryOpen},
+    {"export", kGalleryExportUsage, &runGalleryExport},
 };
 
 int runGallery(const std::vector<std::string>& arguments);
 
-const CommandRegistration registration{
-    {"gallery", "gallery list | delete INDEX... | thumbnails INDEX | add ... | open INDEX ... | export INDEX OUT.jpg", &runGallery}};
+// "gallery list | delete INDEX... | ...", from the table.
+const char* galleryUsage() {
+    static const std::string usage = [] {
+        std::string text = "gallery";
+        for (const auto& subcommand : kSubcommands) {
+            text += (&subcommand == kSubcommands ? " " : " | ") + std::string(subcommand.usage);
+        }
+        return text;
+    }();
+    return usage.c_str();
+}
+
+const CommandRegistration registration{{"gallery", galleryUsage(), &runGallery}};
 
 int gallerySubcommandUsage(const GallerySubcommand& subcommand, const std::string& message = {}) {
     if (!message.empty()) {

@@ -19,17 +19,11 @@ namespace nembrix::cli {
 
 namespace {
 
-constexpr const char* kAddUsage =
-    "gallery add PICTURE1 PICTURE2 [BACKGROUND] [--option 1|2] [--effect CODE[:VALUE]]";
-constexpr const char* kOpenUsage =
-    "gallery open INDEX [--effect CODE[:VALUE]|--no-effect] [--mask MASK.png] [--recalculate]";
-constexpr const char* kExportUsage = "gallery export INDEX OUT.jpg";
-
 int usage(const char* text, const std::string& message = {}) {
     if (!message.empty()) {
         std::fprintf(stderr, "nembrix: %s\n", message.c_str());
     }
-    std::fprintf(stderr, "usage: nembrix %s\n", text);
+    std::fprintf(stderr, "usage: nembrix gallery %s\n", text);
     return kExitUsage;
 }
 
@@ -125,22 +119,22 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
         if (argument == "--option" && hasValue) {
             const std::string& value = arguments[++i];
             if (value != "1" && value != "2") {
-                return usage(kAddUsage, "--option takes 1 or 2");
+                return usage(kGalleryAddUsage, "--option takes 1 or 2");
             }
             option = value == "1" ? 1 : 2;
         } else if (argument == "--effect" && hasValue) {
             effect = parseEffect(arguments[++i]);
             if (!effect) {
-                return usage(kAddUsage, "unknown effect '" + arguments[i] + "'");
+                return usage(kGalleryAddUsage, "unknown effect '" + arguments[i] + "'");
             }
         } else if (!argument.empty() && argument[0] == '-') {
-            return usage(kAddUsage, "unknown or incomplete option '" + argument + "'");
+            return usage(kGalleryAddUsage, "unknown or incomplete option '" + argument + "'");
         } else {
             inputs.push_back(argument);
         }
     }
     if (inputs.size() < 2 || inputs.size() > 3) {
-        return usage(kAddUsage);
+        return usage(kGalleryAddUsage);
     }
 
     std::vector<Picture> pictures;
@@ -198,11 +192,11 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
 
 int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
-        return usage(kOpenUsage);
+        return usage(kGalleryOpenUsage);
     }
     const auto index = parseIndex(arguments[0]);
     if (!index) {
-        return usage(kOpenUsage, "not a set index: '" + arguments[0] + "'");
+        return usage(kGalleryOpenUsage, "not a set index: '" + arguments[0] + "'");
     }
     std::optional<EffectChoice> effect;
     bool noEffect = false;
@@ -214,7 +208,7 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
         if (argument == "--effect" && hasValue) {
             effect = parseEffect(arguments[++i]);
             if (!effect) {
-                return usage(kOpenUsage, "unknown effect '" + arguments[i] + "'");
+                return usage(kGalleryOpenUsage, "unknown effect '" + arguments[i] + "'");
             }
         } else if (argument == "--no-effect") {
             noEffect = true;
@@ -223,11 +217,11 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
         } else if (argument == "--recalculate") {
             recalculate = true;
         } else {
-            return usage(kOpenUsage, "unknown or incomplete option '" + argument + "'");
+            return usage(kGalleryOpenUsage, "unknown or incomplete option '" + argument + "'");
         }
     }
     if (effect && noEffect) {
-        return usage(kOpenUsage, "--effect and --no-effect exclude each other");
+        return usage(kGalleryOpenUsage, "--effect and --no-effect exclude each other");
     }
     if (*index >= store.getNumImages()) {
         return fail(kExitFailure, "no stored set at index " + arguments[0]);
@@ -280,11 +274,11 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
 
 int runGalleryExport(ESImageDatabase& store, const std::vector<std::string>& arguments) {
     if (arguments.size() != 2) {
-        return usage(kExportUsage);
+        return usage(kGalleryExportUsage);
     }
     const auto index = parseIndex(arguments[0]);
     if (!index) {
-        return usage(kExportUsage, "not a set index: '" + arguments[0] + "'");
+        return usage(kGalleryExportUsage, "not a set index: '" + arguments[0] + "'");
     }
     const auto item = store.getImageAt(*index);
     if (!item) {

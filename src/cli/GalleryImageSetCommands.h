@@ -10,7 +10,13 @@ class ESImageDatabase;
 namespace nembrix::cli {
 
 // `gallery add`, `gallery open` and `gallery export`: sets made and reopened through the image
-// set, the way the application does it.
+// set, the way the application does it. Usage lines follow "nembrix gallery ".
+inline constexpr const char* kGalleryAddUsage =
+    "add PICTURE1 PICTURE2 [BACKGROUND] [--option 1|2] [--effect CODE[:VALUE]]";
+inline constexpr const char* kGalleryOpenUsage =
+    "open INDEX [--effect CODE[:VALUE]|--no-effect] [--mask MASK.png] [--recalculate]";
+inline constexpr const char* kGalleryExportUsage = "export INDEX OUT.jpg";
+
 int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& arguments);
 int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& arguments);
 int runGalleryExport(ESImageDatabase& store, const std::vector<std::string>& arguments);
