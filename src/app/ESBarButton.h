@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/BarItems.h"
 #include "platform/Button.h"
 
 namespace nembrix {
@@ -59,6 +60,12 @@ NEMBRIX_BAR_BUTTON_CLASS(ESBarButtonRedLandscapeIPhone)
 NEMBRIX_BAR_BUTTON_CLASS(ESBarButtonBlueLandscapeIPhone)
 NEMBRIX_BAR_BUTTON_CLASS(ESBarButtonYellowLandscapeIPhone)
 #undef NEMBRIX_BAR_BUTTON_CLASS
+
+// Bar items of the four colours; they add nothing to a plain item.
+struct ESBarButtonItemDefault : BarButtonItem {};
+struct ESBarButtonItemRed : BarButtonItem {};
+struct ESBarButtonItemBlue : BarButtonItem {};
+struct ESBarButtonItemYellow : BarButtonItem {};
 
 // Installs the bar button looks of the theme: backgrounds per class, the landscape classes'
 // raised titles and the disabled title colour.

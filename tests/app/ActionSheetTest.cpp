@@ -4,10 +4,12 @@
 
 #include "app/ESActionSheet.h"
 #include "app/ESActionSheetViewController.h"
+#include "common/Log.h"
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
+#include "test_support/TempDir.h"
 
 using namespace nembrix;
 
@@ -151,4 +153,27 @@ TEST_F(ActionSheetTest, SystemSheetScreenAsksPassesTheAnswerOnAndGoesAway) {
     appWindow->tap(stop->convertRectTo(stop->bounds(), nullptr).center());
     EXPECT_EQ(delegate->index, 0);
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(ActionSheetTest, MissingArtworkLogsAndStillShowsAWorkingSheet) {
+    TempDir empty;
+    setenv("NEMBRIX_RESOURCES", empty.root().c_str(), 1);
+    ScopedLogCapture log;
+    auto sheet = ESActionSheet::create();
+    bool stopped = false;
+    sheet->addEntryWithTitle("Stop", nullptr, true, [&](ESActionSheet& s) {
+        stopped = true;
+        s.close();
+    });
+    sheet->showInView(*window);
+    unsetenv("NEMBRIX_RESOURCES");
+    EXPECT_TRUE(log.contains("dialogBack"));
+    EXPECT_TRUE(log.contains("bottomBarBtnRed"));
+    EXPECT_EQ(sheet->sheetView()->image(), nullptr);
+    advance(0.5);
+    auto stop = sheet->sheetView()->subviews()[0];
+    window->tap(stop->convertRectTo(stop->bounds(), nullptr).center());
+    advance(0.3);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(window->subviews().empty());
 }

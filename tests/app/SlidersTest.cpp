@@ -217,3 +217,13 @@ TEST(SegmentedTest, TapOnTheSelectedSegmentIsStillReported) {
     EXPECT_EQ(events.back(), unsigned(ControlEventTouchCancel));
     EXPECT_EQ(seg->selectedSegmentIndex(), 1);
 }
+
+TEST_F(SwitchTest, NewPicturesRelayOutAtTheCurrentValueAndTellTheHandler) {
+    slider->activateItem(1, false);
+    values.clear();
+    slider->setRightImage(solid({30, 28}));  // a narrower knob moves the "on" end outwards
+    ASSERT_FALSE(values.empty());
+    EXPECT_FLOAT_EQ(values.back(), 1);
+    // end = 100 - 3 - 30 = 67; the knobs keep the left picture's size.
+    EXPECT_EQ(slider->rightKnobView()->frame(), (Rect{77, 6, 40, 28}));
+}

@@ -166,3 +166,29 @@ TEST(RendererTest, AlphaTransformsCornersAndBorders) {
     expectColor(px, 30, 30, 255, 0, 0, 255);
     expectColor(px, 30, 1, 0, 0, 255, 255);  // border along the top edge
 }
+
+TEST(RendererTest, LayerShadowsAndTiledBackgrounds) {
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    auto root = View::create<View>(Rect{0, 0, 60, 60});
+    auto card = View::create<View>(Rect{20, 20, 20, 20});
+    card->setBackgroundColor(Color::white());
+    card->layer().shadowOpacity = 1;
+    card->layer().shadowOffset = {0, 6};
+    card->layer().shadowRadius = 2;
+    root->addSubview(card);
+    BitmapContext tile({2, 2}, 1);
+    tile.setFillColor({0, 0, 1, 1});
+    tile.fillRect({0, 0, 1, 1});
+    auto tiled = View::create<View>(Rect{0, 50, 10, 10});
+    tiled->setBackgroundPattern(tile.makeImage());
+    root->addSubview(tiled);
+    BitmapRenderer r({60, 60}, 1);
+    r.render(*root);
+    cv::Mat px = r.context().rgbaPixels();
+    EXPECT_GT(at(px, 30, 43)[3], 100);  // the shadow shows below the card
+    EXPECT_EQ(at(px, 30, 14)[3], 0);    // and not above it
+    expectColor(px, 30, 30, 255, 255, 255, 255);
+    expectColor(px, 0, 50, 0, 0, 255, 255);  // the pattern repeats every 2 points
+    expectColor(px, 2, 52, 0, 0, 255, 255);
+    EXPECT_EQ(at(px, 1, 50)[3], 0);
+}

@@ -198,3 +198,20 @@ TEST(NotificationCenterTest, ObserverRemovedDuringPostIsNotCalled) {
     center.post("N");
     EXPECT_FALSE(secondCalled);
 }
+
+TEST(RealClockRunLoopTest, TimersFireAndRunStopsWhenAsked) {
+    RunLoop::reset(RunLoop::ClockKind::Real);
+    RunLoop& loop = RunLoop::main();
+    int ticks = 0;
+    auto timer = loop.scheduleRepeating(0.01, 0.005, [&] {
+        if (++ticks == 3)
+            loop.stop();
+    });
+    loop.run();  // returns once the third tick has asked it to stop
+    EXPECT_EQ(ticks, 3);
+    timer->invalidate();
+    bool later = false;
+    loop.performAfterDelay(0.02, [&] { later = true; });
+    EXPECT_TRUE(loop.runUntil([&] { return later; }, 10.0));
+    EXPECT_GE(loop.now(), 0.02);
+}

@@ -171,3 +171,13 @@ TEST_F(ViewTest, LabelFittingSizeGrowsWithTextAndWrapsWithinWidth) {
     label->setNumberOfLines(1);
     EXPECT_NEAR(label->sizeThatFits({120, 1000}).height, small.height, 1);
 }
+
+TEST_F(ViewTest, ContentModesPlacePictures) {
+    Rect b{0, 0, 100, 50};
+    Size wide{200, 50};
+    EXPECT_EQ(contentRect(ContentMode::ScaleToFill, wide, b), b);
+    EXPECT_EQ(contentRect(ContentMode::AspectFit, wide, b), (Rect{0, 12.5, 100, 25}));
+    EXPECT_EQ(contentRect(ContentMode::AspectFill, wide, b), (Rect{-50, 0, 200, 50}));
+    EXPECT_EQ(contentRect(ContentMode::Center, {10, 10}, b), (Rect{45, 20, 10, 10}));
+    EXPECT_EQ(contentRect(ContentMode::AspectFit, {0, 0}, b), b);  // no picture size: no division
+}
