@@ -33,8 +33,6 @@ class Window : public View {
 
     std::shared_ptr<ViewController> root_;
     std::map<int, TouchPtr> touches_;
-    double lastTapTime_ = -1;
-    Point lastTapPoint_;
 };
 
 }  // namespace nembrix
