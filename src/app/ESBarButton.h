@@ -8,9 +8,6 @@
 
 namespace nembrix {
 
-// Bar metrics a button is made for.
-enum class BarMetrics { Default = 0, LandscapePhone = 1 };
-
 // The themed buttons of navigation bars and tool bars. The kinds differ only in the look the
 // theme gives them.
 class ESBarButton : public Button {

@@ -5,6 +5,7 @@
 #include "app/ESButtonSlider.h"
 #include "app/ESLabelBubbleView.h"
 #include "app/ESLabeledSlider.h"
+#include "app/ESTheme.h"
 #include "app/ESTwoStateView.h"
 #include "common/Log.h"
 #include "platform/Bars.h"
@@ -18,7 +19,7 @@ namespace {
 std::shared_ptr<Toolbar> barButtonRow(double width, bool landscape) {
     BarMetrics metrics = landscape ? BarMetrics::LandscapePhone : BarMetrics::Default;
     auto bar = View::create<Toolbar>(Rect{0, 0, width, landscape ? 32.0 : 44.0});
-    bar->setBackgroundImage(Image::named(landscape ? "topBarLand" : "topBar"));
+    bar->setBarMetrics(metrics);
     const char* titles[] = {"Edit", "Delete", "Share", "Done"};
     std::vector<BarButtonItem> items;
     // The turned sheet covers the left side of the landscape screen.
@@ -88,7 +89,7 @@ ViewPtr settingsPanel() {
 }  // namespace
 
 WidgetsScreen makeWidgetsScreen(bool landscape) {
-    applyBarButtonTheme();
+    applyTheme();
     Size size = landscape ? Size{568, 320} : Size{320, 568};
     auto root = View::create<View>(Rect{0, 0, size.width, size.height});
     root->setBackgroundPattern(Image::named("backgroundSmall"));

@@ -7,6 +7,9 @@
 
 namespace nembrix {
 
+// The bar sizes looks are given for: the usual one and the lower bars of a phone held sideways.
+enum class BarMetrics { Default = 0, LandscapePhone = 1 };
+
 // An entry of a navigation bar or tool bar: a custom view, or space.
 struct BarButtonItem {
     enum class Kind { CustomView, FlexibleSpace, FixedSpace };

@@ -1,5 +1,7 @@
 #include "platform/Bars.h"
 
+#include "platform/Appearance.h"
+
 namespace nembrix {
 
 namespace {
@@ -53,8 +55,10 @@ void NavigationBar::layoutSubviews() {
 }
 
 void NavigationBar::draw(cairo_t* cr, const Rect&) {
-    if (background_)
-        background_->drawInRect(cr, bounds());
+    const ImagePtr& themed =
+        Appearance::shared().barLooks().navigationBarBackground[Appearance::metricsIndex(metrics_)];
+    if (const ImagePtr& image = background_ ? background_ : themed)
+        image->drawInRect(cr, bounds());
 }
 
 Toolbar::Toolbar(const Rect& frame) : View(frame) {
@@ -73,8 +77,10 @@ void Toolbar::layoutSubviews() {
 }
 
 void Toolbar::draw(cairo_t* cr, const Rect&) {
-    if (background_)
-        background_->drawInRect(cr, bounds());
+    const ImagePtr& themed =
+        Appearance::shared().barLooks().toolbarBackground[Appearance::metricsIndex(metrics_)];
+    if (const ImagePtr& image = background_ ? background_ : themed)
+        image->drawInRect(cr, bounds());
 }
 
 }  // namespace nembrix

@@ -10,7 +10,10 @@ namespace nembrix {
 class NavigationBar : public View {
   public:
     explicit NavigationBar(const Rect& frame);
+    // Without a picture of its own the bar shows the theme's for its metrics.
     void setBackgroundImage(ImagePtr image) { background_ = std::move(image); }
+    void setBarMetrics(BarMetrics m) { metrics_ = m; }
+    BarMetrics barMetrics() const { return metrics_; }
     void setItem(const NavigationItem& item);
     const NavigationItem& item() const { return item_; }
     const std::shared_ptr<Label>& titleLabel() const { return title_; }
@@ -19,6 +22,7 @@ class NavigationBar : public View {
 
   private:
     ImagePtr background_;
+    BarMetrics metrics_ = BarMetrics::Default;
     NavigationItem item_;
     std::shared_ptr<Label> title_;
 };
@@ -28,6 +32,8 @@ class Toolbar : public View {
   public:
     explicit Toolbar(const Rect& frame);
     void setBackgroundImage(ImagePtr image) { background_ = std::move(image); }
+    void setBarMetrics(BarMetrics m) { metrics_ = m; }
+    BarMetrics barMetrics() const { return metrics_; }
     void setItems(std::vector<BarButtonItem> items);
     const std::vector<BarButtonItem>& items() const { return items_; }
     void layoutSubviews() override;
@@ -35,6 +41,7 @@ class Toolbar : public View {
 
   private:
     ImagePtr background_;
+    BarMetrics metrics_ = BarMetrics::Default;
     std::vector<BarButtonItem> items_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/SegmentedControl.h"
 
+#include "platform/Appearance.h"
 #include "platform/BitmapContext.h"
 
 namespace nembrix {
@@ -49,9 +50,17 @@ void SegmentedControl::draw(cairo_t* cr, const Rect&) {
     Rect b = bounds();
     double w = b.width() / titles_.size();
     TextStyle style{Font::boldSystemFont(13), TextAlignment::Center, 1, true};
+    const BarLooks& theme = Appearance::shared().barLooks();
+    int m = Appearance::metricsIndex(metrics_);
+    ImagePtr normal = normal_ ? normal_ : theme.segmentedBackground[m];
+    ImagePtr selected = selectedImage_ ? selectedImage_
+                        : theme.segmentedSelectedBackground[m]
+                            ? theme.segmentedSelectedBackground[m]
+                            : normal;
+    ImagePtr divider = divider_ ? divider_ : theme.segmentedDivider[m];
     for (size_t i = 0; i < titles_.size(); ++i) {
         Rect r{b.x() + i * w, b.y(), w, b.height()};
-        const ImagePtr& bg = int(i) == selected_ && selectedImage_ ? selectedImage_ : normal_;
+        ImagePtr bg = int(i) == selected_ ? selected : normal;
         if (bg) {
             bg->drawInRect(cr, r);
         } else {
@@ -62,9 +71,9 @@ void SegmentedControl::draw(cairo_t* cr, const Rect&) {
             cairo_set_line_width(cr, 1);
             cairo_stroke(cr);
         }
-        if (i > 0 && divider_) {
-            Size d = divider_->size();
-            divider_->drawInRect(cr, {r.x() - d.width / 2, b.y(), d.width, b.height()});
+        if (i > 0 && divider) {
+            Size d = divider->size();
+            divider->drawInRect(cr, {r.x() - d.width / 2, b.y(), d.width, b.height()});
         }
         drawText(cr, titles_[i], style, Color::white(), r);
     }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/BarItems.h"
 #include "platform/Control.h"
 #include "platform/Text.h"
 
@@ -23,6 +24,8 @@ class SegmentedControl : public Control {
     // Looks: stretched backgrounds for normal and selected segments, a divider between them.
     void setBackgroundImage(ImagePtr image, unsigned state);
     void setDividerImage(ImagePtr image) { divider_ = std::move(image); }
+    // Without looks of its own the control uses the theme's for its metrics.
+    void setBarMetrics(BarMetrics m) { metrics_ = m; }
     int segmentAt(Point p) const;
 
     void touchesBegan(const TouchSet& touches, const Event& event) override;
@@ -34,6 +37,7 @@ class SegmentedControl : public Control {
     int selected_ = -1;
     bool momentary_ = false;
     ImagePtr normal_, selectedImage_, divider_;
+    BarMetrics metrics_ = BarMetrics::Default;
 };
 
 }  // namespace nembrix

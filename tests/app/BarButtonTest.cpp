@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ESBarButton.h"
+#include "app/ESTheme.h"
 #include "common/Log.h"
 #include "platform/Appearance.h"
 #include "platform/RunLoop.h"
@@ -85,4 +86,31 @@ TEST_F(BarButtonTest, ShortFormsUseStandardHeights) {
     auto land =
         ESBarButton::buttonWithIcon(icon, 44, nullptr, nullptr, 0, BarMetrics::LandscapePhone);
     EXPECT_EQ(ESBarButton::buttonFromView(*land)->frame().height(), 28);
+}
+
+TEST_F(BarButtonTest, ThemeGivesBarsAndSegmentsTheirPicturesPerMetrics) {
+    ScopedLogCapture log;
+    Appearance::shared().clear();
+    applyTheme();
+    EXPECT_FALSE(log.contains("not found"));
+    const BarLooks& bars = Appearance::shared().barLooks();
+    for (int m : {0, 1}) {
+        ASSERT_TRUE(bars.navigationBarBackground[m]);
+        ASSERT_TRUE(bars.segmentedBackground[m]);
+        EXPECT_EQ(bars.segmentedBackground[m]->capInsets(), (EdgeInsets{0, 15, 0, 15}));
+        EXPECT_EQ(bars.barButtonItemBackground[m]->capInsets(), (EdgeInsets{0, 20, 0, 20}));
+        EXPECT_FALSE(bars.segmentedDivider[m]->isStretchable());
+    }
+    // The landscape bars are lower.
+    EXPECT_LT(bars.navigationBarBackground[1]->size().height,
+              bars.navigationBarBackground[0]->size().height);
+    // Landscape bar button kinds raise their titles by a point.
+    auto container =
+        ESBarButton::buttonWithText("Edit", 60, nullptr, nullptr, 0, BarMetrics::LandscapePhone);
+    auto button = ESBarButton::buttonFromView(*container);
+    button->layoutIfNeeded();
+    auto plain = ESBarButton::buttonFromView(*ESBarButton::buttonWithText(
+        "Edit", 60, 28, 28, 0, 0, nullptr, nullptr, 0, BarMetrics::Default));
+    plain->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(button->titleLabel()->frame().y(), plain->titleLabel()->frame().y() - 1);
 }
