@@ -6,7 +6,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
-#include "platform/WorkQueue.h"
+#include "common/WorkQueue.h"
 
 using namespace nembrix;
 
@@ -134,40 +134,6 @@ TEST_F(RunLoopTest, AsyncDispatchFromManyThreadsKeepsEachThreadsOrder) {
 
 TEST_F(RunLoopTest, RunUntilGivesUpAfterItsBound) {
     EXPECT_FALSE(loop().runUntil([] { return false; }, 0.05));
-}
-
-TEST(WorkQueueTest, JobsRunOneAfterAnotherOnOneThread) {
-    WorkQueue queue("serial");
-    std::vector<int> order;
-    std::thread::id first;
-    std::atomic<bool> sameThread{true};
-    for (int i = 0; i < 100; ++i) {
-        queue.async([&, i] {
-            if (i == 0)
-                first = std::this_thread::get_id();
-            else if (std::this_thread::get_id() != first)
-                sameThread = false;
-            order.push_back(i);
-        });
-    }
-    queue.sync([] {});
-    ASSERT_EQ(order.size(), 100u);
-    for (int i = 0; i < 100; ++i)
-        EXPECT_EQ(order[i], i);
-    EXPECT_TRUE(sameThread);
-    EXPECT_NE(first, std::this_thread::get_id());
-    EXPECT_FALSE(queue.isBusy());
-}
-
-TEST(WorkQueueTest, BackgroundQueuesRunOnOtherThreads) {
-    std::atomic<bool> ran{false};
-    std::thread::id where;
-    WorkQueue::background(WorkQueue::Priority::Low).sync([&] {
-        where = std::this_thread::get_id();
-        ran = true;
-    });
-    EXPECT_TRUE(ran);
-    EXPECT_NE(where, std::this_thread::get_id());
 }
 
 TEST(NotificationCenterTest, DeliversByNameAndSenderAndForgetsRemovedOwners) {

@@ -23,7 +23,8 @@ class WorkQueue {
     const std::string& label() const { return label_; }
     void async(std::function<void()> job);
     // Runs `job` on the queue and waits until it has finished (the queue is then idle unless
-    // other jobs were added meanwhile). Must not be called from the queue itself.
+    // other jobs were added meanwhile). Called from the queue itself it runs `job` at once
+    // instead of waiting for itself.
     void sync(const std::function<void()>& job);
     bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
     // True while a job runs or waits.

@@ -1,4 +1,4 @@
-#include "platform/WorkQueue.h"
+#include "common/WorkQueue.h"
 
 namespace nembrix {
 
@@ -25,6 +25,10 @@ void WorkQueue::async(std::function<void()> job) {
 }
 
 void WorkQueue::sync(const std::function<void()>& job) {
+    if (isCurrent()) {
+        job();
+        return;
+    }
     uint64_t ticket;
     {
         std::lock_guard lock(mutex_);
