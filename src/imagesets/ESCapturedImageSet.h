@@ -7,7 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "ImageProcessing/ImageStitcher.h"
-#include "common/SerialWorkQueue.h"
+#include "common/WorkQueue.h"
 #include "effects/ESEffectsQueue.h"
 #include "imageio/Picture.h"
 #include "imagesets/ESCapturedImage.h"
@@ -36,7 +36,7 @@ public:
     ESCapturedImageSet(const ESCapturedImageSet&) = delete;
     ESCapturedImageSet& operator=(const ESCapturedImageSet&) = delete;
 
-    SerialWorkQueue& queue() { return _queue; }
+    WorkQueue& queue() { return _queue; }
     void initializeImageProcessing() {}
 
     // The captures (each may be absent).
@@ -131,7 +131,7 @@ private:
     ESImageDatabase* store_;
     std::string documentsDirectory_;
     // Last member: its thread must stop before the fields its jobs use go away.
-    SerialWorkQueue _queue;
+    WorkQueue _queue;
 };
 
 }  // namespace nembrix

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/BarItems.h"
+#include "platform/Button.h"
+
+namespace nembrix {
+
+// The themed buttons of navigation bars and tool bars. The kinds differ only in the look the
+// theme gives them.
+class ESBarButton : public Button {
+  public:
+    using Action = std::function<void(Control& sender)>;
+    using Button::Button;
+    std::string className() const override { return "ESBarButton"; }
+
+    // A container view holding the button, for a bar item's custom view; null and a log line for
+    // an unknown class number (0 regular, 1 red, 2 blue, 3 yellow).
+    static ViewPtr buttonWithIcon(ImagePtr icon, const std::string& text, double width,
+                                  double height, double landscapeHeight, double verticalOffset,
+                                  double landscapeVerticalOffset, const void* target,
+                                  Action selector, int buttonClass, BarMetrics metrics);
+    static ViewPtr buttonWithIcon(ImagePtr icon, double width, double height,
+                                  double landscapeHeight, double verticalOffset,
+                                  double landscapeVerticalOffset, const void* target,
+                                  Action selector, int buttonClass, BarMetrics metrics);
+    static ViewPtr buttonWithText(const std::string& text, double width, double height,
+                                  double landscapeHeight, double verticalOffset,
+                                  double landscapeVerticalOffset, const void* target,
+                                  Action selector, int buttonClass, BarMetrics metrics);
+    static ViewPtr buttonWithIcon(ImagePtr icon, double width, const void* target, Action selector,
+                                  int buttonClass, BarMetrics metrics);
+    static ViewPtr buttonWithText(const std::string& text, double width, const void* target,
+                                  Action selector, int buttonClass, BarMetrics metrics);
+    static ViewPtr toolbarButtonWithIcon(ImagePtr icon, double width, const void* target,
+                                         Action selector, int buttonClass, BarMetrics metrics);
+    static ViewPtr toolbarButtonWithText(const std::string& text, double width, const void* target,
+                                         Action selector, int buttonClass, BarMetrics metrics);
+    // The button inside a container made above.
+    static std::shared_ptr<ESBarButton> buttonFromView(const View& container);
+};
+
+#define NEMBRIX_BAR_BUTTON_CLASS(Name)                           \
+    class Name : public ESBarButton {                            \
+      public:                                                    \
+        using ESBarButton::ESBarButton;                          \
+        std::string className() const override { return #Name; } \
+    };
+NEMBRIX_BAR_BUTTON_CLASS(ESBarButtonRegularDefault)
+NEMBRIX_BAR_BUTTON_CLASS(ESBarButtonRedDefault)
+NEMBRIX_BAR_BUTTON_CLASS(ESBarButtonBlueDefault)
+NEMBRIX_BAR_BUTTON_CLASS(ESBarButtonYellowDefault)
+NEMBRIX_BAR_BUTTON_CLASS(ESBarButtonRegularLandscapeIPhone)
+NEMBRIX_BAR_BUTTON_CLASS(ESBarButtonRedLandscapeIPhone)
+NEMBRIX_BAR_BUTTON_CLASS(ESBarButtonBlueLandscapeIPhone)
+NEMBRIX_BAR_BUTTON_CLASS(ESBarButtonYellowLandscapeIPhone)
+#undef NEMBRIX_BAR_BUTTON_CLASS
+
+// Bar items of the four colours; they add nothing to a plain item.
+struct ESBarButtonItemDefault : BarButtonItem {};
+struct ESBarButtonItemRed : BarButtonItem {};
+struct ESBarButtonItemBlue : BarButtonItem {};
+struct ESBarButtonItemYellow : BarButtonItem {};
+
+// Installs the bar button looks of the theme: backgrounds per class, the landscape classes'
+// raised titles and the disabled title colour.
+void applyBarButtonTheme();
+
+}  // namespace nembrix

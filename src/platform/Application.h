@@ -1,0 +1,93 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "common/ImageOrientation.h"
+#include "platform/Window.h"
+
+namespace nembrix {
+
+// Names of the notifications the application posts.
+inline constexpr const char* kApplicationWillResignActiveNotification =
+    "ApplicationWillResignActive";
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "ApplicationDidBecomeActive";
+inline constexpr const char* kApplicationWillEnterForegroundNotification =
+    "ApplicationWillEnterForeground";
+inline constexpr const char* kApplicationDidEnterBackgroundNotification =
+    "ApplicationDidEnterBackground";
+inline constexpr const char* kDeviceOrientationDidChangeNotification = "DeviceOrientationDidChange";
+inline constexpr const char* kStatusBarOrientationDidChangeNotification =
+    "StatusBarOrientationDidChange";
+
+class ApplicationDelegate {
+  public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool didFinishLaunching() { return true; }
+    virtual void willResignActive() {}
+    virtual void didEnterBackground() {}
+    virtual void willEnterForeground() {}
+    virtual void didBecomeActive() {}
+    virtual void willTerminate() {}
+    virtual bool openURL(const std::string&) { return false; }
+};
+
+enum class StatusBarStyle { Default, LightContent };
+
+// The running application: its window, status bar, orientations, URL hand-over and life cycle.
+class Application {
+  public:
+    static Application& shared();
+    // Starts over (tests): no window, no delegate, portrait.
+    static void reset();
+
+    const std::shared_ptr<Window>& window() const { return window_; }
+    void setWindow(std::shared_ptr<Window> window) { window_ = std::move(window); }
+    void setDelegate(std::shared_ptr<ApplicationDelegate> d) { delegate_ = std::move(d); }
+    ApplicationDelegate* delegate() const { return delegate_.get(); }
+
+    bool isStatusBarHidden() const { return statusBarHidden_; }
+    void setStatusBarHidden(bool hidden, bool animated = false);
+    StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+    void setStatusBarStyle(StatusBarStyle style) { statusBarStyle_ = style; }
+    // 20 points across the top, or empty when hidden.
+    Rect statusBarFrame() const;
+
+    int statusBarOrientation() const { return interfaceOrientation_; }
+    // Turns the interface: the shown screens hear the rotation callbacks (will, will animate,
+    // did) and the change is posted.
+    void setStatusBarOrientation(int interfaceOrientation);
+    int deviceOrientation() const { return deviceOrientation_; }
+    void setDeviceOrientation(int deviceOrientation);
+
+    // URLs: schemes this system can hand over, and the hand-over itself (which, with no opener
+    // installed, only logs).
+    void registerURLScheme(const std::string& scheme) { schemes_.insert(scheme); }
+    bool canOpenURL(const std::string& url) const;
+    bool openURL(const std::string& url);
+    void setURLOpener(std::function<bool(const std::string&)> opener) {
+        opener_ = std::move(opener);
+    }
+    // A URL that comes back to this application, handed to the delegate.
+    bool handleIncomingURL(const std::string& url);
+
+    // Life cycle, driven by the window backend or by tests.
+    void willResignActive();
+    void didEnterBackground();
+    void willEnterForeground();
+    void didBecomeActive();
+
+  private:
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<ApplicationDelegate> delegate_;
+    bool statusBarHidden_ = false;
+    StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
+    int interfaceOrientation_ = 1;
+    int deviceOrientation_ = DeviceOrientationPortrait;
+    std::set<std::string> schemes_;
+    std::function<bool(const std::string&)> opener_;
+};
+
+}  // namespace nembrix

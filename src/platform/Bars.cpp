@@ -1,0 +1,86 @@
+#include "platform/Bars.h"
+
+#include "platform/Appearance.h"
+
+namespace nembrix {
+
+namespace {
+void replaceItemViews(View& bar, const std::vector<BarButtonItem>& old,
+                      const std::vector<BarButtonItem>& now) {
+    for (auto& item : old)
+        if (item.customView && item.customView->superview() == &bar)
+            item.customView->removeFromSuperview();
+    for (auto& item : now)
+        if (item.customView)
+            bar.addSubview(item.customView);
+}
+}  // namespace
+
+NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
+    setBackgroundColor(Color::white(0.1));
+    title_ = View::create<Label>();
+    title_->setFont(Font::boldSystemFont(17));
+    title_->setTextColor(Color::white());
+    title_->setTextAlignment(TextAlignment::Center);
+    addSubview(title_);
+    setAutoresizingMask(FlexibleWidth | FlexibleBottomMargin);
+}
+
+void NavigationBar::setItem(const NavigationItem& item) {
+    std::vector<BarButtonItem> oldAll = item_.leftItems, nowAll = item.leftItems;
+    oldAll.insert(oldAll.end(), item_.rightItems.begin(), item_.rightItems.end());
+    nowAll.insert(nowAll.end(), item.rightItems.begin(), item.rightItems.end());
+    replaceItemViews(*this, oldAll, nowAll);
+    item_ = item;
+    title_->setText(item.title);
+    setNeedsLayout();
+}
+
+void NavigationBar::layoutSubviews() {
+    Rect b = bounds();
+    title_->setFrame(b.insetBy(80, 0));
+    layoutBarItems(item_.leftItems, {b.x(), b.y(), b.width() / 2, b.height()}, 5);
+    // Right items are laid out from the right edge inwards.
+    double x = b.maxX() - 5;
+    for (auto it = item_.rightItems.rbegin(); it != item_.rightItems.rend(); ++it) {
+        double w = it->kind == BarButtonItem::Kind::FixedSpace ? it->width
+                   : it->customView                            ? it->customView->frame().width()
+                                                               : 0;
+        x -= w;
+        if (it->customView) {
+            Rect f = it->customView->frame();
+            it->customView->setFrame({x, b.midY() - f.height() / 2, f.width(), f.height()});
+        }
+    }
+}
+
+void NavigationBar::draw(cairo_t* cr, const Rect&) {
+    const ImagePtr& themed =
+        Appearance::shared().barLooks().navigationBarBackground[Appearance::metricsIndex(metrics_)];
+    if (const ImagePtr& image = background_ ? background_ : themed)
+        image->drawInRect(cr, bounds());
+}
+
+Toolbar::Toolbar(const Rect& frame) : View(frame) {
+    setBackgroundColor(Color::white(0.1));
+    setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
+}
+
+void Toolbar::setItems(std::vector<BarButtonItem> items) {
+    replaceItemViews(*this, items_, items);
+    items_ = std::move(items);
+    setNeedsLayout();
+}
+
+void Toolbar::layoutSubviews() {
+    layoutBarItems(items_, bounds(), 5);
+}
+
+void Toolbar::draw(cairo_t* cr, const Rect&) {
+    const ImagePtr& themed =
+        Appearance::shared().barLooks().toolbarBackground[Appearance::metricsIndex(metrics_)];
+    if (const ImagePtr& image = background_ ? background_ : themed)
+        image->drawInRect(cr, bounds());
+}
+
+}  // namespace nembrix

@@ -1,0 +1,158 @@
+#include "platform/Image.h"
+
+#include "common/Log.h"
+#include "common/Paths.h"
+#include "imageio/PngCodec.h"
+
+namespace nembrix {
+
+cv::Mat surfaceToRgba(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    cv::Mat out(h, w, CV_8UC4);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        auto* dst = out.ptr<uint8_t>(y);
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            uint32_t a = p >> 24, r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            if (a > 0 && a < 255) {
+                r = (r * 255 + a / 2) / a, g = (g * 255 + a / 2) / a, b = (b * 255 + a / 2) / a;
+            }
+            dst[4 * x] = uint8_t(std::min(r, 255u));
+            dst[4 * x + 1] = uint8_t(std::min(g, 255u));
+            dst[4 * x + 2] = uint8_t(std::min(b, 255u));
+            dst[4 * x + 3] = uint8_t(a);
+        }
+    }
+    return out;
+}
+
+cairo_surface_t* rgbaToSurface(const cv::Mat& rgba) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rgba.cols, rgba.rows);
+    int stride = cairo_image_surface_get_stride(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int channels = rgba.channels();
+    for (int y = 0; y < rgba.rows; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        const uint8_t* src = rgba.ptr<uint8_t>(y);
+        for (int x = 0; x < rgba.cols; ++x) {
+            uint32_t r, g, b, a = 255;
+            if (channels == 1) {
+                r = g = b = src[x];
+            } else {
+                r = src[channels * x], g = src[channels * x + 1], b = src[channels * x + 2];
+                if (channels == 4)
+                    a = src[4 * x + 3];
+            }
+            r = (r * a + 127) / 255, g = (g * a + 127) / 255, b = (b * a + 127) / 255;
+            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+Image::Image(cairo_surface_t* surface, double scale) : surface_(surface), scale_(scale) {}
+
+Image::~Image() {
+    cairo_surface_destroy(surface_);
+}
+
+ImagePtr Image::fromSurface(cairo_surface_t* surface, double scale) {
+    return std::make_shared<Image>(cairo_surface_reference(surface), scale);
+}
+
+ImagePtr Image::fromPicture(const Picture& picture) {
+    if (picture.empty())
+        return nullptr;
+    cv::Mat pixels = uprightMatrix(picture.pixels(), picture.imageOrientation());
+    cv::Mat rgba = pixels;
+    if (pixels.channels() == 4 && !picture.hasAlpha()) {
+        rgba = pixels.clone();
+        for (int y = 0; y < rgba.rows; ++y)
+            for (int x = 0; x < rgba.cols; ++x)
+                rgba.ptr<uint8_t>(y)[4 * x + 3] = 255;
+    }
+    return std::make_shared<Image>(rgbaToSurface(rgba), picture.scale());
+}
+
+ImagePtr Image::named(const std::string& name, double scale) {
+    std::vector<std::pair<std::string, double>> candidates;
+    if (scale >= 2)
+        candidates.push_back({"artwork/" + name + "@2x.png", 2});
+    candidates.push_back({"artwork/" + name + ".png", 1});
+    if (scale < 2)
+        candidates.push_back({"artwork/" + name + "@2x.png", 2});
+    for (auto& [file, fileScale] : candidates) {
+        std::string path = resourcePath(file);
+        if (!fileExists(path))
+            continue;
+        auto picture = readPngFile(path);
+        if (!picture)
+            break;
+        cv::Mat pixels = picture->pixels();
+        auto image = std::make_shared<Image>(rgbaToSurface(pixels), fileScale);
+        return image;
+    }
+    ESLog("Image resource not found: %s", name.c_str());
+    return nullptr;
+}
+
+ImagePtr Image::resizableImage(const EdgeInsets& capInsets) const {
+    auto copy = std::make_shared<Image>(cairo_surface_reference(surface_), scale_);
+    copy->capInsets_ = capInsets;
+    return copy;
+}
+
+Picture Image::toPicture() const {
+    return Picture(surfaceToRgba(surface_), ImageOrientationUp, scale_, true);
+}
+
+namespace {
+// Draws the source piece `src` (points of the image) into `dst` (user space).
+void drawPiece(cairo_t* cr, const Image& image, const Rect& src, const Rect& dst, double alpha) {
+    if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0)
+        return;
+    cairo_save(cr);
+    // Hard piece edges: each pixel belongs to exactly one piece, so no seams show between them.
+    cairo_antialias_t antialias = cairo_get_antialias(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
+    cairo_clip(cr);
+    cairo_set_antialias(cr, antialias);
+    cairo_translate(cr, dst.x(), dst.y());
+    cairo_scale(cr, dst.width() / src.width() / image.scale(),
+                dst.height() / src.height() / image.scale());
+    cairo_set_source_surface(cr, image.surface(), -src.x() * image.scale(),
+                             -src.y() * image.scale());
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+}
+}  // namespace
+
+void Image::drawInRect(cairo_t* cr, const Rect& rect, double alpha) const {
+    Size s = size();
+    if (!isStretchable()) {
+        drawPiece(cr, *this, {0, 0, s.width, s.height}, rect, alpha);
+        return;
+    }
+    const EdgeInsets& c = capInsets_;
+    // Caps shrink proportionally when the target is smaller than both caps together.
+    double fx = std::min(1.0, rect.width() / std::max(1e-9, c.left + c.right));
+    double fy = std::min(1.0, rect.height() / std::max(1e-9, c.top + c.bottom));
+    double sx[4] = {0, c.left, s.width - c.right, s.width};
+    double sy[4] = {0, c.top, s.height - c.bottom, s.height};
+    double dx[4] = {rect.x(), rect.x() + c.left * fx, rect.maxX() - c.right * fx, rect.maxX()};
+    double dy[4] = {rect.y(), rect.y() + c.top * fy, rect.maxY() - c.bottom * fy, rect.maxY()};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            drawPiece(cr, *this, {sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]},
+                      {dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]}, alpha);
+}
+
+}  // namespace nembrix

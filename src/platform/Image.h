@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+
+#include "imageio/Picture.h"
+#include "platform/Geometry.h"
+
+namespace nembrix {
+
+class Image;
+using ImagePtr = std::shared_ptr<const Image>;
+
+// A picture the views draw: premultiplied pixels in a Cairo surface, its scale (pixels per point)
+// and, for stretchable pictures, the cap insets that keep their edges unstretched.
+class Image {
+  public:
+    // Artwork from the resources folder ("name@2x.png" preferred when `scale` is 2, else
+    // "name.png"). A missing or broken file gives a log line and null.
+    static ImagePtr named(const std::string& name, double scale = 2);
+    // From red, green, blue(, alpha) pixels with straight alpha; the picture's orientation tag is
+    // applied so the image shows upright.
+    static ImagePtr fromPicture(const Picture& picture);
+    // Takes a reference to `surface` (ARGB32).
+    static ImagePtr fromSurface(cairo_surface_t* surface, double scale);
+
+    explicit Image(cairo_surface_t* surface, double scale);
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    cairo_surface_t* surface() const { return surface_; }
+    double scale() const { return scale_; }
+    int pixelWidth() const { return cairo_image_surface_get_width(surface_); }
+    int pixelHeight() const { return cairo_image_surface_get_height(surface_); }
+    Size size() const { return {pixelWidth() / scale_, pixelHeight() / scale_}; }
+    const EdgeInsets& capInsets() const { return capInsets_; }
+    bool isStretchable() const { return capInsets_ != EdgeInsets{}; }
+
+    // The same pixels stretching only between the caps.
+    ImagePtr resizableImage(const EdgeInsets& capInsets) const;
+    // Straight-alpha red, green, blue, alpha pixels.
+    Picture toPicture() const;
+
+    // Draws into `rect` (points, user space of `cr`): stretchable images in nine pieces, others
+    // scaled to fill.
+    void drawInRect(cairo_t* cr, const Rect& rect, double alpha = 1) const;
+
+  private:
+    cairo_surface_t* surface_;
+    double scale_;
+    EdgeInsets capInsets_;
+};
+
+// Converts between Cairo's premultiplied ARGB32 and straight red, green, blue, alpha.
+cv::Mat surfaceToRgba(cairo_surface_t* surface);
+cairo_surface_t* rgbaToSurface(const cv::Mat& rgba);
+
+}  // namespace nembrix

@@ -1,0 +1,111 @@
+#include "platform/SdlWindowBackend.h"
+
+#include <SDL.h>
+
+#include "common/Log.h"
+#include "platform/RunLoop.h"
+
+namespace nembrix {
+
+SdlWindowBackend::SdlWindowBackend() = default;
+
+SdlWindowBackend::~SdlWindowBackend() {
+    close();
+}
+
+void SdlWindowBackend::close() {
+    if (texture_)
+        SDL_DestroyTexture(texture_);
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (window_)
+        SDL_DestroyWindow(window_);
+    texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
+    if (initialised_)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    initialised_ = false;
+}
+
+bool SdlWindowBackend::open(const std::string& title, Size size, double scale) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        ESLog("Cannot open a window: %s", SDL_GetError());
+        return false;
+    }
+    initialised_ = true;
+    scale_ = scale;
+    int w = int(size.width * scale), h = int(size.height * scale);
+    window_ =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0);
+    if (window_)
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_)
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!texture_) {
+        ESLog("Cannot open a window: %s", SDL_GetError());
+        close();
+        return false;
+    }
+    bitmap_ = std::make_unique<BitmapRenderer>(size, scale);
+    return true;
+}
+
+void SdlWindowBackend::render(View& root) {
+    if (!texture_)
+        return;
+    bitmap_->render(root);
+    cairo_surface_t* surface = bitmap_->context().surface();
+    cairo_surface_flush(surface);
+    // Cairo's ARGB32 is the same native-endian layout as this texture format.
+    SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface),
+                      cairo_image_surface_get_stride(surface));
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+bool SdlWindowBackend::handleEvent(const SDL_Event& event, Window& window) {
+    constexpr int kMouseFinger = 1;
+    switch (event.type) {
+        case SDL_QUIT:
+            return false;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button != SDL_BUTTON_LEFT)
+                break;
+            mouseDown_ = true;
+            window.touchDown(kMouseFinger, {event.button.x / scale_, event.button.y / scale_},
+                             event.button.clicks);
+            break;
+        case SDL_MOUSEMOTION:
+            if (mouseDown_)
+                window.touchMove(kMouseFinger, {event.motion.x / scale_, event.motion.y / scale_});
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT || !mouseDown_)
+                break;
+            mouseDown_ = false;
+            window.touchUp(kMouseFinger, {event.button.x / scale_, event.button.y / scale_});
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void SdlWindowBackend::run(Window& window) {
+    RunLoop& loop = RunLoop::main();
+    auto frame = loop.scheduleRepeating(1.0 / 60, 1.0 / 120, [&] {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (!handleEvent(event, window)) {
+                loop.stop();
+                return;
+            }
+        }
+        render(window);
+    });
+    loop.run();
+    frame->invalidate();
+}
+
+}  // namespace nembrix

@@ -1,0 +1,150 @@
+#include "platform/SystemActionSheet.h"
+
+#include "common/Log.h"
+#include "platform/Application.h"
+
+namespace nembrix {
+
+namespace {
+std::shared_ptr<Button> plainButton(const std::string& title, const Color& fill) {
+    auto b = View::create<Button>();
+    b->setTitle(title);
+    b->setBackgroundColor(fill);
+    b->layer().cornerRadius = 8;
+    return b;
+}
+
+ViewPtr dimmedOverlay(const Rect& bounds) {
+    auto overlay = View::create<View>(bounds);
+    overlay->setBackgroundColor(Color::black().withAlpha(0.4));
+    overlay->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    return overlay;
+}
+}  // namespace
+
+SystemActionSheet::SystemActionSheet(std::string title, std::string cancelTitle,
+                                     std::string destructiveTitle, std::vector<std::string> others)
+    : title_(std::move(title)) {
+    if (!destructiveTitle.empty()) {
+        destructiveIndex_ = 0;
+        buttonTitles_.push_back(destructiveTitle);
+    }
+    for (auto& o : others)
+        buttonTitles_.push_back(o);
+    if (!cancelTitle.empty()) {
+        cancelIndex_ = int(buttonTitles_.size());
+        buttonTitles_.push_back(cancelTitle);
+    }
+}
+
+void SystemActionSheet::showInView(View& view) {
+    if (overlay_)
+        return;
+    Rect b = view.bounds();
+    overlay_ = dimmedOverlay(b);
+    double w = b.width() - 20;
+    double y = b.height() - 10 - numberOfButtons() * 50 - 40;
+    auto titleLabel = View::create<Label>(Rect{10, y, w, 36});
+    titleLabel->setText(title_);
+    titleLabel->setTextColor(Color::white(0.85));
+    titleLabel->setTextAlignment(TextAlignment::Center);
+    titleLabel->setFont(Font::systemFont(13));
+    titleLabel->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
+    overlay_->addSubview(titleLabel);
+    y += 40;
+    buttons_.clear();
+    for (int i = 0; i < numberOfButtons(); ++i) {
+        Color fill = i == destructiveIndex_ ? Color{0.8, 0.15, 0.15, 1}
+                     : i == cancelIndex_    ? Color::white(0.25)
+                                            : Color::white(0.45);
+        auto button = plainButton(buttonTitles_[i], fill);
+        button->setFrame({10, y, w, 44});
+        button->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
+        button->addTarget(this, ControlEventTouchUpInside, [this, i](Control&, unsigned) {
+            dismissWithClickedButtonIndex(i, true);
+        });
+        overlay_->addSubview(button);
+        buttons_.push_back(button);
+        y += 50;
+    }
+    view.addSubview(overlay_);
+    keepAlive_ = shared_from_this();
+}
+
+void SystemActionSheet::dismissWithClickedButtonIndex(int index, bool) {
+    if (!overlay_)
+        return;
+    auto self = shared_from_this();
+    overlay_->removeFromSuperview();
+    overlay_.reset();
+    buttons_.clear();
+    keepAlive_.reset();
+    if (delegate_)
+        delegate_->actionSheetDidDismiss(*this, index);
+    if (handler_)
+        handler_(*this, index);
+}
+
+namespace {
+std::vector<std::shared_ptr<AlertView>>& shownAlerts() {
+    static std::vector<std::shared_ptr<AlertView>> alerts;
+    return alerts;
+}
+}  // namespace
+
+AlertView::AlertView(std::string title, std::string message, std::string buttonTitle,
+                     std::function<void()> onDismiss)
+    : title_(std::move(title)),
+      message_(std::move(message)),
+      buttonTitle_(std::move(buttonTitle)),
+      onDismiss_(std::move(onDismiss)) {}
+
+void AlertView::show() {
+    auto window = Application::shared().window();
+    ESLog("Alert: %s - %s", title_.c_str(), message_.c_str());
+    shownAlerts().push_back(shared_from_this());
+    if (!window)
+        return;
+    Rect b = window->bounds();
+    overlay_ = dimmedOverlay(b);
+    auto panel = View::create<View>(Rect{b.midX() - 135, b.midY() - 80, 270, 160});
+    panel->setBackgroundColor(Color{0.15, 0.18, 0.25, 0.95});
+    panel->layer().cornerRadius = 10;
+    panel->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin | FlexibleTopMargin |
+                               FlexibleBottomMargin);
+    auto titleLabel = View::create<Label>(Rect{10, 10, 250, 30});
+    titleLabel->setText(title_);
+    titleLabel->setFont(Font::boldSystemFont(17));
+    titleLabel->setTextColor(Color::white());
+    titleLabel->setTextAlignment(TextAlignment::Center);
+    auto messageLabel = View::create<Label>(Rect{10, 40, 250, 60});
+    messageLabel->setText(message_);
+    messageLabel->setNumberOfLines(0);
+    messageLabel->setFont(Font::systemFont(14));
+    messageLabel->setTextColor(Color::white());
+    messageLabel->setTextAlignment(TextAlignment::Center);
+    button_ = plainButton(buttonTitle_, Color::white(0.35));
+    button_->setFrame({10, 110, 250, 40});
+    button_->addTarget(this, ControlEventTouchUpInside, [this](Control&, unsigned) { dismiss(); });
+    panel->addSubview(titleLabel);
+    panel->addSubview(messageLabel);
+    panel->addSubview(button_);
+    overlay_->addSubview(panel);
+    window->addSubview(overlay_);
+}
+
+void AlertView::dismiss() {
+    auto self = shared_from_this();
+    if (overlay_)
+        overlay_->removeFromSuperview();
+    overlay_.reset();
+    std::erase(shownAlerts(), self);
+    if (onDismiss_)
+        onDismiss_();
+}
+
+std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
+    return shownAlerts();
+}
+
+}  // namespace nembrix

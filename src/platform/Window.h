@@ -1,0 +1,38 @@
+#pragma once
+
+#include <map>
+
+#include "platform/View.h"
+
+namespace nembrix {
+
+class ViewController;
+
+// The root of a view tree. It turns raw touches (from tests, or later from a window backend) into
+// touch events on the views under them.
+class Window : public View {
+  public:
+    explicit Window(const Rect& frame);
+
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+    const std::shared_ptr<ViewController>& rootViewController() const { return root_; }
+
+    // Raw touches in window points. `identifier` tells simultaneous fingers apart.
+    void touchDown(int identifier, Point p, int tapCount = 1);
+    void touchMove(int identifier, Point p);
+    void touchUp(int identifier, Point p);
+    void touchCancel(int identifier);
+    // A whole tap: down and up at the same place.
+    void tap(Point p, int tapCount = 1);
+    // Down at `from`, `steps` moves towards `to`, up at `to`.
+    void drag(Point from, Point to, int steps = 4);
+    size_t activeTouchCount() const { return touches_.size(); }
+
+  private:
+    Event eventFor(const TouchPtr& touch) const;
+
+    std::shared_ptr<ViewController> root_;
+    std::map<int, TouchPtr> touches_;
+};
+
+}  // namespace nembrix

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "common/Log.h"
+#include "imageio/PngCodec.h"
+#include "platform/BitmapContext.h"
+#include "platform/Renderer.h"
+#include "platform/RunLoop.h"
+#include "test_support/TempDir.h"
+
+using namespace nembrix;
+
+namespace {
+cv::Vec4b at(const cv::Mat& m, int x, int y) {
+    return m.at<cv::Vec4b>(y, x);
+}
+void expectColor(const cv::Mat& m, int x, int y, int r, int g, int b, int a, int tol = 2) {
+    cv::Vec4b p = at(m, x, y);
+    EXPECT_NEAR(p[0], r, tol) << "at " << x << "," << y;
+    EXPECT_NEAR(p[1], g, tol) << "at " << x << "," << y;
+    EXPECT_NEAR(p[2], b, tol) << "at " << x << "," << y;
+    EXPECT_NEAR(p[3], a, tol) << "at " << x << "," << y;
+}
+}  // namespace
+
+TEST(DrawingTest, FillsAreScaledAndStraightAlphaComesBack) {
+    BitmapContext g({10, 10}, 2);
+    g.setFillColor({1, 0, 0, 0.5});
+    g.fillRect({0, 0, 5, 10});
+    cv::Mat px = g.rgbaPixels();
+    ASSERT_EQ(px.cols, 20);
+    expectColor(px, 9, 5, 255, 0, 0, 128);
+    expectColor(px, 10, 5, 0, 0, 0, 0);
+}
+
+TEST(DrawingTest, StrokeWidthCapsAndClip) {
+    BitmapContext g({40, 40});
+    Path line;
+    line.moveTo({10, 20});
+    line.lineTo({30, 20});
+    g.setStrokeColor(Color::white());
+    g.setLineWidth(4);
+    g.setLineCap(LineCap::Butt);
+    g.strokePath(line);
+    cv::Mat px = g.rgbaPixels();
+    EXPECT_EQ(at(px, 20, 18)[3], 255);
+    EXPECT_EQ(at(px, 20, 23)[3], 0);
+    EXPECT_EQ(at(px, 8, 20)[3], 0);  // butt caps end at the points
+    g.setLineCap(LineCap::Round);
+    Path clip;
+    clip.addRect({0, 0, 20, 40});
+    g.saveState();
+    g.clipToPath(clip);
+    Path line2;
+    line2.moveTo({10, 30});
+    line2.lineTo({30, 30});
+    g.strokePath(line2);
+    g.restoreState();
+    px = g.rgbaPixels();
+    EXPECT_GT(at(px, 8, 30)[3], 150);  // round cap reaches beyond the end
+    EXPECT_EQ(at(px, 25, 30)[3], 0);   // clipped away
+}
+
+TEST(DrawingTest, GradientArcsAndCurves) {
+    BitmapContext g({100, 10});
+    g.drawLinearGradient({{0, Color::black()}, {1, Color::white()}}, {0, 0}, {100, 0});
+    cv::Mat px = g.rgbaPixels();
+    EXPECT_NEAR(at(px, 50, 5)[0], 128, 3);
+    EXPECT_LT(at(px, 5, 5)[0], at(px, 95, 5)[0]);
+
+    Path circle;
+    circle.addArc({50, 50}, 20, 0, 2 * M_PI);
+    EXPECT_TRUE(circle.contains({50, 50}));
+    EXPECT_TRUE(circle.contains({50, 31}));
+    EXPECT_FALSE(circle.contains({66, 66}));
+    Rect box = circle.boundingBox();
+    EXPECT_NEAR(box.width(), 40, 0.1);
+
+    Path rounded;
+    rounded.addRoundedRect({0, 0, 100, 50}, 10);
+    EXPECT_FALSE(rounded.contains({1, 1}));
+    EXPECT_TRUE(rounded.contains({5, 25}));
+}
+
+TEST(DrawingTest, ShadowSpreadsAroundTheShape) {
+    BitmapContext g({40, 40}, 1);
+    g.setShadow({0, 0}, 6, Color::white());
+    g.setFillColor(Color::black());
+    g.fillRect({15, 15, 10, 10});
+    cv::Mat px = g.rgbaPixels();
+    EXPECT_EQ(at(px, 20, 20)[3], 255);
+    EXPECT_GT(at(px, 13, 20)[3], 10);  // blurred shadow just outside
+    EXPECT_EQ(at(px, 2, 2)[3], 0);
+}
+
+TEST(DrawingTest, StretchableImageKeepsItsCaps) {
+    BitmapContext src({30, 10});
+    src.setFillColor({1, 0, 0, 1});
+    src.fillRect({0, 0, 10, 10});
+    src.setFillColor({0, 1, 0, 1});
+    src.fillRect({10, 0, 10, 10});
+    src.setFillColor({0, 0, 1, 1});
+    src.fillRect({20, 0, 10, 10});
+    auto image = src.makeImage()->resizableImage({0, 10, 0, 10});
+    BitmapContext g({100, 10});
+    g.drawImage(*image, {0, 0, 100, 10});
+    cv::Mat px = g.rgbaPixels();
+    expectColor(px, 5, 5, 255, 0, 0, 255);
+    expectColor(px, 50, 5, 0, 255, 0, 255);
+    expectColor(px, 85, 5, 0, 255, 0, 255);
+    expectColor(px, 95, 5, 0, 0, 255, 255);
+}
+
+TEST(DrawingTest, PicturesRoundTripThroughImages) {
+    cv::Mat rgba(4, 4, CV_8UC4, cv::Scalar(10, 200, 30, 255));
+    auto image = Image::fromPicture(Picture(rgba, ImageOrientationUp, 1, true));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), (Size{4, 4}));
+    cv::Mat back = image->toPicture().pixels();
+    expectColor(back, 1, 1, 10, 200, 30, 255);
+    // Turned pictures come out upright.
+    cv::Mat wide(2, 6, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    auto turned = Image::fromPicture(Picture(wide, ImageOrientationRight, 1, false));
+    EXPECT_EQ(turned->size(), (Size{2, 6}));
+}
+
+TEST(DrawingTest, MissingPictureResourceLogsAndGivesNothing) {
+    ScopedLogCapture log;
+    EXPECT_EQ(Image::named("noSuchArtwork"), nullptr);
+    EXPECT_TRUE(log.contains("noSuchArtwork"));
+    // A view with that picture still draws (nothing).
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    auto v = View::create<View>(Rect{0, 0, 10, 10});
+    v->setBackgroundPattern(Image::named("noSuchArtwork"));
+    BitmapRenderer r({10, 10}, 1);
+    r.render(*v);
+    EXPECT_EQ(at(r.context().rgbaPixels(), 5, 5)[3], 0);
+}
+
+TEST(RendererTest, AlphaTransformsCornersAndBorders) {
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    auto root = View::create<View>(Rect{0, 0, 100, 100});
+    root->setBackgroundColor(Color::black());
+    auto box = View::create<View>(Rect{0, 0, 60, 20});
+    box->setBackgroundColor(Color::white());
+    box->setCenter({50, 50});
+    box->setTransform(AffineTransform::rotation(M_PI / 2));  // now 20 wide, 60 high
+    box->setAlpha(0.5);
+    root->addSubview(box);
+    auto rounded = View::create<View>(Rect{0, 0, 30, 30});
+    rounded->setBackgroundColor({1, 0, 0, 1});
+    rounded->layer().cornerRadius = 10;
+    rounded->layer().borderWidth = 2;
+    rounded->layer().borderColor = {0, 0, 1, 1};
+    root->addSubview(rounded);
+
+    TempDir dir;
+    std::string path = dir.path("shot.png");
+    ASSERT_TRUE(writeSnapshotPng(*root, 2, path));
+    auto png = readPngFile(path);
+    ASSERT_TRUE(png);
+    cv::Mat px = png->pixels();
+    ASSERT_EQ(px.cols, 200);
+    expectColor(px, 100, 150, 128, 128, 128, 255, 3);  // inside the turned box, half white
+    expectColor(px, 130, 100, 0, 0, 0, 255);           // outside it after turning
+    expectColor(px, 1, 1, 0, 0, 0, 255);               // the rounded corner is cut off
+    expectColor(px, 30, 30, 255, 0, 0, 255);
+    expectColor(px, 30, 1, 0, 0, 255, 255);  // border along the top edge
+}
+
+TEST(RendererTest, LayerShadowsAndTiledBackgrounds) {
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    auto root = View::create<View>(Rect{0, 0, 60, 60});
+    auto card = View::create<View>(Rect{20, 20, 20, 20});
+    card->setBackgroundColor(Color::white());
+    card->layer().shadowOpacity = 1;
+    card->layer().shadowOffset = {0, 6};
+    card->layer().shadowRadius = 2;
+    root->addSubview(card);
+    BitmapContext tile({2, 2}, 1);
+    tile.setFillColor({0, 0, 1, 1});
+    tile.fillRect({0, 0, 1, 1});
+    auto tiled = View::create<View>(Rect{0, 50, 10, 10});
+    tiled->setBackgroundPattern(tile.makeImage());
+    root->addSubview(tiled);
+    BitmapRenderer r({60, 60}, 1);
+    r.render(*root);
+    cv::Mat px = r.context().rgbaPixels();
+    EXPECT_GT(at(px, 30, 43)[3], 100);  // the shadow shows below the card
+    EXPECT_EQ(at(px, 30, 14)[3], 0);    // and not above it
+    expectColor(px, 30, 30, 255, 255, 255, 255);
+    expectColor(px, 0, 50, 0, 0, 255, 255);  // the pattern repeats every 2 points
+    expectColor(px, 2, 52, 0, 0, 255, 255);
+    EXPECT_EQ(at(px, 1, 50)[3], 0);
+}

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "platform/Application.h"
+#include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/Screen.h"
+#include "platform/SystemActionSheet.h"
+
+using namespace nembrix;
+
+namespace {
+std::vector<std::string> journal;
+
+class Recording : public ViewController {
+  public:
+    explicit Recording(std::string name) : name_(std::move(name)) {}
+    void viewDidLoad() override { journal.push_back(name_ + ".load"); }
+    void viewWillAppear(bool) override { journal.push_back(name_ + ".willAppear"); }
+    void viewDidAppear(bool) override { journal.push_back(name_ + ".didAppear"); }
+    void viewWillDisappear(bool) override { journal.push_back(name_ + ".willDisappear"); }
+    void viewDidDisappear(bool) override { journal.push_back(name_ + ".didDisappear"); }
+
+  private:
+    std::string name_;
+};
+}  // namespace
+
+class ScreensTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RunLoop::reset(RunLoop::ClockKind::Virtual);
+        Application::reset();
+        window = View::create<Window>(Screen::main().bounds());
+        Application::shared().setWindow(window);
+        journal.clear();
+    }
+    std::shared_ptr<Window> window;
+};
+
+TEST_F(ScreensTest, NavigationStackCallbacksInOrder) {
+    auto a = std::make_shared<Recording>("a");
+    auto b = std::make_shared<Recording>("b");
+    auto nav = std::make_shared<NavigationController>(a);
+    window->setRootViewController(nav);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.load", "a.willAppear", "a.didAppear"}));
+    journal.clear();
+    nav->pushViewController(b, true);
+    EXPECT_EQ(nav->topViewController(), b.get());
+    EXPECT_EQ(b->navigationController(), nav.get());
+    EXPECT_EQ(journal, (std::vector<std::string>{"b.load", "b.willAppear", "a.willDisappear"}));
+    RunLoop::main().advance(0.3);
+    EXPECT_EQ(journal.back(), "b.didAppear");
+    EXPECT_EQ(a->view()->superview(), nullptr);
+    journal.clear();
+    auto popped = nav->popViewController(false);
+    EXPECT_EQ(popped, b);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.willAppear", "b.willDisappear",
+                                                 "b.didDisappear", "a.didAppear"}));
+    EXPECT_EQ(nav->popViewController(false), nullptr);  // the root stays
+}
+
+TEST_F(ScreensTest, PopToAndNavigationItemsReachTheBars) {
+    auto a = std::make_shared<Recording>("a"), b = std::make_shared<Recording>("b"),
+         c = std::make_shared<Recording>("c");
+    auto nav = std::make_shared<NavigationController>(a);
+    window->setRootViewController(nav);
+    c->navigationItem().title = "Third";
+    nav->pushViewController(b, false);
+    nav->pushViewController(c, false);
+    EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "Third");
+    nav->popToRootViewController(false);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(c->navigationController(), nullptr);
+}
+
+TEST_F(ScreensTest, ModalPresentationAndDismissal) {
+    auto root = std::make_shared<Recording>("root");
+    auto modal = std::make_shared<Recording>("modal");
+    window->setRootViewController(root);
+    journal.clear();
+    bool presented = false, dismissed = false;
+    root->presentViewController(modal, true, [&] { presented = true; });
+    EXPECT_EQ(modal->presentingViewController(), root.get());
+    EXPECT_FALSE(presented);
+    RunLoop::main().advance(0.3);
+    EXPECT_TRUE(presented);
+    EXPECT_TRUE(modal->isVisible());
+    EXPECT_EQ(modal->view()->window(), window.get());
+    modal->dismissViewController(false, [&] { dismissed = true; });
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(modal->view()->superview(), nullptr);
+    EXPECT_EQ(journal.back(), "root.didAppear");
+}
+
+TEST_F(ScreensTest, ApplicationPostsOrientationAndLifecycleNotifications) {
+    std::vector<std::string> names;
+    auto& center = NotificationCenter::defaultCenter();
+    for (const char* n :
+         {kDeviceOrientationDidChangeNotification, kApplicationWillResignActiveNotification,
+          kApplicationDidBecomeActiveNotification, kApplicationWillEnterForegroundNotification})
+        center.addObserver(this, n, [&](const Notification& note) { names.push_back(note.name); });
+    auto& app = Application::shared();
+    app.setDeviceOrientation(DeviceOrientationLandscapeLeft);
+    app.setDeviceOrientation(DeviceOrientationLandscapeLeft);  // no change, no notice
+    app.willResignActive();
+    app.willEnterForeground();
+    app.didBecomeActive();
+    center.removeObserver(this);
+    EXPECT_EQ(names, (std::vector<std::string>{kDeviceOrientationDidChangeNotification,
+                                               kApplicationWillResignActiveNotification,
+                                               kApplicationWillEnterForegroundNotification,
+                                               kApplicationDidBecomeActiveNotification}));
+    EXPECT_EQ(app.statusBarFrame().height(), 20);
+    app.setStatusBarHidden(true);
+    EXPECT_TRUE(app.statusBarFrame().isEmpty());
+}
+
+TEST_F(ScreensTest, OpenURLOnlyForKnownSchemes) {
+    auto& app = Application::shared();
+    std::vector<std::string> opened;
+    app.setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    EXPECT_FALSE(app.canOpenURL("promo://offer"));
+    EXPECT_FALSE(app.openURL("promo://offer"));
+    app.registerURLScheme("promo");
+    EXPECT_TRUE(app.openURL("promo://offer"));
+    EXPECT_TRUE(app.openURL("https://example.org"));
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(ScreensTest, AlertWithOneButtonDismissesOnTap) {
+    bool closed = false;
+    auto alert = std::make_shared<AlertView>("Processing error!", "Something failed", "Close",
+                                             [&] { closed = true; });
+    alert->show();
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+    Rect f = alert->button()->convertRectTo(alert->button()->bounds(), nullptr);
+    window->tap(f.center());
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+}
+
+TEST_F(ScreensTest, SystemActionSheetButtonIndexes) {
+    auto sheet = std::make_shared<SystemActionSheet>("Stop current operation?", "Cancel", "Stop");
+    int dismissedWith = -1;
+    sheet->setDismissHandler([&](SystemActionSheet&, int i) { dismissedWith = i; });
+    sheet->showInView(*window);
+    ASSERT_EQ(sheet->numberOfButtons(), 2);
+    EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+    EXPECT_EQ(sheet->cancelButtonIndex(), 1);
+    auto cancel = sheet->buttons()[1];
+    window->tap(cancel->convertRectTo(cancel->bounds(), nullptr).center());
+    EXPECT_EQ(dismissedWith, 1);
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+namespace {
+class Turning : public ViewController {
+  public:
+    std::vector<std::string> calls;
+    void willRotateToInterfaceOrientation(int o, double) override {
+        calls.push_back("will" + std::to_string(o));
+    }
+    void willAnimateRotationToInterfaceOrientation(int o, double) override {
+        calls.push_back("animate" + std::to_string(o));
+    }
+    void didRotateFromInterfaceOrientation(int o) override {
+        calls.push_back("did" + std::to_string(o));
+    }
+};
+}  // namespace
+
+TEST_F(ScreensTest, RotationCallbacksReachTheShownScreens) {
+    auto top = std::make_shared<Turning>();
+    auto nav = std::make_shared<NavigationController>(top);
+    window->setRootViewController(nav);
+    std::vector<std::string> notes;
+    NotificationCenter::defaultCenter().addObserver(
+        this, kStatusBarOrientationDidChangeNotification,
+        [&](const Notification& n) { notes.push_back(n.name); });
+    Application::shared().setStatusBarOrientation(InterfaceOrientationLandscapeRight);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(top->calls, (std::vector<std::string>{"will3", "animate3", "did1"}));
+    EXPECT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(isLandscape(Application::shared().statusBarOrientation()));
+}

@@ -1,0 +1,257 @@
+// Draws the application's artwork (buttons, bars, panels, switch, slider, lamps, tiles) as clean
+// vector shapes and writes each picture at scale 1 ("name.png") and 2 ("name@2x.png").
+//
+//   nembrix-artwork OUTPUT_DIR
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/Paths.h"
+#include "platform/BitmapContext.h"
+
+using namespace nembrix;
+
+namespace {
+
+struct Artwork {
+    std::string name;
+    Size size;
+    std::function<void(BitmapContext&, Size)> draw;
+};
+
+Color rgb(double r, double g, double b, double a = 1) {
+    return {r, g, b, a};
+}
+Color darker(const Color& c, double k) {
+    return {c.red * k, c.green * k, c.blue * k, c.alpha};
+}
+
+// A glossy rounded pill: vertical gradient from `top` to `bottom`, a light rim and a soft
+// highlight over the upper half.
+void pill(BitmapContext& g, const Rect& r, double radius, const Color& top, const Color& bottom,
+          double rimAlpha = 0.45) {
+    Path shape;
+    shape.addRoundedRect(r.insetBy(0.5, 0.5), radius);
+    g.saveState();
+    g.clipToPath(shape);
+    g.drawLinearGradient({{0, top}, {1, bottom}}, {0, r.minY()}, {0, r.maxY()});
+    Path gloss;
+    gloss.addRoundedRect({r.x() + 1.5, r.y() + 1.5, r.width() - 3, r.height() * 0.45},
+                         radius - 1.5);
+    g.clipToPath(gloss);
+    g.drawLinearGradient({{0, Color::white().withAlpha(0.28)}, {1, Color::white().withAlpha(0.04)}},
+                         {0, r.minY()}, {0, r.minY() + r.height() * 0.45});
+    g.restoreState();
+    g.setStrokeColor(Color::black().withAlpha(0.55));
+    g.setLineWidth(1);
+    g.strokePath(shape);
+    Path rim;
+    rim.addRoundedRect(r.insetBy(1.5, 1.5), std::max(0.0, radius - 1));
+    g.setStrokeColor(Color::white().withAlpha(rimAlpha * 0.5));
+    g.strokePath(rim);
+}
+
+Artwork button(const std::string& name, Size size, Color top, Color bottom, double radius) {
+    return {name, size, [=](BitmapContext& g, Size s) {
+                pill(g, {0, 0, s.width, s.height}, radius, top, bottom);
+            }};
+}
+
+void addButtonFamily(std::vector<Artwork>& out, const std::string& normal, const std::string& touch,
+                     Size size, Color top, Color bottom, double radius) {
+    out.push_back(button(normal, size, top, bottom, radius));
+    out.push_back(button(touch, size, darker(top, 0.7), darker(bottom, 0.7), radius));
+}
+
+Artwork bar(const std::string& name, Size size) {
+    return {name, size, [](BitmapContext& g, Size s) {
+                g.drawLinearGradient({{0, rgb(0.24, 0.26, 0.30)}, {1, rgb(0.08, 0.09, 0.11)}},
+                                     {0, 0}, {0, s.height});
+                g.setFillColor(Color::white().withAlpha(0.18));
+                g.fillRect({0, 0, s.width, 1});
+                g.setFillColor(Color::black());
+                g.fillRect({0, s.height - 1, s.width, 1});
+            }};
+}
+
+Artwork lamp(const std::string& name, Color core, bool lit) {
+    return {name, {24, 24}, [=](BitmapContext& g, Size s) {
+                Point c{s.width / 2, s.height / 2};
+                Path outer;
+                outer.addArc(c, 10.5, 0, 2 * M_PI);
+                outer.close();
+                g.setFillColor(rgb(0.05, 0.05, 0.05));
+                if (lit)
+                    g.setShadow({0, 0}, 4, core.withAlpha(0.9));
+                g.fillPath(outer);
+                g.clearShadow();
+                Path inner;
+                inner.addArc(c, 8.5, 0, 2 * M_PI);
+                inner.close();
+                g.saveState();
+                g.clipToPath(inner);
+                Color top = lit ? core : rgb(0.3, 0.3, 0.32);
+                g.drawLinearGradient(
+                    {{0, Color{std::min(1.0, top.red + 0.35), std::min(1.0, top.green + 0.35),
+                               std::min(1.0, top.blue + 0.35), 1}},
+                     {1, darker(top, 0.55)}},
+                    {0, c.y - 8.5}, {0, c.y + 8.5});
+                g.restoreState();
+                Path shine;
+                shine.addArc({c.x - 2.5, c.y - 3.5}, 2.5, 0, 2 * M_PI);
+                shine.close();
+                g.setFillColor(Color::white().withAlpha(lit ? 0.7 : 0.25));
+                g.fillPath(shine);
+            }};
+}
+
+Artwork tile(const std::string& name, Size size, Color base, Color line) {
+    return {name, size, [=](BitmapContext& g, Size s) {
+                g.setFillColor(base);
+                g.fillRect({0, 0, s.width, s.height});
+                g.setStrokeColor(line);
+                g.setLineWidth(1);
+                // Diagonals that meet across tile edges so the pattern has no seams.
+                for (double k = -s.width; k <= s.width; k += s.width / 2) {
+                    Path p;
+                    p.moveTo({k, s.height});
+                    p.lineTo({k + s.height, 0});
+                    g.strokePath(p);
+                }
+            }};
+}
+
+std::vector<Artwork> catalogue() {
+    std::vector<Artwork> a;
+    const Color grey0 = rgb(0.50, 0.52, 0.56), grey1 = rgb(0.24, 0.25, 0.28);
+    const Color red0 = rgb(0.92, 0.30, 0.28), red1 = rgb(0.60, 0.07, 0.07);
+    const Color blue0 = rgb(0.35, 0.62, 0.98), blue1 = rgb(0.08, 0.30, 0.70);
+    const Color yellow0 = rgb(1.0, 0.88, 0.35), yellow1 = rgb(0.88, 0.62, 0.05);
+
+    a.push_back({"dialogBack", {60, 60}, [](BitmapContext& g, Size s) {
+                     Path shape;
+                     shape.addRoundedRect({1, 1, s.width - 2, s.height - 2}, 12);
+                     g.saveState();
+                     g.clipToPath(shape);
+                     g.drawLinearGradient(
+                         {{0, rgb(0.20, 0.22, 0.27, 0.97)}, {1, rgb(0.07, 0.08, 0.10, 0.97)}},
+                         {0, 0}, {0, s.height});
+                     g.restoreState();
+                     g.setStrokeColor(Color::white().withAlpha(0.35));
+                     g.setLineWidth(1.5);
+                     g.strokePath(shape);
+                 }});
+    addButtonFamily(a, "bottomBarBtn", "bottomBarBtnTouch", {60, 41}, grey0, grey1, 8);
+    addButtonFamily(a, "bottomBarBtnRed", "bottomBarBtnRedTouch", {60, 41}, red0, red1, 8);
+    addButtonFamily(a, "bottomBarBtnYellow", "bottomBarBtnYellowTouch", {60, 41}, yellow0, yellow1,
+                    8);
+
+    addButtonFamily(a, "barBtn", "barBtnTouch", {50, 36}, grey0, grey1, 6);
+    addButtonFamily(a, "barBtnRed", "barBtnRedTouch", {50, 36}, red0, red1, 6);
+    addButtonFamily(a, "barBtnBlue", "barBtnBlueTouch", {50, 36}, blue0, blue1, 6);
+    addButtonFamily(a, "barBtnYellow", "barBtnYellowTouch", {50, 36}, yellow0, yellow1, 6);
+    addButtonFamily(a, "btnLandscape", "btnLandscapeTouch", {50, 28}, grey0, grey1, 5);
+    addButtonFamily(a, "btnRedLandscape", "btnRedLandscapeTouch", {50, 28}, red0, red1, 5);
+    addButtonFamily(a, "btnBlueLandscape", "btnBlueLandscapeTouch", {50, 28}, blue0, blue1, 5);
+    addButtonFamily(a, "btnYellowLandscape", "btnYellowLandscapeTouch", {50, 28}, yellow0, yellow1,
+                    5);
+    addButtonFamily(a, "btnLandscapeHigher", "btnLandscapeTouchHigher", {50, 32}, grey0, grey1, 6);
+    addButtonFamily(a, "btnLandscapeLower", "btnLandscapeTouchLower", {50, 24}, grey0, grey1, 5);
+
+    a.push_back(bar("topBar", {40, 44}));
+    a.push_back(bar("topBarLand", {40, 32}));
+    a.push_back(button("segmented", {40, 30}, grey0, grey1, 6));
+    a.push_back(button("segmentedActive", {40, 30}, blue0, blue1, 6));
+    a.push_back(button("segmentedLand", {40, 24}, grey0, grey1, 5));
+    a.push_back(button("segmentedLandActive", {40, 24}, blue0, blue1, 5));
+    for (auto [name, height] :
+         {std::pair{"segmentedDiv", 30.0}, std::pair{"segmentedLandDiv", 24.0}}) {
+        a.push_back({name, {1, height}, [](BitmapContext& g, Size s) {
+                         g.setFillColor(Color::black().withAlpha(0.6));
+                         g.fillRect({0, 0, s.width, s.height});
+                     }});
+    }
+
+    // The timer switch: a dark track, and a knob whose neutral body is tinted red (off) or
+    // green (on) by the looks laid over it.
+    a.push_back({"switchBack", {100, 36}, [](BitmapContext& g, Size s) {
+                     Path track;
+                     track.addRoundedRect({0.5, 0.5, s.width - 1, s.height - 1}, 8);
+                     g.saveState();
+                     g.clipToPath(track);
+                     g.drawLinearGradient({{0, rgb(0.05, 0.05, 0.06)}, {1, rgb(0.22, 0.23, 0.26)}},
+                                          {0, 0}, {0, s.height});
+                     g.restoreState();
+                     g.setStrokeColor(Color::white().withAlpha(0.3));
+                     g.setLineWidth(1);
+                     g.strokePath(track);
+                 }});
+    a.push_back(
+        {"switchNeutral", {44, 28}, [=](BitmapContext& g, Size s) {
+             pill(g, {0, 0, s.width, s.height}, 6, rgb(0.85, 0.86, 0.88), rgb(0.55, 0.56, 0.6));
+         }});
+    a.push_back(
+        {"switchOff", {44, 28}, [=](BitmapContext& g, Size s) {
+             pill(g, {0, 0, s.width, s.height}, 6, red0.withAlpha(0.9), red1.withAlpha(0.9));
+         }});
+    a.push_back({"switchOn", {44, 28}, [=](BitmapContext& g, Size s) {
+                     pill(g, {0, 0, s.width, s.height}, 6, rgb(0.45, 0.9, 0.4, 0.9),
+                          rgb(0.1, 0.5, 0.1, 0.9));
+                 }});
+
+    a.push_back({"selectTimeBack", {240, 32}, [](BitmapContext& g, Size s) {
+                     Path track;
+                     track.addRoundedRect({0.5, 0.5, s.width - 1, s.height - 1}, 8);
+                     g.saveState();
+                     g.clipToPath(track);
+                     g.drawLinearGradient({{0, rgb(0.05, 0.05, 0.06)}, {1, rgb(0.2, 0.21, 0.24)}},
+                                          {0, 0}, {0, s.height});
+                     g.restoreState();
+                     g.setStrokeColor(Color::white().withAlpha(0.3));
+                     g.setLineWidth(1);
+                     g.strokePath(track);
+                 }});
+    a.push_back(
+        {"selectTimeInverted", {52, 32}, [=](BitmapContext& g, Size s) {
+             pill(g, {0, 0, s.width, s.height}, 8, blue0.withAlpha(0.85), blue1.withAlpha(0.85));
+         }});
+
+    a.push_back(lamp("ledOffUpdated", rgb(0.3, 0.3, 0.3), false));
+    a.push_back(lamp("ledRed", rgb(0.95, 0.1, 0.08), true));
+    a.push_back(lamp("ledGreen", rgb(0.15, 0.9, 0.2), true));
+
+    a.push_back(tile("backgroundSmall", {16, 16}, rgb(0.13, 0.14, 0.16), rgb(0.17, 0.18, 0.2)));
+    a.push_back(tile("settingsBackBigger", {32, 32}, rgb(0.19, 0.2, 0.23), rgb(0.23, 0.24, 0.27)));
+    return a;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: nembrix-artwork OUTPUT_DIR\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    if (!makeDirectories(dir)) {
+        std::fprintf(stderr, "cannot create %s\n", dir.c_str());
+        return 1;
+    }
+    int written = 0;
+    for (const auto& art : catalogue()) {
+        for (int scale : {1, 2}) {
+            BitmapContext g(art.size, scale);
+            art.draw(g, art.size);
+            std::string file = art.name + (scale == 2 ? "@2x.png" : ".png");
+            if (!g.writePng(joinPath(dir, file))) {
+                std::fprintf(stderr, "cannot write %s\n", file.c_str());
+                return 1;
+            }
+            ++written;
+        }
+    }
+    std::printf("%d pictures written to %s\n", written, dir.c_str());
+    return 0;
+}
