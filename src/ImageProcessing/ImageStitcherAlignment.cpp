@@ -16,7 +16,9 @@ namespace {
 
 // Scale-space detector standing in for a Hessian detector with a low threshold: a lower contrast
 // threshold than SIFT's default gives a few hundred to a few thousand keypoints on 500- and
-// 1000-pixel pictures, like the Hessian settings this replaces.
+// 1000-pixel pictures, like the Hessian settings this replaces. Very busy textures are capped at
+// the strongest 5000 so that matching stays bounded.
+constexpr int kDetectorMaxFeatures = 5000;
 constexpr int kDetectorOctaveLayers = 3;
 constexpr double kDetectorContrastThreshold = 0.02;
 constexpr double kDetectorEdgeThreshold = 10;
@@ -86,8 +88,9 @@ void logInliers(const char* title, const cv::Mat& mask) {
 
 void ImageStitcher::createFeatureTools() {
     if (!_detector) {
-        _detector = cv::SIFT::create(0, kDetectorOctaveLayers, kDetectorContrastThreshold,
-                                     kDetectorEdgeThreshold, kDetectorSigma);
+        _detector =
+            cv::SIFT::create(kDetectorMaxFeatures, kDetectorOctaveLayers,
+                             kDetectorContrastThreshold, kDetectorEdgeThreshold, kDetectorSigma);
     }
     if (!_extractor) {
         _extractor = cv::BRISK::create(kBriskThreshold, kBriskOctaves, kBriskPatternScale);
