@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <optional>
 
@@ -168,10 +169,17 @@ std::string parseArguments(const std::vector<std::string>& arguments, ComposeOpt
     return {};
 }
 
-// The picture as the engine's colour matrix (red, green, blue, unused), halved until both stored
-// sides are at most kMaxCapturedSide.
+// The picture as a red-green-blue matrix for the engine, halved until both stored sides are at
+// most kMaxCapturedSide. The engine reads only the first three channels of a colour picture, so
+// handing it three instead of four saves a quarter of every full-size pass after this one.
 cv::Mat capturedMatrix(const Picture& picture) {
-    cv::Mat colour = picture.pixels().channels() == 4 ? picture.pixels() : picture.CVMat();
+    const cv::Mat& pixels = picture.pixels();
+    cv::Mat colour = pixels;
+    if (pixels.channels() == 4) {
+        cv::cvtColor(pixels, colour, cv::COLOR_RGBA2RGB);
+    } else if (pixels.channels() == 1) {
+        cv::cvtColor(pixels, colour, cv::COLOR_GRAY2RGB);
+    }
     double width = colour.cols, height = colour.rows;
     double scale = 1;
     while (width > kMaxCapturedSide) {
@@ -211,14 +219,20 @@ int runCompose(const std::vector<std::string>& arguments) {
         }
     } restorer{previousSink, options.quiet};
 
-    std::vector<Picture> pictures;
-    for (const auto& path : options.inputs) {
-        auto picture = readPictureFile(path);
-        if (!picture || picture->empty()) {
-            return fail(kExitUnreadableInput, "can't read " + path);
+    std::vector<std::optional<Picture>> decoded(options.inputs.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(decoded.size())), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            decoded[i] = readPictureFile(options.inputs[i]);
         }
-        pictures.push_back(std::move(*picture));
+    });
+    std::vector<Picture> pictures;
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        if (!decoded[i] || decoded[i]->empty()) {
+            return fail(kExitUnreadableInput, "can't read " + options.inputs[i]);
+        }
+        pictures.push_back(std::move(*decoded[i]));
     }
+    decoded.clear();
     for (size_t i = 1; i < pictures.size(); ++i) {
         if (pictures[i].pixelWidth() != pictures[0].pixelWidth() ||
             pictures[i].pixelHeight() != pictures[0].pixelHeight()) {
