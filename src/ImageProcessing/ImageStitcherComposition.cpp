@@ -44,6 +44,9 @@ bool ImageStitcher::finalizeProcessing(float maskBlendingFactor, bool fullRun) {
         ESLog("analysis masks or homographies are invalid!");
         return false;
     }
+    // The full pictures are warped and cropped once. A later full run finds them warped already
+    // and must not crop them again: they would shrink and no longer match the mask's crop.
+    const bool cropPictures = fullRun && !_imagesWarped;
     if (fullRun && !warpFullImages()) {
         return false;
     }
@@ -74,7 +77,7 @@ bool ImageStitcher::finalizeProcessing(float maskBlendingFactor, bool fullRun) {
         a = _homography1Full;
         b = invertHomography(_homography1Full);
     }
-    if (fullRun) {
+    if (cropPictures) {
         _image1Full = cropToCommonArea(_image1Full, a, b);
         _image2Full = cropToCommonArea(_image2Full, a, b);
     }
