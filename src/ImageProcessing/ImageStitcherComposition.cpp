@@ -36,6 +36,11 @@ bool ImageStitcher::finalizeProcessing(float maskBlendingFactor, bool fullRun) {
         ESLog("_fullImageSize is invalid!");
         return false;
     }
+    if (_image1Full.size() != _image2Full.size()) {
+        // Only a stored set whose two pictures differ in size gets here.
+        ESLog("Images must have the same size!");
+        return false;
+    }
     if (!isMask(_mask2) ||
         (_backgroundValid && (!isMask(_mask1) || _mask1.size() != _mask2.size())) ||
         (!_mask1.empty() && (!isMask(_mask1) || _mask1.size() != _mask2.size())) ||

@@ -282,6 +282,36 @@ TEST(ImageStitcher, StoredShiftCutsTheUncoveredRows) {
     EXPECT_EQ(cv::norm(stitcher.image1Full().row(0), picture1.row(30), cv::NORM_INF), 0);
 }
 
+TEST(ImageStitcher, DamagedStoredDataIsRefusedNotRead) {
+    const cv::Mat picture(60, 80, CV_8UC4, cv::Scalar(10, 20, 30, 0));
+    const cv::Mat mask(30, 40, CV_8UC1, cv::Scalar(0));
+    const cv::Mat nan = (cv::Mat_<double>(3, 3) << NAN, 0, 0, 0, 1, 0, 0, 0, 1);
+    const cv::Mat eye = identityHomography();
+    struct Case {
+        const char* name;
+        cv::Mat picture2, mask1, h2Full;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"masks of different sizes", picture, cv::Mat(31, 40, CV_8UC1, cv::Scalar(0)), eye,
+         "analysis masks or homographies are invalid!"},
+        {"colour mask", picture, cv::Mat(30, 40, CV_8UC3, cv::Scalar::all(0)), eye,
+         "analysis masks or homographies are invalid!"},
+        {"not finite", picture, mask, nan, "homography matrices are invalid!"},
+        {"pictures of different sizes", cv::Mat(61, 80, CV_8UC4), mask, eye,
+         "Images must have the same size!"},
+    };
+    for (const auto& c : cases) {
+        ImageStitcher stitcher;
+        stitcher.setHomographies(eye, eye, eye, c.h2Full);
+        ASSERT_TRUE(
+            stitcher.process(nullptr, cv::Mat(), picture, c.picture2, c.mask1, mask, false));
+        ScopedLogCapture log;
+        EXPECT_FALSE(stitcher.finalizeProcessing(150.0f, true)) << c.name;
+        EXPECT_TRUE(log.contains(c.log)) << c.name;
+    }
+}
+
 TEST(ImageStitcher, MissingPictureOrDifferentSizesFail) {
     ImageStitcher stitcher;
     stitcher.setAnalysisResolutionOverride(500);
