@@ -138,6 +138,8 @@ bool LaplacianBlending::setImages(const cv::Mat& left, const cv::Mat& right) {
     if (_left.size() != _right.size()) {
         ESLog("LaplacianBlending::setImages: refused, _left.size() == _right.size() does not hold");
         accepted = false;
+    } else if (_left.empty()) {
+        // Nothing to build: the previous pyramids stay.
     } else if (_left.depth() != CV_8U || _right.depth() != CV_8U ||
                (_left.channels() != 3 && _left.channels() != 4) ||
                (_right.channels() != 3 && _right.channels() != 4)) {

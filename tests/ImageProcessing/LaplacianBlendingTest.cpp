@@ -124,6 +124,7 @@ TEST(LaplacianBlending, ZeroSizedPicturesKeepThePreviousPyramids) {
     LaplacianBlending blender(1);
     ASSERT_TRUE(blender.setImages(flatPicture({6, 4}, 30), flatPicture({6, 4}, 60)));
     EXPECT_TRUE(blender.setImages(cv::Mat(0, 0, CV_8UC4), cv::Mat(0, 0, CV_8UC4)));
+    EXPECT_TRUE(blender.setImages(cv::Mat(), cv::Mat()));
     EXPECT_EQ(blender.imageSize(), cv::Size(6, 4));
     const cv::Mat result = blender.blend(cv::Mat(4, 6, CV_8UC1, cv::Scalar(0)));
     ASSERT_FALSE(result.empty());
