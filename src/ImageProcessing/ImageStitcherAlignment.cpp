@@ -26,6 +26,11 @@ constexpr double kDetectorContrastThreshold = 0.04;
 constexpr double kDetectorEdgeThreshold = 10;
 constexpr double kDetectorSigma = 1.6;
 
+// The detector's scale space of a picture takes about 70 bytes per analysis pixel (it starts
+// from a doubled copy): 500-pixel pictures are detected side by side, larger ones one after the
+// other so that two of those spaces never coexist.
+constexpr size_t kSideBySideDetectionPixels = 512 * 512;
+
 // Descriptor extractor: BRISK with detection threshold 30, 5 octaves, pattern scale 1.0.
 constexpr int kBriskThreshold = 30;
 constexpr int kBriskOctaves = 5;
@@ -120,20 +125,23 @@ bool ImageStitcher::alignImages() {
     }
     work.push_back({&_image1, &_image1Points, &_image1Desc, "picture1", 0.10f, 0.40f});
     work.push_back({&_image2, &_image2Points, &_image2Desc, "picture2", 0.15f, 0.45f});
-    cv::parallel_for_(
-        cv::Range(0, static_cast<int>(work.size())),
-        [&](const cv::Range& range) {
-            for (int i = range.start; i < range.end; ++i) {
-                const cv::Mat grey = greyOf(*work[i].picture);
-                _detector->detect(grey, *work[i].points);
-                if (!work[i].points->empty()) {
-                    // The extractor may drop keypoints it cannot describe; the list follows the
-                    // descriptor rows.
-                    _extractor->compute(grey, *work[i].points, *work[i].descriptors);
-                }
+    const auto extract = [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            const cv::Mat grey = greyOf(*work[i].picture);
+            _detector->detect(grey, *work[i].points);
+            if (!work[i].points->empty()) {
+                // The extractor may drop keypoints it cannot describe; the list follows the
+                // descriptor rows.
+                _extractor->compute(grey, *work[i].points, *work[i].descriptors);
             }
-        },
-        static_cast<double>(work.size()));
+        }
+    };
+    const cv::Range all(0, static_cast<int>(work.size()));
+    if (_image1.total() <= kSideBySideDetectionPixels) {
+        cv::parallel_for_(all, extract, static_cast<double>(work.size()));
+    } else {
+        extract(all);
+    }
     for (const auto& w : work) {
         ESLog("detecting features in %s", w.name);
         if (!updateProgress(w.detected))
