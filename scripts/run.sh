@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# The main job: builds what is needed and makes the demo photo from the bundled sample set.
+# The main job: builds what is needed and composes the bundled sample sets into photos, with the
+# background picture and without it (two-shot mode, option 1). The walkers of the street set are
+# small: the analysis runs at 1000 pixels (a desktop would otherwise analyse at 500).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 build_release >/dev/null
 mkdir -p "$ROOT/out"
-OUT="$ROOT/out/plant-aloe.jpg"
-"$ROOT/build/src/cli/nembrix" reencode "$ROOT/samples/plant-aloe/1.jpg" "$OUT"
-echo "Wrote $OUT"
+NEMBRIX="$ROOT/build/src/cli/nembrix"
+for set in plant-aloe street; do
+    dir="$ROOT/samples/$set"
+    out="$ROOT/out/$set.jpg"
+    "$NEMBRIX" --quiet compose "$dir/1.jpg" "$dir/2.jpg" "$dir/back.jpg" -o "$out" \
+        --analysis-resolution 1000 >/dev/null
+    echo "Wrote $out (with background)"
+    out="$ROOT/out/$set-two-shot.jpg"
+    "$NEMBRIX" --quiet compose "$dir/1.jpg" "$dir/2.jpg" -o "$out" --analysis-resolution 1000 \
+        >/dev/null
+    echo "Wrote $out (without background)"
+done

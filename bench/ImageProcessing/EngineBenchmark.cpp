@@ -1,0 +1,166 @@
+// The engine at the size the capture screen hands it (2000x1500): the whole pipeline, and the
+// render alone next to OpenCV's multi-band blender and a plain copy of the two level-0 pyramids.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/stitching/detail/blenders.hpp>
+
+#include "ImageProcessing/ImageStitcher.h"
+#include "common/Log.h"
+#include "imageio/JpegCodec.h"
+
+namespace nembrix {
+namespace {
+
+constexpr int kWidth = 2000, kHeight = 1500;
+
+// The street sample set (people walking in front of a fixed camera) scaled to 2000x1500.
+struct BenchSet {
+    cv::Mat picture1, picture2, background;
+};
+
+cv::Mat loadScaled(const char* name) {
+    const std::string path = std::string(NEMBRIX_SAMPLES_DIR) + "/street/" + name;
+    const auto picture = readJpegFile(path);
+    if (!picture) {
+        std::fprintf(stderr, "can't read %s\n", path.c_str());
+        std::exit(1);
+    }
+    cv::Mat scaled;
+    cv::resize(picture->CVMat(), scaled, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_CUBIC);
+    return scaled;
+}
+
+const BenchSet& benchSet() {
+    static const BenchSet set{loadScaled("1.jpg"), loadScaled("2.jpg"), loadScaled("back.jpg")};
+    return set;
+}
+
+// The log would dominate: silence it for the whole run.
+void quiet() {
+    static const bool done = [] {
+        setLogSink(std::make_shared<QuietLogSink>());
+        return true;
+    }();
+    (void)done;
+}
+
+bool runPipeline(ImageStitcher& stitcher, bool withBackground, cv::Mat& result) {
+    const BenchSet& set = benchSet();
+    stitcher.clear();
+    if (!stitcher.process(nullptr, withBackground ? set.background : cv::Mat(), set.picture1,
+                          set.picture2, cv::Mat(), cv::Mat(), false) ||
+        !stitcher.finalizeProcessing(150.0f, true)) {
+        return false;
+    }
+    if (!withBackground) {
+        stitcher.selectOptionMask(2);
+    }
+    result = stitcher.renderWithMask(stitcher.maskFinal());
+    return !result.empty();
+}
+
+// process + finalizeProcessing + one render. Arguments: with background (0/1), threads.
+void BM_Pipeline(benchmark::State& state) {
+    quiet();
+    const bool withBackground = state.range(0) != 0;
+    const int previousThreads = cv::getNumThreads();
+    cv::setNumThreads(static_cast<int>(state.range(1)));
+    benchSet();
+    ImageStitcher stitcher;
+    cv::Mat result;
+    for (auto _ : state) {
+        if (!runPipeline(stitcher, withBackground, result)) {
+            state.SkipWithError("pipeline failed");
+            break;
+        }
+        benchmark::DoNotOptimize(result.data);
+    }
+    cv::setNumThreads(previousThreads);
+}
+BENCHMARK(BM_Pipeline)
+    ->ArgNames({"background", "threads"})
+    ->Args({1, 2})
+    ->Args({1, 1})
+    ->Args({0, 2})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A finalized background-mode set: the cropped full pictures and the final mask.
+struct RenderSet {
+    ImageStitcher stitcher;
+    cv::Mat mask;
+    cv::Mat picture1, picture2;  // 8-bit three-channel, as the multi-band blender takes them
+};
+
+RenderSet& renderSet() {
+    static RenderSet set;
+    static const bool ready = [] {
+        quiet();
+        cv::Mat result;
+        if (!runPipeline(set.stitcher, true, result)) {
+            std::fprintf(stderr, "pipeline failed\n");
+            std::exit(1);
+        }
+        set.mask = set.stitcher.maskFinal().clone();
+        cv::cvtColor(set.stitcher.image1Full(), set.picture1, cv::COLOR_RGBA2RGB);
+        cv::cvtColor(set.stitcher.image2Full(), set.picture2, cv::COLOR_RGBA2RGB);
+        return true;
+    }();
+    (void)ready;
+    return set;
+}
+
+// renderWithMask as the image set uses it: the previous result is held while the next renders.
+void BM_RenderWithMask(benchmark::State& state) {
+    RenderSet& set = renderSet();
+    cv::Mat held = set.stitcher.renderWithMask(set.mask);
+    for (auto _ : state) {
+        held = set.stitcher.renderWithMask(set.mask);
+        benchmark::DoNotOptimize(held.data);
+    }
+    state.counters["pixels"] = set.mask.total();
+}
+BENCHMARK(BM_RenderWithMask)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// OpenCV's multi-band blender on the same pictures and mask, at the same number of pyramid levels.
+void BM_MultiBandBlender(benchmark::State& state) {
+    RenderSet& set = renderSet();
+    const cv::Mat inverse = 255 - set.mask;
+    const cv::Rect frame(0, 0, set.mask.cols, set.mask.rows);
+    for (auto _ : state) {
+        cv::detail::MultiBandBlender blender(false, 2);
+        blender.prepare(frame);
+        blender.feed(set.picture2, set.mask, cv::Point(0, 0));
+        blender.feed(set.picture1, inverse, cv::Point(0, 0));
+        cv::Mat result, resultMask;
+        blender.blend(result, resultMask);
+        benchmark::DoNotOptimize(result.data);
+    }
+}
+BENCHMARK(BM_MultiBandBlender)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The memory-bandwidth floor: copying the two 16-bit level-0 pyramids once.
+void BM_CopyLevel0Pyramids(benchmark::State& state) {
+    RenderSet& set = renderSet();
+    cv::Mat left, right;
+    set.picture2.convertTo(left, CV_16S);
+    set.picture1.convertTo(right, CV_16S);
+    cv::Mat leftCopy(left.size(), left.type()), rightCopy(right.size(), right.type());
+    for (auto _ : state) {
+        left.copyTo(leftCopy);
+        right.copyTo(rightCopy);
+        benchmark::DoNotOptimize(leftCopy.data);
+        benchmark::DoNotOptimize(rightCopy.data);
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * left.total() * left.elemSize());
+}
+BENCHMARK(BM_CopyLevel0Pyramids)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace nembrix

@@ -1,0 +1,166 @@
+#include "ImageProcessing/Homography.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/Log.h"
+
+namespace nembrix {
+
+namespace {
+
+bool allFinite(const std::array<cv::Point2d, 4>& corners) {
+    return std::all_of(corners.begin(), corners.end(), [](const cv::Point2d& p) {
+        return std::isfinite(p.x) && std::isfinite(p.y);
+    });
+}
+
+}  // namespace
+
+cv::Mat identityHomography() {
+    return cv::Mat::eye(3, 3, CV_64F);
+}
+
+cv::Mat multiplyHomographies(const cv::Mat& a, const cv::Mat& b) {
+    cv::Mat a64, b64;
+    a.convertTo(a64, CV_64F);
+    b.convertTo(b64, CV_64F);
+    cv::Mat product = a64 * b64;
+    return product;
+}
+
+cv::Mat invertHomography(const cv::Mat& h) {
+    cv::Mat h64;
+    h.convertTo(h64, CV_64F);
+    cv::Mat inverse;
+    cv::invert(h64, inverse, cv::DECOMP_LU);
+    return inverse;
+}
+
+bool isHomographyValid(const cv::Mat& h) {
+    if (h.empty() || h.rows != 3 || h.cols != 3 || h.channels() != 1 ||
+        (h.depth() != CV_32F && h.depth() != CV_64F)) {
+        return false;
+    }
+    return cv::checkRange(h);
+}
+
+std::array<cv::Point2d, 4> projectCorners(cv::Size size, const cv::Mat& h) {
+    cv::Mat h64;
+    h.convertTo(h64, CV_64F);
+    const double* m = h64.ptr<double>();
+    const double c = size.width, r = size.height;
+    const std::array<cv::Point2d, 4> corners{cv::Point2d(0, 0), cv::Point2d(c, 0),
+                                             cv::Point2d(c, r), cv::Point2d(0, r)};
+    std::array<cv::Point2d, 4> projected;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const double x = corners[i].x, y = corners[i].y;
+        const double w = m[6] * x + m[7] * y + m[8];
+        projected[i] =
+            cv::Point2d((m[0] * x + m[1] * y + m[2]) / w, (m[3] * x + m[4] * y + m[5]) / w);
+    }
+    return projected;
+}
+
+bool isHomographyAcceptable(cv::Size size, const cv::Mat& h) {
+    if (!isHomographyValid(h)) {
+        ESLog("isHomographyAcceptable(): the homography is empty or not finite");
+        return false;
+    }
+    const auto q = projectCorners(size, h);
+    if (!allFinite(q)) {
+        ESLog("isHomographyAcceptable(): the projected corners are not finite");
+        return false;
+    }
+    const double newWidth = ((q[1].x - q[0].x) + (q[2].x - q[3].x)) / 2;
+    const double newHeight = ((q[3].y - q[0].y) + (q[2].y - q[1].y)) / 2;
+    ESLog("isHomographyAcceptable(): new width: %f, new height: %f\n", newWidth, newHeight);
+    const double widthRatio = newWidth == 0 ? 1.0 : size.width / newWidth;
+    const double heightRatio = newHeight == 0 ? 1.0 : size.height / newHeight;
+    ESLog("isHomographyAcceptable(): width ratio: %f, height ratio: %f\n", widthRatio, heightRatio);
+    if (widthRatio > 2 || widthRatio < 0.5 || heightRatio > 2 || heightRatio < 0.5) {
+        ESLog("isHomographyAcceptable(): ratio is out of range!");
+        return false;
+    }
+    const double rise = q[1].y - q[0].y;
+    const double angle = rise == 0 ? 0.0 : std::atan2(rise, q[1].x - q[0].x) * 180.0 / M_PI;
+    ESLog("isHomographyAcceptable(): angleA = %f degrees\n", angle);
+    return angle >= -20 && angle <= 20;
+}
+
+void logCorners(cv::Size size, const cv::Mat& h) {
+    if (!isHomographyValid(h)) {
+        return;
+    }
+    const auto q = projectCorners(size, h);
+    ESLog("corners: %f x %f, %f x %f, %f x %f, %f x %f\n", q[0].x, q[0].y, q[1].x, q[1].y, q[2].x,
+          q[2].y, q[3].x, q[3].y);
+}
+
+void countInliers(const cv::Mat& mask, int& inliers, int& outliers) {
+    inliers = 0;
+    outliers = 0;
+    if (mask.type() != CV_8UC1) {
+        ESLog("countInliers: required matrix type is CV_8U");
+        return;
+    }
+    // findHomography's mask is one column: one byte per row.
+    for (int row = 0; row < mask.rows; ++row) {
+        if (mask.ptr<uchar>(row)[0] != 0) {
+            ++inliers;
+        } else {
+            ++outliers;
+        }
+    }
+}
+
+cv::Mat cropToCommonArea(const cv::Mat& matrix, const cv::Mat& a, const cv::Mat& b) {
+    const int columns = matrix.cols, rows = matrix.rows;
+    if (!isHomographyValid(a) || !isHomographyValid(b)) {
+        ESLog("image bounds are incorrect, we will not create a subimage!");
+        return matrix;
+    }
+    auto pa = projectCorners(matrix.size(), a);
+    auto pb = projectCorners(matrix.size(), b);
+    if (!allFinite(pa) || !allFinite(pb)) {
+        ESLog("image bounds are incorrect, we will not create a subimage!");
+        return matrix;
+    }
+    // Far outside any picture, so that rounding stays within integers.
+    constexpr double kLimit = 1e9;
+    for (auto* corners : {&pa, &pb}) {
+        for (auto& p : *corners) {
+            p.x = std::round(std::clamp(p.x, -kLimit, kLimit));
+            p.y = std::round(std::clamp(p.y, -kLimit, kLimit));
+        }
+    }
+    ESLog("corners: %f x %f, %f x %f, %f x %f, %f x %f\n", pa[0].x, pa[0].y, pa[1].x, pa[1].y,
+          pa[2].x, pa[2].y, pa[3].x, pa[3].y);
+    ESLog("corners: %f x %f, %f x %f, %f x %f, %f x %f\n", pb[0].x, pb[0].y, pb[1].x, pb[1].y,
+          pb[2].x, pb[2].y, pb[3].x, pb[3].y);
+    const cv::Point2d topLeft(std::max(pa[0].x, pb[0].x), std::max(pa[0].y, pb[0].y));
+    const cv::Point2d topRight(std::min(pa[1].x, pb[1].x), std::max(pa[1].y, pb[1].y));
+    const cv::Point2d bottomRight(std::min(pa[2].x, pb[2].x), std::min(pa[2].y, pb[2].y));
+    const cv::Point2d bottomLeft(std::max(pa[3].x, pb[3].x), std::min(pa[3].y, pb[3].y));
+    const float left = std::clamp(std::max(topLeft.x, bottomLeft.x), 0.0, double(columns));
+    const float top = std::clamp(std::max(topLeft.y, topRight.y), 0.0, double(rows));
+    const float right = std::clamp(std::min(topRight.x, bottomRight.x), 0.0, double(columns));
+    const float bottom = std::clamp(std::min(bottomLeft.y, bottomRight.y), 0.0, double(rows));
+    ESLog("bounds: %f x %f, %f x %f\n", left, top, right, bottom);
+    if (right - left <= 0 || bottom - top <= 0) {
+        ESLog("image bounds are incorrect, we will not create a subimage!");
+        return matrix;
+    }
+    const int x = static_cast<int>(left) & ~1;
+    const int y = static_cast<int>(top) & ~1;
+    const int width = static_cast<int>(right - left) & ~1;
+    const int height = static_cast<int>(bottom - top) & ~1;
+    if (width == 0 || height == 0) {
+        // An even size of 0 would be an empty picture: keep the whole one instead.
+        ESLog("image bounds are incorrect, we will not create a subimage!");
+        return matrix;
+    }
+    return matrix(cv::Rect(x, y, width, height)).clone();
+}
+
+}  // namespace nembrix

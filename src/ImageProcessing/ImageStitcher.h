@@ -1,0 +1,153 @@
+#pragma once
+
+#include <atomic>
+#include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
+#include <vector>
+
+#include "ImageProcessing/EngineHooks.h"
+#include "ImageProcessing/LaplacianBlending.h"
+
+namespace nembrix {
+
+// The engine record of one image set: aligns the two subject pictures (and the optional empty
+// background), finds where the subject stands in each, decides which picture shows where and
+// blends the full-size pictures into the result.
+//
+// Pixel conventions: colour pictures are 8-bit with 4 channels red, green, blue, unused (3
+// channels are accepted too); masks are 8-bit single-channel of their picture's size, and in
+// every final mask 255 shows picture 2, 0 picture 1, values between mix. Homographies are 3x3
+// doubles mapping a subject picture's (column, row) into the reference frame (the background, or
+// picture 1 without one). Matrices returned by the accessors share the record's pixels.
+//
+// Typical use (one job at a time, on one thread; stopProcessing() may come from any thread):
+//
+//   stitcher.clear();
+//   stitcher.setHomographies(h1, h2, h1Full, h2Full);        // stored ones, or empty matrices
+//   if (!stitcher.process(receiver, background, picture1, picture2, mask1, mask2, swapped)) ...
+//   if (!stitcher.finalizeProcessing(150.0f, true)) ...
+//   cv::Mat mask = stitcher.maskFinal();                     // or selectOptionMask(2 or 1)
+//   cv::Mat photo = stitcher.renderWithMask(mask);           // 8-bit RGB, cropped full size
+//
+// Restore path: when mask1, mask2 and all four homographies are given, process() reuses them
+// without any analysis (no progress, analysis copies left empty); finalizeProcessing() then
+// remakes the analysis copies at the stored masks' size, warps and crops the full pictures with
+// the stored homographies and rebuilds previews and blender.
+class ImageStitcher {
+  public:
+    static constexpr int fastAnalysisResolution = 1000;
+    static constexpr int slowAnalysisResolution = 500;
+
+    ImageStitcher();
+    ~ImageStitcher();
+    ImageStitcher(const ImageStitcher&) = delete;
+    ImageStitcher& operator=(const ImageStitcher&) = delete;
+
+    // Releases pictures, masks, homographies and the blender's pyramids and resets the stop
+    // request. Keeps option previews, keypoints, matches and the feature tools.
+    void clear();
+
+    // Stored homographies of a reopened set (any may be empty).
+    void setHomographies(const cv::Mat& h1, const cv::Mat& h2, const cv::Mat& h1Full,
+                         const cv::Mat& h2Full);
+
+    // Analyses a set (or restores a stored one, see above). background may be empty (two-shot
+    // mode); mask1 and mask2 are a stored set's analysis-size masks or empty; swappedAxes says the
+    // stored pictures are shown turned by a quarter. ctx receives progress while it runs (may be
+    // null). False when a subject picture is missing, sizes differ, or a stop was requested.
+    bool process(ProgressReceiver* ctx, cv::Mat background, cv::Mat image1, cv::Mat image2,
+                 const cv::Mat& mask1, const cv::Mat& mask2, bool swappedAxes);
+
+    // Builds the final mask (full size, cropped), warps and crops the full pictures once (when
+    // fullRun), makes the option previews and prepares the full-size blender. Called with 150 and
+    // true after process, with 150 and false to recompute the mask of a processed set.
+    bool finalizeProcessing(float maskBlendingFactor, bool fullRun);
+
+    // The full-size result (8-bit RGB) for a mask of the cropped full pictures' size; empty (with
+    // a log line) when the engine is not finalized or the mask does not fit. Render buffers are
+    // kept between calls; a returned picture is never overwritten while someone still holds it.
+    cv::Mat renderWithMask(const cv::Mat& mask);
+
+    // Installs option mask `which` (2: the mask of preview 1, anything else: that of preview 2),
+    // stretched over the final mask, and returns the final mask.
+    cv::Mat selectOptionMask(int which);
+
+    // Asks a running job to stop at its next progress step. Safe from any thread.
+    void stopProcessing() { _processingStopped.store(true); }
+    bool wasStopped() const { return _processingStopped.load(); }
+
+    // Longer side of the analysis copies; 0 (the default) chooses by device (isFastDevice).
+    void setAnalysisResolutionOverride(int pixels) { _analysisResolutionOverride = pixels; }
+    // The analysis resolution of the last process().
+    int analysisResolution() const { return _analysisResX; }
+
+    const cv::Mat& image1Full() const { return _image1Full; }
+    const cv::Mat& image2Full() const { return _image2Full; }
+    const cv::Mat& maskFinal() const { return _maskFinal; }
+    const cv::Mat& mask1() const { return _mask1; }
+    const cv::Mat& mask2() const { return _mask2; }
+    const cv::Mat& homography1() const { return _homography1; }
+    const cv::Mat& homography2() const { return _homography2; }
+    const cv::Mat& homography1Full() const { return _homography1Full; }
+    const cv::Mat& homography2Full() const { return _homography2Full; }
+    const cv::Mat& imageOption1() const { return _imageOption1; }
+    const cv::Mat& imageOption2() const { return _imageOption2; }
+    // Analysis copies (reference frame after analysis); empty after a restore until finalized.
+    const cv::Mat& image1() const { return _image1; }
+    const cv::Mat& image2() const { return _image2; }
+    cv::Size fullImageSize() const { return _fullImageSize; }
+    bool backgroundValid() const { return _backgroundValid; }
+    bool featuresValid() const { return _featuresValid; }
+    bool rotateToImage1() const { return _rotateToImage1; }
+
+  private:
+    // Core (ImageStitcher.cpp).
+    bool analyzeFromScratch(cv::Mat& background, cv::Mat& image1, cv::Mat& image2);
+    bool prepareAnalysisImages();
+    bool analyzeImages();
+    // The engine's progress step: false (and a log line) once a stop was requested.
+    bool updateProgress(float fraction);
+
+    // Alignment (ImageStitcherAlignment.cpp).
+    void createFeatureTools();
+    bool alignImages();
+    void warpAnalysisImages();
+    bool warpFullImages();
+
+    // Masks (ImageStitcherMasks.cpp).
+    bool computeDifferenceMasks();
+    void computeFinalMask();
+
+    cv::Mat _backgroundFull;
+    cv::Mat _image1Full, _image2Full;
+    cv::Mat _background, _image1, _image2;
+    cv::Mat _mask1, _mask2;
+    cv::Mat _maskFinal;
+    cv::Mat _imageOption1, _imageOption2;
+    cv::Mat _homography1, _homography2;
+    cv::Mat _homography1Full, _homography2Full;
+    cv::Size _fullImageSize{0, 0};
+    cv::Ptr<cv::Feature2D> _detector;
+    cv::Ptr<cv::Feature2D> _extractor;
+    cv::Ptr<cv::DescriptorMatcher> _matcher;
+    std::vector<cv::KeyPoint> _image1Points, _image2Points;
+    cv::Mat _image1Desc, _image2Desc;
+    std::vector<cv::DMatch> _matches;
+    int _mean1 = 0, _stdDev1 = 0, _mean2 = 0, _stdDev2 = 0, _max1 = 0, _max2 = 0;
+    LaplacianBlending _blender{2};
+    int _analysisResX = 0, _analysisResY = 0;
+    int _analysisResolutionOverride = 0;
+    bool _imagesWarped = false;
+    std::atomic<bool> _processingStopped{false};
+    bool _swappedAxes = false;
+    bool _backgroundValid = false;
+    bool _rotateToImage1 = false;
+    bool _featuresValid = true;
+    float _maskBlendingFactor = 80.0f;
+    ProgressReceiver* _ctx = nullptr;
+    // Two result buffers used in turn, so that a render never overwrites a picture a caller still
+    // holds and never needs a fresh large buffer either.
+    cv::Mat _renderBuffers[2];
+};
+
+}  // namespace nembrix

@@ -1,0 +1,156 @@
+// Final composition: the full-size final mask, the crop to the common area, the option previews,
+// the full-size blender and rendering.
+
+#include <opencv2/imgproc.hpp>
+
+#include "ImageProcessing/Homography.h"
+#include "ImageProcessing/ImageStitcher.h"
+#include "common/Log.h"
+
+namespace nembrix {
+
+namespace {
+
+// A blender's 16-bit result as an 8-bit picture, each channel clamped to 0..255.
+cv::Mat eightBit(const cv::Mat& blended) {
+    cv::Mat result;
+    if (!blended.empty()) {
+        blended.convertTo(result, CV_8U);
+    }
+    return result;
+}
+
+bool isMask(const cv::Mat& mask) {
+    return !mask.empty() && mask.type() == CV_8UC1;
+}
+
+}  // namespace
+
+bool ImageStitcher::finalizeProcessing(float maskBlendingFactor, bool fullRun) {
+    _maskBlendingFactor = maskBlendingFactor;
+    if (!isHomographyValid(_homography1Full) || !isHomographyValid(_homography2Full)) {
+        ESLog("homography matrices are invalid!");
+        return false;
+    }
+    if (_fullImageSize.width == 0 || _fullImageSize.height == 0) {
+        ESLog("_fullImageSize is invalid!");
+        return false;
+    }
+    if (_image1Full.size() != _image2Full.size()) {
+        // Only a stored set whose two pictures differ in size gets here.
+        ESLog("Images must have the same size!");
+        return false;
+    }
+    if (!isMask(_mask2) ||
+        (_backgroundValid && (!isMask(_mask1) || _mask1.size() != _mask2.size())) ||
+        (!_mask1.empty() && (!isMask(_mask1) || _mask1.size() != _mask2.size())) ||
+        !isHomographyValid(_homography1) || !isHomographyValid(_homography2)) {
+        // Only a stored set with damaged masks or homographies gets here.
+        ESLog("analysis masks or homographies are invalid!");
+        return false;
+    }
+    // The full pictures are warped and cropped once. A later full run finds them warped already
+    // and must not crop them again: they would shrink and no longer match the mask's crop.
+    const bool cropPictures = fullRun && !_imagesWarped;
+    if (fullRun && !warpFullImages()) {
+        return false;
+    }
+    computeFinalMask();
+    if (!updateProgress(0.91f))
+        return false;
+
+    if (_backgroundValid && _rotateToImage1) {
+        const cv::Mat source = _maskFinal.clone();
+        cv::warpPerspective(source, _maskFinal, invertHomography(_homography1), source.size(),
+                            cv::INTER_CUBIC | cv::WARP_FILL_OUTLIERS, cv::BORDER_CONSTANT,
+                            cv::Scalar::all(0));
+    }
+    if (!updateProgress(0.92f))
+        return false;
+
+    cv::Mat fullMask;
+    cv::resize(_maskFinal, fullMask, _fullImageSize, 0, 0, cv::INTER_LINEAR);
+
+    cv::Mat a, b;
+    if (_backgroundValid && _rotateToImage1) {
+        a = invertHomography(_homography1Full);
+        b = multiplyHomographies(a, _homography2Full);
+    } else if (_backgroundValid) {
+        a = _homography1Full;
+        b = _homography2Full;
+    } else {
+        a = _homography1Full;
+        b = invertHomography(_homography1Full);
+    }
+    if (cropPictures) {
+        _image1Full = cropToCommonArea(_image1Full, a, b);
+        _image2Full = cropToCommonArea(_image2Full, a, b);
+    }
+    fullMask = cropToCommonArea(fullMask, a, b);
+
+    if (_image1.empty() || _image2.empty()) {
+        cv::resize(_image1Full, _image1, _mask2.size(), 0, 0, cv::INTER_LINEAR);
+        cv::resize(_image2Full, _image2, _mask2.size(), 0, 0, cv::INTER_LINEAR);
+    }
+    if (!updateProgress(0.93f))
+        return false;
+
+    {
+        const float scale = float(_image1Full.cols) / float(_image1.cols);
+        LaplacianBlending previewBlender(std::max(1, static_cast<int>(2.0f / scale)));
+        previewBlender.setImages(_image2, _image1);
+        _imageOption1 = eightBit(previewBlender.blend(_mask2));
+        _imageOption2 = eightBit(previewBlender.blend(_mask1));
+        if (!_imageOption1.empty()) {
+            _imageOption1 =
+                cropToCommonArea(_imageOption1, _homography1, invertHomography(_homography1));
+        }
+        if (!_imageOption2.empty()) {
+            _imageOption2 =
+                cropToCommonArea(_imageOption2, _homography1, invertHomography(_homography1));
+        }
+        if (!updateProgress(0.95f))
+            return false;
+    }
+    if (!updateProgress(0.98f))
+        return false;
+
+    _renderBuffers[0].release();
+    _renderBuffers[1].release();
+    _blender.setImages(_image2Full, _image1Full);
+    _maskFinal = fullMask;
+    return updateProgress(0.99f);
+}
+
+cv::Mat ImageStitcher::renderWithMask(const cv::Mat& mask) {
+    // Use a kept buffer nobody else holds; when a caller still holds both, take a fresh one.
+    cv::Mat* target = nullptr;
+    for (auto& buffer : _renderBuffers) {
+        if (buffer.empty() || (buffer.u != nullptr && buffer.u->refcount == 1)) {
+            target = &buffer;
+            break;
+        }
+    }
+    cv::Mat fresh;
+    cv::Mat& out = target ? *target : fresh;
+    if (!_blender.blendTo8Bit(mask, out)) {
+        ESLog("renderWithMask: nothing to render for a mask of %d x %d", mask.cols, mask.rows);
+        return cv::Mat();
+    }
+    return out;
+}
+
+cv::Mat ImageStitcher::selectOptionMask(int which) {
+    const cv::Mat& source = which == 2 ? _mask2 : _mask1;
+    if (_maskFinal.empty() || source.empty()) {
+        ESLog("selectOptionMask: there is no option mask to install");
+        return _maskFinal;
+    }
+    cv::Mat stretched;
+    cv::resize(source, stretched, _maskFinal.size(), 0, 0, cv::INTER_LINEAR);
+    // Written into the final mask's own pixels: whoever shares them sees the new option.
+    stretched.copyTo(_maskFinal);
+    return _maskFinal;
+}
+
+}  // namespace nembrix

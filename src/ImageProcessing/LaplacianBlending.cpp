@@ -1,0 +1,282 @@
+#include "ImageProcessing/LaplacianBlending.h"
+
+#include <algorithm>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "common/Log.h"
+
+namespace nembrix {
+
+namespace {
+
+// Rows per parallel stripe: large enough that scheduling costs nothing next to the work.
+constexpr int kRowsPerStripe = 32;
+
+int stripesFor(int rows) {
+    return std::max(1, rows / kRowsPerStripe);
+}
+
+// out = mix(left, right, mask) for every value of one level.
+void mixLevel(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, cv::Mat& out) {
+    out.create(left.size(), CV_16SC3);
+    cv::parallel_for_(
+        cv::Range(0, left.rows),
+        [&](const cv::Range& range) {
+            for (int y = range.start; y < range.end; ++y) {
+                const short* l = left.ptr<short>(y);
+                const short* r = right.ptr<short>(y);
+                const uchar* m = mask.ptr<uchar>(y);
+                short* o = out.ptr<short>(y);
+                for (int x = 0; x < left.cols; ++x) {
+                    const int weight = m[x];
+                    for (int c = 0; c < 3; ++c) {
+                        o[3 * x + c] = LaplacianBlending::mix(l[3 * x + c], r[3 * x + c], weight);
+                    }
+                }
+            }
+        },
+        stripesFor(left.rows));
+}
+
+template <typename T>
+T saturateTo(int value);
+template <>
+uchar saturateTo<uchar>(int value) {
+    return static_cast<uchar>(std::clamp(value, 0, 255));
+}
+template <>
+short saturateTo<short>(int value) {
+    return static_cast<short>(std::clamp(value, -32768, 32767));
+}
+
+// out = upsampled + mix(left, right, mask), saturated to T; 16-bit saturation followed by the
+// clamp to 0..255 is the same as clamping the sum once.
+template <typename T>
+void addMixedLevel(const cv::Mat& upsampled, const cv::Mat& left, const cv::Mat& right,
+                   const cv::Mat& mask, cv::Mat& out) {
+    cv::parallel_for_(
+        cv::Range(0, left.rows),
+        [&](const cv::Range& range) {
+            for (int y = range.start; y < range.end; ++y) {
+                const short* u = upsampled.ptr<short>(y);
+                const short* l = left.ptr<short>(y);
+                const short* r = right.ptr<short>(y);
+                const uchar* m = mask.ptr<uchar>(y);
+                T* o = out.ptr<T>(y);
+                for (int x = 0; x < left.cols; ++x) {
+                    const int weight = m[x];
+                    for (int c = 0; c < 3; ++c) {
+                        const int i = 3 * x + c;
+                        o[i] = saturateTo<T>(u[i] + LaplacianBlending::mix(l[i], r[i], weight));
+                    }
+                }
+            }
+        },
+        stripesFor(left.rows));
+}
+
+// The picture's first three channels widened to 16-bit signed, in one pass.
+cv::Mat widenedColour(const cv::Mat& picture) {
+    cv::Mat wide(picture.size(), CV_16SC3);
+    const int channels = picture.channels();
+    for (int y = 0; y < picture.rows; ++y) {
+        const uchar* in = picture.ptr<uchar>(y);
+        short* out = wide.ptr<short>(y);
+        for (int x = 0; x < picture.cols; ++x) {
+            out[3 * x] = in[channels * x];
+            out[3 * x + 1] = in[channels * x + 1];
+            out[3 * x + 2] = in[channels * x + 2];
+        }
+    }
+    return wide;
+}
+
+// upsampled = widened(picture) - upsampled, saturated to 16 bits.
+void subtractFromWidened(const cv::Mat& picture, cv::Mat& upsampled) {
+    const int channels = picture.channels();
+    cv::parallel_for_(
+        cv::Range(0, picture.rows),
+        [&](const cv::Range& range) {
+            for (int y = range.start; y < range.end; ++y) {
+                const uchar* in = picture.ptr<uchar>(y);
+                short* out = upsampled.ptr<short>(y);
+                for (int x = 0; x < picture.cols; ++x) {
+                    for (int c = 0; c < 3; ++c) {
+                        out[3 * x + c] = saturateTo<short>(in[channels * x + c] - out[3 * x + c]);
+                    }
+                }
+            }
+        },
+        stripesFor(picture.rows));
+}
+
+}  // namespace
+
+// At least one level: the last level is always mixed on the fly while the result is written.
+LaplacianBlending::LaplacianBlending(int levels) : _levels(std::max(1, levels)) {}
+
+void LaplacianBlending::clear() {
+    _left.release();
+    _right.release();
+    _blendMask.release();
+    _leftSmallestLevel.release();
+    _rightSmallestLevel.release();
+    _resultSmallestLevel.release();
+    _leftLapPyr.clear();
+    _rightLapPyr.clear();
+    _resultLapPyr.clear();
+    _maskGaussianPyramid.clear();
+    _collapsed.clear();
+    _upsampledLevel0.release();
+}
+
+bool LaplacianBlending::setImages(const cv::Mat& left, const cv::Mat& right) {
+    _left = left;
+    _right = right;
+    bool accepted = true;
+    if (_left.size() != _right.size()) {
+        ESLog("LaplacianBlending::setImages: refused, _left.size() == _right.size() does not hold");
+        accepted = false;
+    } else if (_left.empty()) {
+        // Nothing to build: the previous pyramids stay.
+    } else if (_left.depth() != CV_8U || _right.depth() != CV_8U ||
+               (_left.channels() != 3 && _left.channels() != 4) ||
+               (_right.channels() != 3 && _right.channels() != 4)) {
+        ESLog("LaplacianBlending::setImages: refused, pictures must be 8-bit with 3 or 4 channels");
+        accepted = false;
+    } else if (_left.cols > 0 && _left.rows > 0) {
+        _imageSize = _left.size();
+        // The two pyramids are independent: one per thread.
+        cv::parallel_for_(
+            cv::Range(0, 2),
+            [&](const cv::Range& range) {
+                for (int i = range.start; i < range.end; ++i) {
+                    if (i == 0) {
+                        buildLaplacianLevels(_left, _leftLapPyr, _leftSmallestLevel);
+                    } else {
+                        buildLaplacianLevels(_right, _rightLapPyr, _rightSmallestLevel);
+                    }
+                }
+            },
+            2);
+    }
+    _left.release();
+    _right.release();
+    return accepted;
+}
+
+void LaplacianBlending::buildLaplacianLevels(const cv::Mat& picture,
+                                             std::vector<cv::Mat_<cv::Vec3s>>& pyramid,
+                                             cv::Mat& smallest) {
+    pyramid.clear();
+    // Level 0 straight from the 8-bit picture: pyrDown rounds the same way for 8 and 16 bits, so
+    // reducing first and widening the half-size result gives the same values as widening first,
+    // without a widened copy of the whole picture.
+    cv::Mat down8;
+    cv::pyrDown(picture, down8);
+    cv::Mat current = widenedColour(down8);
+    cv::Mat levelZero;
+    cv::pyrUp(current, levelZero, picture.size());
+    subtractFromWidened(picture, levelZero);
+    pyramid.emplace_back(levelZero);
+    for (int level = 1; level < _levels; ++level) {
+        cv::Mat down, up;
+        cv::pyrDown(current, down);
+        cv::pyrUp(down, up, current.size());
+        cv::subtract(current, up, up);  // in place: no second buffer of the level's size
+        pyramid.emplace_back(up);
+        current = down;
+    }
+    smallest = current;  // the last reduction's own matrix, shared with nothing else
+}
+
+bool LaplacianBlending::buildGaussianPyramid() {
+    if (_leftLapPyr.empty()) {
+        ESLog(
+            "LaplacianBlending::buildGaussianPyramid: refused, _leftLapPyr.size()>0 does not "
+            "hold");
+        return false;
+    }
+    // The kept levels are reused; only level 0 follows the caller's mask.
+    _maskGaussianPyramid.resize(_levels + 1);
+    _maskGaussianPyramid[0] = _blendMask;
+    const int leftLevels = static_cast<int>(_leftLapPyr.size());
+    for (int i = 1; i <= _levels; ++i) {
+        const cv::Size size = i < leftLevels ? _leftLapPyr[i].size() : _leftSmallestLevel.size();
+        cv::Mat down = _maskGaussianPyramid[i];
+        cv::pyrDown(_maskGaussianPyramid[i - 1], down, size);
+        _maskGaussianPyramid[i] = down;
+    }
+    return true;
+}
+
+void LaplacianBlending::blendLevels() {
+    mixLevel(_leftSmallestLevel, _rightSmallestLevel, _maskGaussianPyramid[_levels],
+             _resultSmallestLevel);
+    _resultLapPyr.resize(_levels);
+    for (int level = 1; level < _levels; ++level) {
+        cv::Mat mixed = _resultLapPyr[level];
+        mixLevel(_leftLapPyr[level], _rightLapPyr[level], _maskGaussianPyramid[level], mixed);
+        _resultLapPyr[level] = mixed;
+    }
+}
+
+void LaplacianBlending::collapseLevels() {
+    _collapsed.resize(_levels);
+    cv::Mat current = _resultSmallestLevel;
+    for (int level = _levels - 1; level >= 1; --level) {
+        cv::pyrUp(current, _collapsed[level], _resultLapPyr[level].size());
+        cv::add(_collapsed[level], _resultLapPyr[level], _collapsed[level]);
+        current = _collapsed[level];
+    }
+    cv::pyrUp(current, _upsampledLevel0, _leftLapPyr[0].size());
+}
+
+bool LaplacianBlending::prepareBlend(const cv::Mat& mask) {
+    if (mask.size() != _imageSize) {
+        ESLog("LaplacianBlending::blend: refused, _imageSize == blendMask.size() does not hold");
+        return false;
+    }
+    if (mask.type() != CV_8UC1) {
+        ESLog("LaplacianBlending::blend: refused, the mask must be 8-bit single-channel");
+        return false;
+    }
+    if (_imageSize.width == 0 || _imageSize.height == 0) {
+        return false;
+    }
+    _blendMask = mask;
+    if (!buildGaussianPyramid()) {
+        return false;
+    }
+    blendLevels();
+    collapseLevels();
+    return true;
+}
+
+cv::Mat LaplacianBlending::blend(const cv::Mat& mask) {
+    if (!prepareBlend(mask)) {
+        return cv::Mat(0, 0, CV_16SC3);
+    }
+    cv::Mat result(_imageSize, CV_16SC3);
+    addMixedLevel<short>(_upsampledLevel0, _leftLapPyr[0], _rightLapPyr[0], _maskGaussianPyramid[0],
+                         result);
+    _blendMask.release();
+    _maskGaussianPyramid[0].release();
+    return result;
+}
+
+bool LaplacianBlending::blendTo8Bit(const cv::Mat& mask, cv::Mat& out) {
+    if (!prepareBlend(mask)) {
+        out.release();
+        return false;
+    }
+    out.create(_imageSize, CV_8UC3);
+    addMixedLevel<uchar>(_upsampledLevel0, _leftLapPyr[0], _rightLapPyr[0], _maskGaussianPyramid[0],
+                         out);
+    _blendMask.release();
+    _maskGaussianPyramid[0].release();
+    return true;
+}
+
+}  // namespace nembrix

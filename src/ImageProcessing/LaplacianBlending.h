@@ -1,0 +1,72 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <vector>
+
+namespace nembrix {
+
+// Blends two pictures of equal size under an 8-bit mask with Laplacian pyramids: 255 in the mask
+// shows the first ("left") picture, 0 the second ("right"), values between mix linearly.
+//
+// The pictures' pyramids are built once by setImages; every blend only builds the mask pyramid,
+// mixes the levels and collapses them, so repeated renders with new masks are cheap. The buffers a
+// blend needs are kept between blends (a fresh large buffer costs more to touch than the blend
+// itself); clear() gives everything back.
+//
+// Misuse (pictures of different sizes, a mask of the wrong size, blending without pyramids) is
+// refused with a log line and an empty result instead of stopping the host process.
+class LaplacianBlending {
+  public:
+    explicit LaplacianBlending(int levels);
+
+    // Releases the pictures, pyramids and kept buffers; the level count and the size stay.
+    void clear();
+
+    // Builds the pyramids of two 8-bit pictures with 3 or 4 channels (a fourth is ignored).
+    // Pictures of zero width or height leave the previous pyramids in place. False when refused.
+    bool setImages(const cv::Mat& left, const cv::Mat& right);
+
+    // The blend as a 16-bit signed three-channel matrix of the pictures' size; empty when refused
+    // or when no picture of non-zero size was ever set.
+    cv::Mat blend(const cv::Mat& mask);
+
+    // The same blend, each channel clamped to 0..255, as an 8-bit three-channel picture written
+    // into `out` (its buffer is reused when it already has the right size and type). False and
+    // `out` released when refused.
+    bool blendTo8Bit(const cv::Mat& mask, cv::Mat& out);
+
+    int levels() const { return _levels; }
+    cv::Size imageSize() const { return _imageSize; }
+    bool hasPyramids() const { return !_leftLapPyr.empty(); }
+
+    // Mix rule of one value: (m * left + (255 - m) * right) / 255, truncated toward zero.
+    static short mix(short left, short right, int mask) {
+        return static_cast<short>((mask * left + (255 - mask) * right) / 255);
+    }
+
+  private:
+    void buildLaplacianLevels(const cv::Mat& picture, std::vector<cv::Mat_<cv::Vec3s>>& pyramid,
+                              cv::Mat& smallest);
+    bool buildGaussianPyramid();
+    void blendLevels();
+    // Collapses the mixed levels down to level 1 and leaves the upsampled picture of level 0's
+    // size in _upsampledLevel0; the caller adds the mixed level 0 while writing its output.
+    void collapseLevels();
+    bool prepareBlend(const cv::Mat& mask);
+
+    cv::Mat _left, _right;
+    cv::Mat_<uchar> _blendMask;
+    cv::Size _imageSize{0, 0};
+    std::vector<cv::Mat_<cv::Vec3s>> _leftLapPyr, _rightLapPyr;
+    // Mixed levels 1.._levels-1 (level 0 is mixed on the fly while the result is written).
+    std::vector<cv::Mat_<cv::Vec3s>> _resultLapPyr;
+    cv::Mat _leftSmallestLevel, _rightSmallestLevel;
+    cv::Mat _resultSmallestLevel;
+    std::vector<cv::Mat_<uchar>> _maskGaussianPyramid;
+    int _levels;
+    // Kept between blends: the partial collapses and the upsampled picture of level 0's size.
+    std::vector<cv::Mat> _collapsed;
+    cv::Mat _upsampledLevel0;
+};
+
+}  // namespace nembrix

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <vector>
+
+namespace nembrix {
+
+// A connected region (8-connected) of nonzero pixels. Labels count from 1 in the order a scan by
+// rows from the top, each row from the left, first meets the regions.
+struct Blob {
+    int label = 0;
+    int area = 0;
+    cv::Point2d centroid;
+    cv::Rect bounds;
+};
+
+// The blobs of an 8-bit single-channel mask in label order; `labels` receives the label picture
+// (32-bit) that outerPolygon reads.
+std::vector<Blob> labelBlobs(const cv::Mat& mask, cv::Mat& labels);
+
+// The blob's outer contour as a polygon (the points where the contour turns).
+std::vector<cv::Point> outerPolygon(const cv::Mat& labels, const Blob& blob);
+
+// Splits the frame by a smooth line through the mask's changed region with a linear ramp, in
+// place: 0 on one side, 255 on the other. With swappedAxes the line runs across the columns (the
+// stored picture is shown turned by a quarter), otherwise down the rows.
+void seamMask(cv::Mat& mask, bool swappedAxes);
+
+// Rewrites a thresholded change mask into a partition of the frame: 255 where a pixel is clearly
+// nearer to the second-largest region's group than to the largest region; a seam split when only
+// one region is usable.
+void partitionByBlobs(cv::Mat& mask, bool swappedAxes);
+
+// What the swap decision looks at: the matches of picture 2 (query) against picture 1 (train)
+// with their keypoints, and the two analysis pictures (colour, converted to HSV and back when the
+// histogram vote runs, and left three-channel then).
+struct SwapEvidence {
+    const std::vector<cv::DMatch>& matches;
+    const std::vector<cv::KeyPoint>& image1Points;
+    const std::vector<cv::KeyPoint>& image2Points;
+    cv::Mat& image1;
+    cv::Mat& image2;
+};
+
+// Decides which area of the partition shows picture 2 and inverts finalMask when the evidence
+// says so; changeMask is the thresholded change mask before the partition. Returns whether it
+// inverted.
+bool decideSwap(cv::Mat& finalMask, const cv::Mat& changeMask, SwapEvidence evidence);
+
+}  // namespace nembrix

@@ -1,0 +1,323 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+#include <optional>
+
+#include "ImageProcessing/ImageStitcher.h"
+#include "cli/Command.h"
+#include "common/Log.h"
+#include "imageio/JpegCodec.h"
+#include "imageio/PngCodec.h"
+
+namespace nembrix::cli {
+
+namespace {
+
+// Composes one photo from two subject pictures and an optional empty background.
+int runCompose(const std::vector<std::string>& arguments);
+
+const CommandRegistration registration{
+    {"compose",
+     "compose PICTURE1 PICTURE2 [BACKGROUND] -o OUT.jpg [--option 1|2] [--mask-out MASK.png] "
+     "[--previews-out PREFIX] [--analysis-resolution 500|1000] [--quiet]",
+     &runCompose}};
+
+// Pictures are reduced by halving until no side is above this, as the capture screen does.
+constexpr int kMaxCapturedSide = 2000;
+
+struct ComposeOptions {
+    std::vector<std::string> inputs;
+    std::string output;
+    int option = 0;  // 0: not given
+    std::string maskOutput;
+    std::string previewsPrefix;
+    int analysisResolution = 0;
+    bool quiet = false;
+};
+
+// The engine running in this process, for the Ctrl-C handler; a stop request is all it does.
+std::atomic<ImageStitcher*> activeStitcher{nullptr};
+std::atomic<bool> interrupted{false};
+
+void onInterrupt(int) {
+    interrupted.store(true);
+    if (ImageStitcher* stitcher = activeStitcher.load()) {
+        stitcher->stopProcessing();
+    }
+}
+
+// Installs the Ctrl-C handler for its lifetime.
+class InterruptGuard {
+  public:
+    explicit InterruptGuard(ImageStitcher& stitcher) {
+        interrupted.store(false);
+        activeStitcher.store(&stitcher);
+        struct sigaction action {};
+        action.sa_handler = &onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInt_);
+        sigaction(SIGTERM, &action, &previousTerm_);
+    }
+    ~InterruptGuard() {
+        sigaction(SIGINT, &previousInt_, nullptr);
+        sigaction(SIGTERM, &previousTerm_, nullptr);
+        activeStitcher.store(nullptr);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+  private:
+    struct sigaction previousInt_ {};
+    struct sigaction previousTerm_ {};
+};
+
+// A one-line bar on stderr, redrawn in place, fed by the engine's progress.
+class TerminalProgressBar : public ProgressReceiver {
+  public:
+    void updateProgressFromEngine(float fraction) override { draw(fraction); }
+    void draw(float fraction) {
+        constexpr int kWidth = 40;
+        const int filled = static_cast<int>(std::lround(std::clamp(fraction, 0.0f, 1.0f) * kWidth));
+        std::string bar(filled, '#');
+        bar.resize(kWidth, ' ');
+        std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), static_cast<int>(fraction * 100 + 0.5f));
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+    ~TerminalProgressBar() override {
+        if (drawn_) {
+            std::fputc('\n', stderr);
+        }
+    }
+
+  private:
+    bool drawn_ = false;
+};
+
+std::optional<int> parseInt(const std::string& text) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < INT32_MIN || value > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+// Fills `options`; returns an error message, empty when the arguments are sound.
+std::string parseArguments(const std::vector<std::string>& arguments, ComposeOptions& options) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= arguments.size()) {
+                return std::nullopt;
+            }
+            return arguments[++i];
+        };
+        if (argument == "-o" || argument == "--mask-out" || argument == "--previews-out" ||
+            argument == "--option" || argument == "--analysis-resolution") {
+            const auto text = value();
+            if (!text || text->empty()) {
+                return argument + " needs a value";
+            }
+            if (argument == "-o") {
+                options.output = *text;
+            } else if (argument == "--mask-out") {
+                options.maskOutput = *text;
+            } else if (argument == "--previews-out") {
+                options.previewsPrefix = *text;
+            } else if (argument == "--option") {
+                const auto number = parseInt(*text);
+                if (!number || (*number != 1 && *number != 2)) {
+                    return "--option must be 1 or 2";
+                }
+                options.option = *number;
+            } else {
+                const auto number = parseInt(*text);
+                if (!number || (*number != ImageStitcher::slowAnalysisResolution &&
+                                *number != ImageStitcher::fastAnalysisResolution)) {
+                    return "--analysis-resolution must be 500 or 1000";
+                }
+                options.analysisResolution = *number;
+            }
+        } else if (argument == "--quiet") {
+            options.quiet = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return "unknown option " + argument;
+        } else {
+            options.inputs.push_back(argument);
+        }
+    }
+    if (options.inputs.size() < 2) {
+        return "two pictures are needed";
+    }
+    if (options.inputs.size() > 3) {
+        return "at most three pictures: PICTURE1 PICTURE2 [BACKGROUND]";
+    }
+    if (options.output.empty()) {
+        return "-o OUT.jpg is needed";
+    }
+    if (options.option != 0 && options.inputs.size() == 3) {
+        return "--option chooses a placement only when there is no background";
+    }
+    return {};
+}
+
+// The picture as a red-green-blue matrix for the engine, halved until both stored sides are at
+// most kMaxCapturedSide. The engine reads only the first three channels of a colour picture, so
+// handing it three instead of four saves a quarter of every full-size pass after this one.
+cv::Mat capturedMatrix(const Picture& picture) {
+    const cv::Mat& pixels = picture.pixels();
+    cv::Mat colour = pixels;
+    if (pixels.channels() == 4) {
+        cv::cvtColor(pixels, colour, cv::COLOR_RGBA2RGB);
+    } else if (pixels.channels() == 1) {
+        cv::cvtColor(pixels, colour, cv::COLOR_GRAY2RGB);
+    }
+    double width = colour.cols, height = colour.rows;
+    double scale = 1;
+    while (width > kMaxCapturedSide) {
+        scale /= 2, width /= 2, height /= 2;
+    }
+    while (height > kMaxCapturedSide) {
+        scale /= 2, width /= 2, height /= 2;
+    }
+    if (scale == 1) {
+        return colour;
+    }
+    ESLog("processCapturedImage: rescaling image to %f x %f pixels", width, height);
+    cv::Mat reduced;
+    const cv::Size size(std::max(1, static_cast<int>(width)),
+                        std::max(1, static_cast<int>(height)));
+    cv::resize(colour, reduced, size, 0, 0, cv::INTER_AREA);
+    return reduced;
+}
+
+int runCompose(const std::vector<std::string>& arguments) {
+    const Command& self = *CommandRegistry::find("compose");
+    ComposeOptions options;
+    if (const std::string error = parseArguments(arguments, options); !error.empty()) {
+        return usageError(self, error);
+    }
+    std::shared_ptr<LogSink> previousSink;
+    if (options.quiet) {
+        previousSink = setLogSink(std::make_shared<QuietLogSink>());
+    }
+    struct SinkRestorer {
+        std::shared_ptr<LogSink>& previous;
+        bool active;
+        ~SinkRestorer() {
+            if (active) {
+                setLogSink(previous);
+            }
+        }
+    } restorer{previousSink, options.quiet};
+
+    // Each picture is decoded and reduced on its own thread; only the reduced matrix is kept, so
+    // large pictures never stay in memory side by side.
+    struct Input {
+        bool readable = false;
+        cv::Size storedSize;
+        ImageOrientation orientation = ImageOrientationUp;
+        cv::Mat matrix;
+    };
+    std::vector<Input> inputs(options.inputs.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            const auto picture = readPictureFile(options.inputs[i]);
+            if (picture && !picture->empty()) {
+                inputs[i].readable = true;
+                inputs[i].storedSize = cv::Size(picture->pixelWidth(), picture->pixelHeight());
+                inputs[i].orientation = picture->imageOrientation();
+                inputs[i].matrix = capturedMatrix(*picture);
+            }
+        }
+    });
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (!inputs[i].readable) {
+            return fail(kExitUnreadableInput, "can't read " + options.inputs[i]);
+        }
+    }
+    const auto sizeText = [](cv::Size size) {
+        return std::to_string(size.width) + "x" + std::to_string(size.height);
+    };
+    for (size_t i = 1; i < inputs.size(); ++i) {
+        if (inputs[i].storedSize != inputs[0].storedSize) {
+            return fail(kExitSizeMismatch, "pictures of different sizes: " + options.inputs[0] +
+                                               " is " + sizeText(inputs[0].storedSize) + ", " +
+                                               options.inputs[i] + " is " +
+                                               sizeText(inputs[i].storedSize));
+        }
+    }
+    const ImageOrientation orientation = inputs[0].orientation;
+    cv::Mat image1 = std::move(inputs[0].matrix);
+    cv::Mat image2 = std::move(inputs[1].matrix);
+    cv::Mat background = inputs.size() == 3 ? std::move(inputs[2].matrix) : cv::Mat();
+    inputs.clear();
+
+    ImageStitcher stitcher;
+    stitcher.setAnalysisResolutionOverride(options.analysisResolution);
+    std::unique_ptr<TerminalProgressBar> bar;
+    if (!options.quiet && isatty(STDERR_FILENO)) {
+        bar = std::make_unique<TerminalProgressBar>();
+    }
+    // The handler stays installed while the outputs are written: a Ctrl-C then lets the writes
+    // that have begun finish, so no file is ever cut short.
+    InterruptGuard guard(stitcher);
+    cv::Mat result;
+    {
+        const bool processed =
+            stitcher.process(bar.get(), std::move(background), std::move(image1), std::move(image2),
+                             cv::Mat(), cv::Mat(), areCoordinatesSwapped(orientation));
+        if (!processed || !stitcher.finalizeProcessing(150.0f, true)) {
+            bar.reset();
+            return fail(kExitProcessingFailed, stitcher.wasStopped() || interrupted.load()
+                                                   ? "stopped"
+                                                   : "processing failed");
+        }
+        if (!stitcher.backgroundValid()) {
+            // Option 1 shows the placement of preview 1, made with the engine's second mask.
+            stitcher.selectOptionMask(options.option == 2 ? 1 : 2);
+        }
+        result = stitcher.renderWithMask(stitcher.maskFinal());
+        if (bar) {
+            bar->draw(1.0f);
+            bar.reset();
+        }
+        if (result.empty()) {
+            return fail(kExitProcessingFailed, "processing failed");
+        }
+    }
+    if (interrupted.load()) {
+        return fail(kExitProcessingFailed, "stopped");
+    }
+    if (!options.maskOutput.empty() && !writePngFile(options.maskOutput, stitcher.maskFinal())) {
+        return fail(kExitOutputFailed, "can't write " + options.maskOutput);
+    }
+    if (!options.previewsPrefix.empty()) {
+        const cv::Mat* previews[] = {&stitcher.imageOption1(), &stitcher.imageOption2()};
+        for (int i = 0; i < 2; ++i) {
+            const std::string path =
+                options.previewsPrefix + "option" + std::to_string(i + 1) + ".jpg";
+            if (previews[i]->empty() || !writeJpegFile(path, *previews[i], orientation)) {
+                return fail(kExitOutputFailed, "can't write " + path);
+            }
+        }
+    }
+    if (!writeJpegFile(options.output, result, orientation)) {
+        return fail(kExitOutputFailed, "can't write " + options.output);
+    }
+    std::printf("%s: %dx%d pixels, orientation %s\n", options.output.c_str(), result.cols,
+                result.rows, imageOrientationName(orientation));
+    return kExitOk;
+}
+
+}  // namespace
+
+}  // namespace nembrix::cli

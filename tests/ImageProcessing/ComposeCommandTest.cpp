@@ -1,0 +1,225 @@
+// Runs the nembrix command as a user would: exit codes, messages and files.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <opencv2/imgproc.hpp>
+
+#include "ImageProcessing/SyntheticScene.h"
+#include "imageio/JpegCodec.h"
+#include "imageio/PngCodec.h"
+#include "test_support/TempDir.h"
+
+namespace nembrix {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string errors;
+};
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+Outcome runNembrix(const std::vector<std::string>& arguments, const TempDir& dir,
+                   const std::string& prefix = {}) {
+    std::string command = prefix + quoted(NEMBRIX_CLI_PATH);
+    for (const auto& argument : arguments) {
+        command += " " + quoted(argument);
+    }
+    const std::string errorsPath = dir.path("stderr.txt");
+    command += " >/dev/null 2>" + quoted(errorsPath);
+    const int status = std::system(command.c_str());
+    Outcome outcome;
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream errors(errorsPath);
+    outcome.errors.assign(std::istreambuf_iterator<char>(errors), {});
+    std::filesystem::remove(errorsPath);
+    return outcome;
+}
+
+class ComposeCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const SyntheticScene scene = makeSyntheticScene({240, 180});
+        ASSERT_TRUE(writeJpegFile(dir.path("1.jpg"), scene.picture1, ImageOrientationRight));
+        ASSERT_TRUE(writeJpegFile(dir.path("2.jpg"), scene.picture2, ImageOrientationRight));
+        ASSERT_TRUE(writeJpegFile(dir.path("back.jpg"), scene.background, ImageOrientationRight));
+    }
+    std::vector<std::string> outputFiles() const {
+        std::vector<std::string> names;
+        for (const auto& name : dir.fileNames()) {
+            if (name.rfind("out", 0) == 0) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+    TempDir dir;
+};
+
+TEST_F(ComposeCommand, WritesThePhotoMaskAndPreviews) {
+    for (bool withBackground : {true, false}) {
+        std::vector<std::string> arguments{"compose", dir.path("1.jpg"), dir.path("2.jpg")};
+        if (withBackground) {
+            arguments.push_back(dir.path("back.jpg"));
+        }
+        for (const char* extra : {"-o", "", "--mask-out", "", "--previews-out", "",
+                                  "--analysis-resolution", "1000", "--quiet"}) {
+            arguments.emplace_back(extra);
+        }
+        arguments[arguments.size() - 9 + 1] = dir.path("out.jpg");
+        arguments[arguments.size() - 9 + 3] = dir.path("out-mask.png");
+        arguments[arguments.size() - 9 + 5] = dir.path("out-");
+        const Outcome outcome = runNembrix(arguments, dir);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+        EXPECT_EQ(outcome.errors, "");  // --quiet, and stderr is not a terminal: no bar
+
+        const auto photo = readJpegFile(dir.path("out.jpg"));
+        ASSERT_TRUE(photo);
+        EXPECT_EQ(photo->imageOrientation(), ImageOrientationRight);
+        const auto mask = readPngFile(dir.path("out-mask.png"));
+        ASSERT_TRUE(mask);
+        EXPECT_EQ(mask->pixelWidth(), photo->pixelWidth());
+        EXPECT_EQ(mask->pixelHeight(), photo->pixelHeight());
+        EXPECT_TRUE(readJpegFile(dir.path("out-option1.jpg")));
+        EXPECT_TRUE(readJpegFile(dir.path("out-option2.jpg")));
+        EXPECT_EQ(outputFiles(), (std::vector<std::string>{"out-mask.png", "out-option1.jpg",
+                                                           "out-option2.jpg", "out.jpg"}));
+        for (const auto& name : outputFiles()) {
+            std::filesystem::remove(dir.path(name));
+        }
+    }
+}
+
+TEST_F(ComposeCommand, TheTwoOptionsArePlacementsOfEachOther) {
+    const std::string one = dir.path("out1.jpg"), two = dir.path("out2.jpg");
+    ASSERT_EQ(
+        runNembrix({"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o", one, "--quiet"}, dir)
+            .exitCode,
+        0);
+    ASSERT_EQ(runNembrix({"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o", two, "--option",
+                          "2", "--quiet"},
+                         dir)
+                  .exitCode,
+              0);
+    const auto first = readJpegFile(one), second = readJpegFile(two);
+    ASSERT_TRUE(first && second);
+    EXPECT_GT(cv::norm(first->pixels(), second->pixels(), cv::NORM_L1), 0);
+}
+
+TEST_F(ComposeCommand, BadArgumentsAndInputsGiveDistinctExitCodes) {
+    const std::string out = dir.path("out.jpg");
+    cv::Mat small(180, 200, CV_8UC4, cv::Scalar(1, 2, 3, 0));
+    ASSERT_TRUE(writeJpegFile(dir.path("small.jpg"), small, ImageOrientationUp));
+    std::ofstream(dir.path("broken.jpg")) << "not a picture";
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"compose", dir.path("1.jpg"), "-o", out}, 2, "two pictures are needed"},
+        {{"compose", dir.path("1.jpg"), dir.path("2.jpg")}, 2, "-o OUT.jpg is needed"},
+        {{"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o", out, "--option", "3"},
+         2,
+         "--option must be 1 or 2"},
+        {{"compose", dir.path("1.jpg"), dir.path("2.jpg"), dir.path("back.jpg"), "-o", out,
+          "--option", "2"},
+         2,
+         "only when there is no background"},
+        {{"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o", out, "--analysis-resolution",
+          "700"},
+         2,
+         "500 or 1000"},
+        {{"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o", out, "--bogus"},
+         2,
+         "unknown option"},
+        {{"compose", dir.path("1.jpg"), dir.path("missing.jpg"), "-o", out}, 3, "can't read"},
+        {{"compose", dir.path("broken.jpg"), dir.path("2.jpg"), "-o", out}, 3, "can't read"},
+        {{"compose", dir.path("1.jpg"), dir.path("small.jpg"), "-o", out},
+         4,
+         "pictures of different sizes"},
+        {{"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o", dir.path("no/such/dir/out.jpg")},
+         6,
+         "can't write"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = runNembrix(c.arguments, dir);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.message << "\n" << outcome.errors;
+        EXPECT_NE(outcome.errors.find(c.message), std::string::npos) << outcome.errors;
+        EXPECT_TRUE(outputFiles().empty()) << c.message;
+    }
+}
+
+TEST_F(ComposeCommand, InterruptAtAnyMomentLeavesNoPartialOutput) {
+    const SyntheticScene scene = makeSyntheticScene({960, 720});
+    ASSERT_TRUE(writeJpegFile(dir.path("big1.jpg"), scene.picture1, ImageOrientationUp));
+    ASSERT_TRUE(writeJpegFile(dir.path("big2.jpg"), scene.picture2, ImageOrientationUp));
+    ASSERT_TRUE(writeJpegFile(dir.path("bigback.jpg"), scene.background, ImageOrientationUp));
+    const auto before = dir.fileNames();
+    // Whenever Ctrl-C arrives (before the handler, during the analysis, while writing or after
+    // the end), the photo is either complete or absent, and nothing else is left behind.
+    for (const char* delay : {"0.02", "0.1", "0.3", "0.6", "1.2"}) {
+        const std::string out = dir.path("out.jpg");
+        const Outcome outcome =
+            runNembrix({"--quiet", "compose", dir.path("big1.jpg"), dir.path("big2.jpg"),
+                        dir.path("bigback.jpg"), "-o", out},
+                       dir, std::string("timeout --preserve-status -s INT ") + delay + " ");
+        const bool written = std::filesystem::exists(out);
+        if (outcome.exitCode == 0) {
+            ASSERT_TRUE(written) << delay;
+            const auto photo = readJpegFile(out);
+            ASSERT_TRUE(photo) << delay;
+            EXPECT_GT(photo->pixelWidth(), 900);
+        } else {
+            EXPECT_TRUE(outcome.exitCode == 5 || outcome.exitCode == 128 + SIGINT)
+                << delay << ": " << outcome.exitCode << " " << outcome.errors;
+            EXPECT_FALSE(written) << delay;
+        }
+        std::filesystem::remove(out);
+        EXPECT_EQ(dir.fileNames(), before) << delay;
+    }
+}
+
+TEST_F(ComposeCommand, OddPicturesGiveASoundResult) {
+    struct Case {
+        const char* name;
+        cv::Mat picture;
+        cv::Size expected;
+    };
+    cv::Mat grey(90, 120, CV_8UC1);
+    cv::randu(grey, 0, 255);
+    const Case cases[] = {
+        {"flat", cv::Mat(90, 120, CV_8UC4, cv::Scalar(90, 100, 110, 0)), {120, 90}},
+        {"black", cv::Mat(90, 120, CV_8UC4, cv::Scalar::all(0)), {120, 90}},
+        {"one pixel", cv::Mat(1, 1, CV_8UC4, cv::Scalar(50, 60, 70, 0)), {1, 1}},
+        {"grey", grey, {120, 90}},
+        {"2000 wide", cv::Mat(60, 2000, CV_8UC4, cv::Scalar(90, 100, 110, 0)), {2000, 60}},
+        {"4000 wide", cv::Mat(60, 4000, CV_8UC4, cv::Scalar(90, 100, 110, 0)), {2000, 30}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeJpegFile(dir.path("a.jpg"), c.picture, ImageOrientationUp));
+        const std::string out = dir.path("out.jpg");
+        const Outcome outcome = runNembrix(
+            {"compose", dir.path("a.jpg"), dir.path("a.jpg"), dir.path("a.jpg"), "-o", out}, dir);
+        ASSERT_EQ(outcome.exitCode, 0) << c.name << "\n" << outcome.errors.substr(0, 2000);
+        const auto photo = readJpegFile(out);
+        ASSERT_TRUE(photo) << c.name;
+        EXPECT_EQ(cv::Size(photo->pixelWidth(), photo->pixelHeight()), c.expected) << c.name;
+        if (std::string(c.name) == "4000 wide") {
+            EXPECT_NE(outcome.errors.find("processCapturedImage: rescaling image to 2000.000000 x "
+                                          "30.000000 pixels"),
+                      std::string::npos);
+        }
+        std::filesystem::remove(out);
+    }
+}
+
+}  // namespace
+}  // namespace nembrix

@@ -1,0 +1,117 @@
+#include "ImageProcessing/DifferenceMasks.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+#include <set>
+
+#include "ImageProcessing/Homography.h"
+
+namespace nembrix {
+namespace {
+
+int difference(cv::Vec4b a, cv::Vec4b b) {
+    return pixelDifference(a.val, b.val);
+}
+
+TEST(DifferenceMasks, PixelDifferenceExamples) {
+    EXPECT_EQ(difference({100, 100, 100, 0}, {200, 200, 200, 0}), 100);
+    EXPECT_EQ(difference({0, 0, 0, 0}, {200, 10, 30, 0}), 0);
+    EXPECT_EQ(difference({200, 10, 30, 0}, {0, 0, 0, 0}), 0);
+    EXPECT_EQ(difference({90, 60, 30, 9}, {90, 60, 30, 200}), 0);  // the fourth byte is not read
+    // Same brightness, red against green: far above 255, clipped.
+    EXPECT_EQ(difference({255, 0, 0, 0}, {0, 255, 0, 0}), 255);
+    // Blue is only seen through the brightness: (0,0,90) against (0,0,60) differs by 10.
+    EXPECT_EQ(difference({0, 0, 90, 0}, {0, 0, 60, 0}), 10);
+}
+
+TEST(DifferenceMasks, DifferenceMaskClearsUncoveredPixelsAndNeverStores255) {
+    cv::Mat a(1, 3, CV_8UC4, cv::Scalar(255, 0, 0, 0));
+    cv::Mat b(1, 3, CV_8UC4, cv::Scalar(0, 255, 0, 0));
+    cv::Mat mask = (cv::Mat_<uchar>(1, 3) << 0, 255, 7);
+    differenceMask(a, b, mask);
+    EXPECT_EQ(mask.at<uchar>(0, 0), 254);
+    EXPECT_EQ(mask.at<uchar>(0, 1), 0);
+    EXPECT_EQ(mask.at<uchar>(0, 2), 254);
+}
+
+TEST(DifferenceMasks, UncoveredAreaOfAShiftedPicture) {
+    // Identity: the frame and the quadrilateral cancel out.
+    cv::Mat identity = cv::Mat::zeros(40, 60, CV_8UC1);
+    markUncoveredArea(identity, identityHomography());
+    EXPECT_LE(cv::countNonZero(identity), 40 + 60);  // at most the edge lines of the fill
+
+    // A picture moved right by 10 pixels leaves the 10 leftmost columns uncovered; the
+    // difference mask ends with 0 there.
+    cv::Mat shifted = cv::Mat::zeros(40, 60, CV_8UC1);
+    const cv::Mat h = (cv::Mat_<double>(3, 3) << 1, 0, 10, 0, 1, 0, 0, 0, 1);
+    markUncoveredArea(shifted, h);
+    EXPECT_EQ(cv::countNonZero(shifted(cv::Rect(0, 0, 10, 40)) == 255), 400);
+    EXPECT_EQ(cv::countNonZero(shifted(cv::Rect(12, 1, 46, 38))), 0);
+    cv::Mat a(40, 60, CV_8UC4, cv::Scalar(200, 20, 20, 0));
+    cv::Mat b(40, 60, CV_8UC4, cv::Scalar(20, 200, 20, 0));
+    differenceMask(a, b, shifted);
+    EXPECT_EQ(cv::countNonZero(shifted(cv::Rect(0, 0, 10, 40))), 0);
+    EXPECT_EQ(cv::countNonZero(shifted(cv::Rect(12, 1, 46, 38)) == 254), 46 * 38);
+}
+
+TEST(DifferenceMasks, OtsuValue) {
+    MaskHistogram oneBin{};
+    oneBin[40] = 100;
+    EXPECT_EQ(otsuValue(oneBin, 100), 0);
+    EXPECT_EQ(otsuValue(MaskHistogram{}, 0), 0);
+
+    // Half the pixels at 0, half at 100: mu_T = 1 * 0.5 + 101 * 0.5 = 51; every split between
+    // them has w = 0.5, mu = 0.5 and (51 * 0.5 - 0.5)^2 / 0.25 = 2500, whose root is 50.
+    MaskHistogram twoBins{};
+    twoBins[0] = 50;
+    twoBins[100] = 50;
+    EXPECT_EQ(otsuValue(twoBins, 100), 50);
+}
+
+TEST(DifferenceMasks, ValidHistogramAndStatisticsLeave255Out) {
+    const cv::Mat mask = (cv::Mat_<uchar>(1, 4) << 10, 20, 255, 30);
+    const MaskHistogram histogram = validHistogram(mask);
+    EXPECT_EQ(histogram[10], 1u);
+    EXPECT_EQ(histogram[255], 0u);
+    const MaskStatistics statistics = maskStatistics(mask);
+    EXPECT_EQ(statistics.max, 30);
+    EXPECT_EQ(statistics.mean, 15);    // (10 + 20 + 0 + 30) / 4
+    EXPECT_EQ(statistics.stdDev, 11);  // sqrt((25 + 25 + 225 + 225) / 4) = 11.18
+}
+
+TEST(DifferenceMasks, CombineMasksExample) {
+    // One value each: both otsu values are 0, so the weight is 150 * 255 / 100 = 382 unscaled;
+    // s = 382 * 20 * 20 = 152800, s / 256 = 596.
+    struct Case {
+        int mask2, mask1, expected;
+    };
+    const Case cases[] = {
+        {20, 24, 255},    // 596 >= 576
+        {20, 25, 0},      // 596 < 625
+        {10, 12, 149},    // s = 38200 < 65536: graded, 38200 / 256
+        {255, 100, 255},  // picture 2 not covered stays 255
+        {200, 255, 0},    // picture 1 not covered
+    };
+    for (const auto& c : cases) {
+        cv::Mat finalMask(12, 12, CV_8UC1, cv::Scalar(c.mask2));
+        const cv::Mat mask1(12, 12, CV_8UC1, cv::Scalar(c.mask1));
+        combineMasks(finalMask, mask1, 150.0f);
+        EXPECT_EQ(finalMask.at<uchar>(6, 6), c.expected) << c.mask2 << " " << c.mask1;
+    }
+}
+
+TEST(DifferenceMasks, QuantizationGivesThreeRepeatableLevels) {
+    cv::Mat mask(30, 40, CV_8UC1);
+    cv::RNG rng(7);
+    rng.fill(mask, cv::RNG::UNIFORM, 0, 200);
+    cv::Mat first = mask.clone(), second = mask.clone();
+    quantizeDifference(first);
+    quantizeDifference(second);
+    EXPECT_EQ(cv::norm(first, second, cv::NORM_INF), 0);
+    std::set<int> levels(first.begin<uchar>(), first.end<uchar>());
+    EXPECT_EQ(levels.size(), 3u);
+}
+
+}  // namespace
+}  // namespace nembrix

@@ -1,0 +1,205 @@
+#include "ImageProcessing/LaplacianBlending.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "common/Log.h"
+#include "test_support/Pictures.h"
+
+namespace nembrix {
+namespace {
+
+cv::Mat flatPicture(cv::Size size, int value, int channels = 4) {
+    return cv::Mat(size, CV_8UC(channels), cv::Scalar::all(value));
+}
+
+cv::Mat widened(const cv::Mat& picture) {
+    cv::Mat colour = picture;
+    if (picture.channels() == 4) {
+        cv::cvtColor(picture, colour, cv::COLOR_RGBA2RGB);
+    }
+    cv::Mat wide;
+    colour.convertTo(wide, CV_16S);
+    return wide;
+}
+
+double maxDifference(const cv::Mat& a, const cv::Mat& b) {
+    return cv::norm(a, b, cv::NORM_INF);
+}
+
+TEST(LaplacianBlending, FullMasksGiveEitherPictureExactly) {
+    const cv::Mat left = makeTestCard(64, 48);
+    cv::Mat right;
+    cv::flip(left, right, -1);
+    for (int levels : {1, 2, 4}) {
+        LaplacianBlending blender(levels);
+        ASSERT_TRUE(blender.setImages(left, right));
+        const cv::Mat all = cv::Mat(left.size(), CV_8UC1, cv::Scalar(255));
+        const cv::Mat none = cv::Mat::zeros(left.size(), CV_8UC1);
+        EXPECT_EQ(maxDifference(blender.blend(all), widened(left)), 0) << levels;
+        EXPECT_EQ(maxDifference(blender.blend(none), widened(right)), 0) << levels;
+    }
+}
+
+TEST(LaplacianBlending, FlatPicturesMixByTheTruncatedRule) {
+    LaplacianBlending blender(2);
+    ASSERT_TRUE(blender.setImages(flatPicture({40, 30}, 200), flatPicture({40, 30}, 100)));
+    const cv::Mat result = blender.blend(cv::Mat(30, 40, CV_8UC1, cv::Scalar(128)));
+    ASSERT_EQ(result.type(), CV_16SC3);
+    double low = 0, high = 0;
+    cv::minMaxLoc(result.reshape(1), &low, &high);
+    EXPECT_EQ(low, 150);
+    EXPECT_EQ(high, 150);
+}
+
+TEST(LaplacianBlending, OddSizesReconstructExactly) {
+    for (const cv::Size size : {cv::Size(5, 3), cv::Size(1, 1), cv::Size(7, 2), cv::Size(33, 17)}) {
+        cv::Mat left = makeTestCard(size.width, size.height);
+        LaplacianBlending blender(2);
+        ASSERT_TRUE(blender.setImages(left, flatPicture(size, 9)));
+        const cv::Mat result = blender.blend(cv::Mat(size, CV_8UC1, cv::Scalar(255)));
+        ASSERT_EQ(result.size(), size);
+        EXPECT_EQ(maxDifference(result, widened(left)), 0) << size;
+    }
+}
+
+TEST(LaplacianBlending, ThreeChannelPicturesAndAFourthChannelIgnored) {
+    cv::Mat withAlpha = makeTestCard(20, 10);
+    cv::Mat noise(withAlpha.size(), CV_8UC4);
+    cv::randu(noise, 0, 255);
+    cv::mixChannels(std::vector<cv::Mat>{noise}, std::vector<cv::Mat>{withAlpha},
+                    std::vector<int>{3, 3});
+    cv::Mat threeChannels;
+    cv::cvtColor(withAlpha, threeChannels, cv::COLOR_RGBA2RGB);
+    LaplacianBlending a(2), b(2);
+    ASSERT_TRUE(a.setImages(withAlpha, withAlpha));
+    ASSERT_TRUE(b.setImages(threeChannels, threeChannels));
+    const cv::Mat mask(withAlpha.size(), CV_8UC1, cv::Scalar(77));
+    EXPECT_EQ(maxDifference(a.blend(mask), b.blend(mask)), 0);
+}
+
+TEST(LaplacianBlending, EightBitRenderIsTheClampedBlendAndKeepsItsBuffer) {
+    cv::Mat left = makeTestCard(90, 60);
+    cv::Mat right(left.size(), CV_8UC4);
+    cv::randu(right, 0, 256);
+    LaplacianBlending blender(2);
+    ASSERT_TRUE(blender.setImages(left, right));
+    cv::Mat mask(left.size(), CV_8UC1, cv::Scalar(0));
+    mask(cv::Rect(0, 0, 45, 60)).setTo(255);
+    cv::Mat expected;
+    blender.blend(mask).convertTo(expected, CV_8U);
+    cv::Mat out;
+    ASSERT_TRUE(blender.blendTo8Bit(mask, out));
+    ASSERT_EQ(out.type(), CV_8UC3);
+    EXPECT_EQ(maxDifference(out, expected), 0);
+    const uchar* buffer = out.data;
+    ASSERT_TRUE(blender.blendTo8Bit(255 - mask, out));
+    EXPECT_EQ(out.data, buffer);
+}
+
+TEST(LaplacianBlending, MisuseIsRefusedWithAnEmptyResultAndALogLine) {
+    ScopedLogCapture log;
+    LaplacianBlending blender(2);
+    EXPECT_FALSE(blender.setImages(flatPicture({10, 10}, 1), flatPicture({10, 12}, 1)));
+    EXPECT_TRUE(log.contains("_left.size() == _right.size()"));
+
+    // Nothing set yet: a mask of size (0, 0) gives an empty result.
+    EXPECT_TRUE(blender.blend(cv::Mat(0, 0, CV_8UC1)).empty());
+
+    ASSERT_TRUE(blender.setImages(flatPicture({10, 10}, 1), flatPicture({10, 10}, 2)));
+    EXPECT_TRUE(blender.blend(cv::Mat(9, 10, CV_8UC1, cv::Scalar(0))).empty());
+    EXPECT_TRUE(log.contains("_imageSize == blendMask.size()"));
+
+    blender.clear();
+    EXPECT_EQ(blender.imageSize(), cv::Size(10, 10));
+    EXPECT_TRUE(blender.blend(cv::Mat(10, 10, CV_8UC1, cv::Scalar(0))).empty());
+    EXPECT_TRUE(log.contains("_leftLapPyr.size()>0"));
+    cv::Mat out(3, 3, CV_8UC3);
+    EXPECT_FALSE(blender.blendTo8Bit(cv::Mat(10, 10, CV_8UC1, cv::Scalar(0)), out));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(LaplacianBlending, ZeroSizedPicturesKeepThePreviousPyramids) {
+    LaplacianBlending blender(1);
+    ASSERT_TRUE(blender.setImages(flatPicture({6, 4}, 30), flatPicture({6, 4}, 60)));
+    EXPECT_TRUE(blender.setImages(cv::Mat(0, 0, CV_8UC4), cv::Mat(0, 0, CV_8UC4)));
+    EXPECT_TRUE(blender.setImages(cv::Mat(), cv::Mat()));
+    EXPECT_EQ(blender.imageSize(), cv::Size(6, 4));
+    const cv::Mat result = blender.blend(cv::Mat(4, 6, CV_8UC1, cv::Scalar(0)));
+    ASSERT_FALSE(result.empty());
+    EXPECT_EQ(result.at<cv::Vec3s>(2, 3), cv::Vec3s(60, 60, 60));
+}
+
+}  // namespace
+}  // namespace nembrix
+
+namespace nembrix {
+namespace {
+
+// The blend written out step by step in the plainest way: widen, reduce, expand, subtract; mix
+// every level by the truncated rule; collapse with saturating additions.
+cv::Mat referenceBlend(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, int levels) {
+    const auto laplacian = [&](const cv::Mat& picture, std::vector<cv::Mat>& pyramid) {
+        cv::Mat current = widened(picture);
+        for (int l = 0; l < levels; ++l) {
+            cv::Mat down, up, difference;
+            cv::pyrDown(current, down);
+            cv::pyrUp(down, up, current.size());
+            cv::subtract(current, up, difference);
+            pyramid.push_back(difference);
+            current = down;
+        }
+        pyramid.push_back(current);  // the smallest level
+    };
+    std::vector<cv::Mat> l, r, m{mask};
+    laplacian(left, l);
+    laplacian(right, r);
+    for (int i = 1; i <= levels; ++i) {
+        cv::Mat down;
+        cv::pyrDown(m.back(), down, l[i].size());
+        m.push_back(down);
+    }
+    std::vector<cv::Mat> mixed;
+    for (int i = 0; i <= levels; ++i) {
+        cv::Mat out(l[i].size(), CV_16SC3);
+        for (int y = 0; y < out.rows; ++y) {
+            for (int x = 0; x < out.cols; ++x) {
+                const int w = m[i].at<uchar>(y, x);
+                for (int c = 0; c < 3; ++c) {
+                    const int n =
+                        w * l[i].at<cv::Vec3s>(y, x)[c] + (255 - w) * r[i].at<cv::Vec3s>(y, x)[c];
+                    out.at<cv::Vec3s>(y, x)[c] = static_cast<short>(n / 255.0);
+                }
+            }
+        }
+        mixed.push_back(out);
+    }
+    cv::Mat current = mixed[levels];
+    for (int i = levels - 1; i >= 0; --i) {
+        cv::Mat up;
+        cv::pyrUp(current, up, mixed[i].size());
+        cv::add(up, mixed[i], current);
+    }
+    return current;
+}
+
+TEST(LaplacianBlending, MatchesTheStepByStepBlend) {
+    cv::RNG rng(11);
+    for (const cv::Size size : {cv::Size(37, 23), cv::Size(64, 48), cv::Size(3, 5)}) {
+        for (int levels : {1, 2, 3}) {
+            cv::Mat left(size, CV_8UC4), right(size, CV_8UC4), mask(size, CV_8UC1);
+            rng.fill(left, cv::RNG::UNIFORM, 0, 256);
+            rng.fill(right, cv::RNG::UNIFORM, 0, 256);
+            rng.fill(mask, cv::RNG::UNIFORM, 0, 256);
+            LaplacianBlending blender(levels);
+            ASSERT_TRUE(blender.setImages(left, right));
+            EXPECT_EQ(maxDifference(blender.blend(mask), referenceBlend(left, right, mask, levels)),
+                      0)
+                << size << " levels " << levels;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nembrix

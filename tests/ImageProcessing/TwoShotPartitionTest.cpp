@@ -1,0 +1,166 @@
+#include "ImageProcessing/TwoShotPartition.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+#include <set>
+
+#include "common/Log.h"
+
+namespace nembrix {
+namespace {
+
+// A filled rectangle of the given area (width x height) at (x, y).
+void addRegion(cv::Mat& mask, int x, int y, int width, int height) {
+    mask(cv::Rect(x, y, width, height)).setTo(255);
+}
+
+TEST(TwoShotPartition, SeamOfAnEmptyMaskIsAllWhite) {
+    for (bool swapped : {false, true}) {
+        cv::Mat mask = cv::Mat::zeros(30, 40, CV_8UC1);
+        seamMask(mask, swapped);
+        EXPECT_EQ(cv::countNonZero(mask == 255), 30 * 40) << swapped;
+    }
+}
+
+TEST(TwoShotPartition, SeamSplitsLeftFromRightAsShown) {
+    // Changes on the right half of the stored picture: the split runs down the rows, dark on the
+    // left, white on the right, with a ramp between.
+    cv::Mat mask = cv::Mat::zeros(60, 80, CV_8UC1);
+    addRegion(mask, 50, 10, 20, 40);
+    seamMask(mask, false);
+    EXPECT_EQ(mask.at<uchar>(30, 0), 0);
+    EXPECT_EQ(mask.at<uchar>(30, 79), 255);
+    for (int r = 0; r < mask.rows; ++r) {
+        for (int c = 1; c < mask.cols; ++c) {
+            ASSERT_GE(mask.at<uchar>(r, c), mask.at<uchar>(r, c - 1));  // a ramp, never back
+        }
+    }
+    // Turned pictures split across the columns instead.
+    cv::Mat turned = cv::Mat::zeros(80, 60, CV_8UC1);
+    addRegion(turned, 10, 50, 40, 20);
+    seamMask(turned, true);
+    EXPECT_EQ(turned.at<uchar>(0, 30), 0);
+    EXPECT_EQ(turned.at<uchar>(79, 30), 255);
+}
+
+TEST(TwoShotPartition, SecondRegionMustExceedAQuarterOfTheLargest) {
+    struct Case {
+        int secondArea;
+        const char* expected;
+    };
+    for (const Case c : {Case{250, "single blob detected"}, Case{251, "two blobs detected"}}) {
+        cv::Mat region = cv::Mat::zeros(100, 120, CV_8UC1);
+        addRegion(region, 5, 5, 40, 25);  // 1000 pixels
+        // The second region: rows of 10 pixels plus a shorter last row.
+        const int rows = c.secondArea / 10, rest = c.secondArea % 10;
+        addRegion(region, 80, 50, 10, rows);
+        if (rest)
+            addRegion(region, 80, 50 + rows, rest, 1);
+        ScopedLogCapture log;
+        partitionByBlobs(region, false);
+        EXPECT_TRUE(log.contains(c.expected)) << c.secondArea;
+    }
+}
+
+TEST(TwoShotPartition, EqualAreasAreNotASecondRegion) {
+    cv::Mat mask = cv::Mat::zeros(100, 120, CV_8UC1);
+    addRegion(mask, 5, 5, 20, 20);
+    addRegion(mask, 80, 60, 20, 20);
+    ScopedLogCapture log;
+    partitionByBlobs(mask, false);
+    EXPECT_TRUE(log.contains("single blob detected"));
+
+    // With a third, smaller region it becomes the second one.
+    cv::Mat three = cv::Mat::zeros(100, 120, CV_8UC1);
+    addRegion(three, 5, 5, 20, 20);
+    addRegion(three, 80, 60, 20, 20);
+    addRegion(three, 90, 5, 15, 15);
+    log.clear();
+    partitionByBlobs(three, false);
+    EXPECT_TRUE(log.contains("two blobs detected"));
+}
+
+TEST(TwoShotPartition, PartitionSurroundsTheSecondRegionsGroup) {
+    cv::Mat mask = cv::Mat::zeros(100, 160, CV_8UC1);
+    addRegion(mask, 10, 30, 30, 40);   // largest, label 1
+    addRegion(mask, 120, 35, 20, 30);  // second
+    addRegion(mask, 115, 80, 8, 8);    // near the second: drawn with it
+    addRegion(mask, 45, 85, 6, 6);     // near the largest: not drawn
+    partitionByBlobs(mask, false);
+    EXPECT_EQ(mask.at<uchar>(50, 25), 0);
+    EXPECT_EQ(mask.at<uchar>(50, 130), 255);
+    EXPECT_EQ(mask.at<uchar>(84, 119), 255);
+    EXPECT_EQ(mask.at<uchar>(88, 48), 0);
+    std::set<int> values(mask.begin<uchar>(), mask.end<uchar>());
+    EXPECT_EQ(values, (std::set<int>{0, 255}));
+}
+
+TEST(TwoShotPartition, LabelsFollowTheScanOrder) {
+    cv::Mat mask = cv::Mat::zeros(50, 50, CV_8UC1);
+    addRegion(mask, 30, 5, 5, 5);
+    addRegion(mask, 2, 20, 5, 5);
+    addRegion(mask, 40, 2, 3, 3);
+    cv::Mat labels;
+    const auto blobs = labelBlobs(mask, labels);
+    ASSERT_EQ(blobs.size(), 3u);
+    EXPECT_EQ(blobs[0].centroid, cv::Point2d(41, 3));
+    EXPECT_EQ(blobs[1].centroid, cv::Point2d(32, 7));
+    EXPECT_EQ(blobs[2].area, 25);
+    EXPECT_EQ(outerPolygon(labels, blobs[2]).size(), 4u);
+}
+
+// Decides on a partition whose left half is white, with `white` matches whose picture 2 point
+// lies in the white half and picture 1 point in the black one, and `black` the other way round.
+bool decideWithVotes(int white, int black) {
+    cv::Mat finalMask = cv::Mat::zeros(40, 80, CV_8UC1);
+    finalMask(cv::Rect(0, 0, 40, 40)).setTo(255);
+    const cv::Mat change(40, 80, CV_8UC1, cv::Scalar(255));
+    std::vector<cv::KeyPoint> points1, points2;
+    std::vector<cv::DMatch> matches;
+    const auto add = [&](cv::Point2f p2, cv::Point2f p1) {
+        points2.emplace_back(p2, 5);
+        points1.emplace_back(p1, 5);
+        matches.emplace_back(int(matches.size()), int(matches.size()), 0.0f);
+    };
+    for (int i = 0; i < white; ++i)
+        add({10, float(i % 40)}, {60, float(i % 40)});
+    for (int i = 0; i < black; ++i)
+        add({60, float(i % 40)}, {10, float(i % 40)});
+    add({10, 10}, {12, 10});  // both white: no vote
+    cv::Mat image1(40, 80, CV_8UC4, cv::Scalar(10, 200, 10, 0));
+    cv::Mat image2(40, 80, CV_8UC4, cv::Scalar(10, 200, 10, 0));
+    const cv::Mat before = finalMask.clone();
+    const bool inverted =
+        decideSwap(finalMask, change, SwapEvidence{matches, points1, points2, image1, image2});
+    EXPECT_EQ(cv::countNonZero(finalMask != before) == 0, !inverted);
+    return inverted;
+}
+
+TEST(TwoShotPartition, FeatureVoteDecidesWhenClear) {
+    ScopedLogCapture log;
+    EXPECT_FALSE(decideWithVotes(10, 5));
+    EXPECT_TRUE(log.contains("pixel ratio; 2.000000"));
+    log.clear();
+    EXPECT_TRUE(decideWithVotes(5, 10));
+    EXPECT_TRUE(log.contains("pixel ratio; 0.000000"));
+    EXPECT_TRUE(log.contains("inverting the mask!"));
+    log.clear();
+    EXPECT_FALSE(decideWithVotes(6, 0));
+    EXPECT_FALSE(log.contains("pixel ratio"));
+}
+
+TEST(TwoShotPartition, UndecidedFeatureVoteFallsBackToHistograms) {
+    ScopedLogCapture log;
+    decideWithVotes(3, 2);
+    EXPECT_TRUE(log.contains("whitePixels: 3"));
+    EXPECT_TRUE(log.contains("blackPixels: 2"));
+    EXPECT_TRUE(log.contains("histogram metric - correlation (higher value => better match"));
+    EXPECT_FALSE(log.contains("pixel ratio"));
+    log.clear();
+    decideWithVotes(10, 10);  // ratio 1.0
+    EXPECT_TRUE(log.contains("histogram metric - Bhattacharyya (lower value => better match"));
+}
+
+}  // namespace
+}  // namespace nembrix
