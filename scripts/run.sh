@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: builds what is needed and composes the bundled sample sets into photos, with the
-# background picture and without it (two-shot mode, option 1).
+# background picture and without it (two-shot mode, option 1). The walkers of the street set are
+# small: the analysis runs at 1000 pixels (a desktop would otherwise analyse at 500).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 build_release >/dev/null
@@ -9,9 +10,11 @@ NEMBRIX="$ROOT/build/src/cli/nembrix"
 for set in plant-aloe street; do
     dir="$ROOT/samples/$set"
     out="$ROOT/out/$set.jpg"
-    "$NEMBRIX" --quiet compose "$dir/1.jpg" "$dir/2.jpg" "$dir/back.jpg" -o "$out" >/dev/null
+    "$NEMBRIX" --quiet compose "$dir/1.jpg" "$dir/2.jpg" "$dir/back.jpg" -o "$out" \
+        --analysis-resolution 1000 >/dev/null
     echo "Wrote $out (with background)"
     out="$ROOT/out/$set-two-shot.jpg"
-    "$NEMBRIX" --quiet compose "$dir/1.jpg" "$dir/2.jpg" -o "$out" >/dev/null
+    "$NEMBRIX" --quiet compose "$dir/1.jpg" "$dir/2.jpg" -o "$out" --analysis-resolution 1000 \
+        >/dev/null
     echo "Wrote $out (without background)"
 done

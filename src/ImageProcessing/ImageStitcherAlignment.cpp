@@ -2,6 +2,7 @@
 // resolution, with the fallbacks to identity, and the warps into the reference frame.
 
 #include <opencv2/calib3d.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 
@@ -14,13 +15,21 @@ namespace nembrix {
 
 namespace {
 
-// Scale-space detector standing in for a Hessian detector with a low threshold: a lower contrast
-// threshold than SIFT's default gives a few hundred to a few thousand keypoints on 500- and
-// 1000-pixel pictures, like the Hessian settings this replaces.
+// Scale-space detector standing in for a Hessian detector with a low threshold: SIFT with its
+// usual contrast threshold gives a few hundred to a few thousand keypoints on 500- and 1000-pixel
+// pictures, the counts of the Hessian settings this replaces (street sample: about 400 at 500
+// pixels, 1700 at 1000). Very busy textures are capped at the strongest 5000 so that the
+// cross-checked matching stays bounded.
+constexpr int kDetectorMaxFeatures = 5000;
 constexpr int kDetectorOctaveLayers = 3;
-constexpr double kDetectorContrastThreshold = 0.02;
+constexpr double kDetectorContrastThreshold = 0.04;
 constexpr double kDetectorEdgeThreshold = 10;
 constexpr double kDetectorSigma = 1.6;
+
+// The detector's scale space of a picture takes about 70 bytes per analysis pixel (it starts
+// from a doubled copy): 500-pixel pictures are detected side by side, larger ones one after the
+// other so that two of those spaces never coexist.
+constexpr size_t kSideBySideDetectionPixels = 512 * 512;
 
 // Descriptor extractor: BRISK with detection threshold 30, 5 octaves, pattern scale 1.0.
 constexpr int kBriskThreshold = 30;
@@ -31,15 +40,6 @@ cv::Mat greyOf(const cv::Mat& picture) {
     cv::Mat grey;
     cv::cvtColor(picture, grey, picture.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
     return grey;
-}
-
-void describe(cv::Feature2D& extractor, const cv::Mat& picture, std::vector<cv::KeyPoint>& points,
-              cv::Mat& descriptors) {
-    if (points.empty()) {
-        return;
-    }
-    // The extractor may drop keypoints it cannot describe; the list follows the descriptor rows.
-    extractor.compute(greyOf(picture), points, descriptors);
 }
 
 std::string matrixText(const cv::Mat& matrix) {
@@ -86,8 +86,9 @@ void logInliers(const char* title, const cv::Mat& mask) {
 
 void ImageStitcher::createFeatureTools() {
     if (!_detector) {
-        _detector = cv::SIFT::create(0, kDetectorOctaveLayers, kDetectorContrastThreshold,
-                                     kDetectorEdgeThreshold, kDetectorSigma);
+        _detector =
+            cv::SIFT::create(kDetectorMaxFeatures, kDetectorOctaveLayers,
+                             kDetectorContrastThreshold, kDetectorEdgeThreshold, kDetectorSigma);
     }
     if (!_extractor) {
         _extractor = cv::BRISK::create(kBriskThreshold, kBriskOctaves, kBriskPatternScale);
@@ -107,36 +108,53 @@ bool ImageStitcher::alignImages() {
     _image2Desc.release();
     _matches.clear();
 
+    // The pictures are independent: their keypoints and descriptors are computed side by side,
+    // then the stages are logged and reported in their usual order (a stop request is honoured
+    // at the first of them).
+    struct Work {
+        const cv::Mat* picture;
+        std::vector<cv::KeyPoint>* points;
+        cv::Mat* descriptors;
+        const char* name;
+        float detected, described;
+    };
+    std::vector<Work> work;
     if (backgroundMode) {
-        ESLog("detecting features in background");
-        _detector->detect(greyOf(_background), backgroundPoints);
-        if (!updateProgress(0.05f))
+        work.push_back(
+            {&_background, &backgroundPoints, &backgroundDesc, "background", 0.05f, 0.35f});
+    }
+    work.push_back({&_image1, &_image1Points, &_image1Desc, "picture1", 0.10f, 0.40f});
+    work.push_back({&_image2, &_image2Points, &_image2Desc, "picture2", 0.15f, 0.45f});
+    const auto extract = [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            const cv::Mat grey = greyOf(*work[i].picture);
+            _detector->detect(grey, *work[i].points);
+            if (!work[i].points->empty()) {
+                // The extractor may drop keypoints it cannot describe; the list follows the
+                // descriptor rows.
+                _extractor->compute(grey, *work[i].points, *work[i].descriptors);
+            }
+        }
+    };
+    const cv::Range all(0, static_cast<int>(work.size()));
+    if (_image1.total() <= kSideBySideDetectionPixels) {
+        cv::parallel_for_(all, extract, static_cast<double>(work.size()));
+    } else {
+        extract(all);
+    }
+    for (const auto& w : work) {
+        ESLog("detecting features in %s", w.name);
+        if (!updateProgress(w.detected))
             return false;
     }
-    ESLog("detecting features in picture1");
-    _detector->detect(greyOf(_image1), _image1Points);
-    if (!updateProgress(0.10f))
-        return false;
-    ESLog("detecting features in picture2");
-    _detector->detect(greyOf(_image2), _image2Points);
-    if (!updateProgress(0.15f))
-        return false;
-
-    if (backgroundMode) {
-        ESLog("extracting features in background");
-        describe(*_extractor, _background, backgroundPoints, backgroundDesc);
-        if (!updateProgress(0.35f))
+    for (const auto& w : work) {
+        ESLog("extracting features in %s", w.name);
+        if (&w == &work.back()) {
+            _extractor.release();
+        }
+        if (!updateProgress(w.described))
             return false;
     }
-    ESLog("extracting features in picture1");
-    describe(*_extractor, _image1, _image1Points, _image1Desc);
-    if (!updateProgress(0.40f))
-        return false;
-    ESLog("extracting features in picture2");
-    describe(*_extractor, _image2, _image2Points, _image2Desc);
-    _extractor.release();
-    if (!updateProgress(0.45f))
-        return false;
 
     ESLog("matching features");
     std::vector<cv::DMatch> matches1, matches2;

@@ -36,6 +36,11 @@ bool ImageStitcher::finalizeProcessing(float maskBlendingFactor, bool fullRun) {
         ESLog("_fullImageSize is invalid!");
         return false;
     }
+    if (_image1Full.size() != _image2Full.size()) {
+        // Only a stored set whose two pictures differ in size gets here.
+        ESLog("Images must have the same size!");
+        return false;
+    }
     if (!isMask(_mask2) ||
         (_backgroundValid && (!isMask(_mask1) || _mask1.size() != _mask2.size())) ||
         (!_mask1.empty() && (!isMask(_mask1) || _mask1.size() != _mask2.size())) ||
@@ -44,6 +49,9 @@ bool ImageStitcher::finalizeProcessing(float maskBlendingFactor, bool fullRun) {
         ESLog("analysis masks or homographies are invalid!");
         return false;
     }
+    // The full pictures are warped and cropped once. A later full run finds them warped already
+    // and must not crop them again: they would shrink and no longer match the mask's crop.
+    const bool cropPictures = fullRun && !_imagesWarped;
     if (fullRun && !warpFullImages()) {
         return false;
     }
@@ -74,7 +82,7 @@ bool ImageStitcher::finalizeProcessing(float maskBlendingFactor, bool fullRun) {
         a = _homography1Full;
         b = invertHomography(_homography1Full);
     }
-    if (fullRun) {
+    if (cropPictures) {
         _image1Full = cropToCommonArea(_image1Full, a, b);
         _image2Full = cropToCommonArea(_image2Full, a, b);
     }

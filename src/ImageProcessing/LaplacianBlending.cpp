@@ -76,15 +76,39 @@ void addMixedLevel(const cv::Mat& upsampled, const cv::Mat& left, const cv::Mat&
         stripesFor(left.rows));
 }
 
-// The picture's first three channels widened to 16-bit signed.
+// The picture's first three channels widened to 16-bit signed, in one pass.
 cv::Mat widenedColour(const cv::Mat& picture) {
-    cv::Mat colour = picture;
-    if (picture.channels() == 4) {
-        cv::cvtColor(picture, colour, cv::COLOR_RGBA2RGB);
+    cv::Mat wide(picture.size(), CV_16SC3);
+    const int channels = picture.channels();
+    for (int y = 0; y < picture.rows; ++y) {
+        const uchar* in = picture.ptr<uchar>(y);
+        short* out = wide.ptr<short>(y);
+        for (int x = 0; x < picture.cols; ++x) {
+            out[3 * x] = in[channels * x];
+            out[3 * x + 1] = in[channels * x + 1];
+            out[3 * x + 2] = in[channels * x + 2];
+        }
     }
-    cv::Mat wide;
-    colour.convertTo(wide, CV_16S);
     return wide;
+}
+
+// upsampled = widened(picture) - upsampled, saturated to 16 bits.
+void subtractFromWidened(const cv::Mat& picture, cv::Mat& upsampled) {
+    const int channels = picture.channels();
+    cv::parallel_for_(
+        cv::Range(0, picture.rows),
+        [&](const cv::Range& range) {
+            for (int y = range.start; y < range.end; ++y) {
+                const uchar* in = picture.ptr<uchar>(y);
+                short* out = upsampled.ptr<short>(y);
+                for (int x = 0; x < picture.cols; ++x) {
+                    for (int c = 0; c < 3; ++c) {
+                        out[3 * x + c] = saturateTo<short>(in[channels * x + c] - out[3 * x + c]);
+                    }
+                }
+            }
+        },
+        stripesFor(picture.rows));
 }
 
 }  // namespace
@@ -114,6 +138,8 @@ bool LaplacianBlending::setImages(const cv::Mat& left, const cv::Mat& right) {
     if (_left.size() != _right.size()) {
         ESLog("LaplacianBlending::setImages: refused, _left.size() == _right.size() does not hold");
         accepted = false;
+    } else if (_left.empty()) {
+        // Nothing to build: the previous pyramids stay.
     } else if (_left.depth() != CV_8U || _right.depth() != CV_8U ||
                (_left.channels() != 3 && _left.channels() != 4) ||
                (_right.channels() != 3 && _right.channels() != 4)) {
@@ -121,8 +147,19 @@ bool LaplacianBlending::setImages(const cv::Mat& left, const cv::Mat& right) {
         accepted = false;
     } else if (_left.cols > 0 && _left.rows > 0) {
         _imageSize = _left.size();
-        buildLaplacianLevels(_left, _leftLapPyr, _leftSmallestLevel);
-        buildLaplacianLevels(_right, _rightLapPyr, _rightSmallestLevel);
+        // The two pyramids are independent: one per thread.
+        cv::parallel_for_(
+            cv::Range(0, 2),
+            [&](const cv::Range& range) {
+                for (int i = range.start; i < range.end; ++i) {
+                    if (i == 0) {
+                        buildLaplacianLevels(_left, _leftLapPyr, _leftSmallestLevel);
+                    } else {
+                        buildLaplacianLevels(_right, _rightLapPyr, _rightSmallestLevel);
+                    }
+                }
+            },
+            2);
     }
     _left.release();
     _right.release();
@@ -133,17 +170,25 @@ void LaplacianBlending::buildLaplacianLevels(const cv::Mat& picture,
                                              std::vector<cv::Mat_<cv::Vec3s>>& pyramid,
                                              cv::Mat& smallest) {
     pyramid.clear();
-    cv::Mat current = widenedColour(picture);
-    for (int level = 0; level < _levels; ++level) {
+    // Level 0 straight from the 8-bit picture: pyrDown rounds the same way for 8 and 16 bits, so
+    // reducing first and widening the half-size result gives the same values as widening first,
+    // without a widened copy of the whole picture.
+    cv::Mat down8;
+    cv::pyrDown(picture, down8);
+    cv::Mat current = widenedColour(down8);
+    cv::Mat levelZero;
+    cv::pyrUp(current, levelZero, picture.size());
+    subtractFromWidened(picture, levelZero);
+    pyramid.emplace_back(levelZero);
+    for (int level = 1; level < _levels; ++level) {
         cv::Mat down, up;
         cv::pyrDown(current, down);
         cv::pyrUp(down, up, current.size());
-        cv::Mat laplacian;
-        cv::subtract(current, up, laplacian);
-        pyramid.emplace_back(laplacian);
+        cv::subtract(current, up, up);  // in place: no second buffer of the level's size
+        pyramid.emplace_back(up);
         current = down;
     }
-    smallest = current.clone();
+    smallest = current;  // the last reduction's own matrix, shared with nothing else
 }
 
 bool LaplacianBlending::buildGaussianPyramid() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <optional>
 
@@ -168,10 +169,17 @@ std::string parseArguments(const std::vector<std::string>& arguments, ComposeOpt
     return {};
 }
 
-// The picture as the engine's colour matrix (red, green, blue, unused), halved until both stored
-// sides are at most kMaxCapturedSide.
+// The picture as a red-green-blue matrix for the engine, halved until both stored sides are at
+// most kMaxCapturedSide. The engine reads only the first three channels of a colour picture, so
+// handing it three instead of four saves a quarter of every full-size pass after this one.
 cv::Mat capturedMatrix(const Picture& picture) {
-    cv::Mat colour = picture.pixels().channels() == 4 ? picture.pixels() : picture.CVMat();
+    const cv::Mat& pixels = picture.pixels();
+    cv::Mat colour = pixels;
+    if (pixels.channels() == 4) {
+        cv::cvtColor(pixels, colour, cv::COLOR_RGBA2RGB);
+    } else if (pixels.channels() == 1) {
+        cv::cvtColor(pixels, colour, cv::COLOR_GRAY2RGB);
+    }
     double width = colour.cols, height = colour.rows;
     double scale = 1;
     while (width > kMaxCapturedSide) {
@@ -211,30 +219,47 @@ int runCompose(const std::vector<std::string>& arguments) {
         }
     } restorer{previousSink, options.quiet};
 
-    std::vector<Picture> pictures;
-    for (const auto& path : options.inputs) {
-        auto picture = readPictureFile(path);
-        if (!picture || picture->empty()) {
-            return fail(kExitUnreadableInput, "can't read " + path);
+    // Each picture is decoded and reduced on its own thread; only the reduced matrix is kept, so
+    // large pictures never stay in memory side by side.
+    struct Input {
+        bool readable = false;
+        cv::Size storedSize;
+        ImageOrientation orientation = ImageOrientationUp;
+        cv::Mat matrix;
+    };
+    std::vector<Input> inputs(options.inputs.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            const auto picture = readPictureFile(options.inputs[i]);
+            if (picture && !picture->empty()) {
+                inputs[i].readable = true;
+                inputs[i].storedSize = cv::Size(picture->pixelWidth(), picture->pixelHeight());
+                inputs[i].orientation = picture->imageOrientation();
+                inputs[i].matrix = capturedMatrix(*picture);
+            }
         }
-        pictures.push_back(std::move(*picture));
+    });
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (!inputs[i].readable) {
+            return fail(kExitUnreadableInput, "can't read " + options.inputs[i]);
+        }
     }
-    for (size_t i = 1; i < pictures.size(); ++i) {
-        if (pictures[i].pixelWidth() != pictures[0].pixelWidth() ||
-            pictures[i].pixelHeight() != pictures[0].pixelHeight()) {
+    const auto sizeText = [](cv::Size size) {
+        return std::to_string(size.width) + "x" + std::to_string(size.height);
+    };
+    for (size_t i = 1; i < inputs.size(); ++i) {
+        if (inputs[i].storedSize != inputs[0].storedSize) {
             return fail(kExitSizeMismatch, "pictures of different sizes: " + options.inputs[0] +
-                                               " is " + std::to_string(pictures[0].pixelWidth()) +
-                                               "x" + std::to_string(pictures[0].pixelHeight()) +
-                                               ", " + options.inputs[i] + " is " +
-                                               std::to_string(pictures[i].pixelWidth()) + "x" +
-                                               std::to_string(pictures[i].pixelHeight()));
+                                               " is " + sizeText(inputs[0].storedSize) + ", " +
+                                               options.inputs[i] + " is " +
+                                               sizeText(inputs[i].storedSize));
         }
     }
-    const ImageOrientation orientation = pictures[0].imageOrientation();
-    cv::Mat image1 = capturedMatrix(pictures[0]);
-    cv::Mat image2 = capturedMatrix(pictures[1]);
-    cv::Mat background = pictures.size() == 3 ? capturedMatrix(pictures[2]) : cv::Mat();
-    pictures.clear();
+    const ImageOrientation orientation = inputs[0].orientation;
+    cv::Mat image1 = std::move(inputs[0].matrix);
+    cv::Mat image2 = std::move(inputs[1].matrix);
+    cv::Mat background = inputs.size() == 3 ? std::move(inputs[2].matrix) : cv::Mat();
+    inputs.clear();
 
     ImageStitcher stitcher;
     stitcher.setAnalysisResolutionOverride(options.analysisResolution);

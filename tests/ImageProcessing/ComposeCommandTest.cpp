@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,8 +26,9 @@ std::string quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
-Outcome runNembrix(const std::vector<std::string>& arguments, const TempDir& dir) {
-    std::string command = quoted(NEMBRIX_CLI_PATH);
+Outcome runNembrix(const std::vector<std::string>& arguments, const TempDir& dir,
+                   const std::string& prefix = {}) {
+    std::string command = prefix + quoted(NEMBRIX_CLI_PATH);
     for (const auto& argument : arguments) {
         command += " " + quoted(argument);
     }
@@ -152,6 +154,36 @@ TEST_F(ComposeCommand, BadArgumentsAndInputsGiveDistinctExitCodes) {
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.message << "\n" << outcome.errors;
         EXPECT_NE(outcome.errors.find(c.message), std::string::npos) << outcome.errors;
         EXPECT_TRUE(outputFiles().empty()) << c.message;
+    }
+}
+
+TEST_F(ComposeCommand, InterruptAtAnyMomentLeavesNoPartialOutput) {
+    const SyntheticScene scene = makeSyntheticScene({960, 720});
+    ASSERT_TRUE(writeJpegFile(dir.path("big1.jpg"), scene.picture1, ImageOrientationUp));
+    ASSERT_TRUE(writeJpegFile(dir.path("big2.jpg"), scene.picture2, ImageOrientationUp));
+    ASSERT_TRUE(writeJpegFile(dir.path("bigback.jpg"), scene.background, ImageOrientationUp));
+    const auto before = dir.fileNames();
+    // Whenever Ctrl-C arrives (before the handler, during the analysis, while writing or after
+    // the end), the photo is either complete or absent, and nothing else is left behind.
+    for (const char* delay : {"0.02", "0.1", "0.3", "0.6", "1.2"}) {
+        const std::string out = dir.path("out.jpg");
+        const Outcome outcome =
+            runNembrix({"--quiet", "compose", dir.path("big1.jpg"), dir.path("big2.jpg"),
+                        dir.path("bigback.jpg"), "-o", out},
+                       dir, std::string("timeout --preserve-status -s INT ") + delay + " ");
+        const bool written = std::filesystem::exists(out);
+        if (outcome.exitCode == 0) {
+            ASSERT_TRUE(written) << delay;
+            const auto photo = readJpegFile(out);
+            ASSERT_TRUE(photo) << delay;
+            EXPECT_GT(photo->pixelWidth(), 900);
+        } else {
+            EXPECT_TRUE(outcome.exitCode == 5 || outcome.exitCode == 128 + SIGINT)
+                << delay << ": " << outcome.exitCode << " " << outcome.errors;
+            EXPECT_FALSE(written) << delay;
+        }
+        std::filesystem::remove(out);
+        EXPECT_EQ(dir.fileNames(), before) << delay;
     }
 }
 

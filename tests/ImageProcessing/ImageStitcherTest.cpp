@@ -127,6 +127,7 @@ TEST_F(ImageStitcherScene, BackgroundModeShowsBothSubjects) {
 TEST_F(ImageStitcherScene, TwoShotModeOptionOneShowsBothSubjects) {
     ProgressRecorder progress;
     ASSERT_TRUE(run(false, &progress));
+    EXPECT_FALSE(stitcher.rotateToImage1());
     EXPECT_FALSE(progress.reported(0.05f));
     EXPECT_FALSE(progress.reported(0.35f));
     EXPECT_TRUE(progress.reported(0.85f));
@@ -199,7 +200,11 @@ TEST_F(ImageStitcherScene, RestorePathReusesStoredMasksAndHomographies) {
     EXPECT_TRUE(progress.fractions.empty());
     EXPECT_TRUE(restored.image1().empty());
     EXPECT_TRUE(restored.image2().empty());
+    ScopedLogCapture log;
     ASSERT_TRUE(restored.finalizeProcessing(150.0f, true));
+    // The stored masks already are the chosen partition: no threshold, no new partition.
+    EXPECT_FALSE(log.contains("otsu thresh"));
+    EXPECT_FALSE(log.contains("blob detected"));
     EXPECT_EQ(restored.image1().size(), mask2.size());
     EXPECT_EQ(cv::norm(restored.maskFinal(), finalMask, cv::NORM_INF), 0);
     EXPECT_EQ(cv::norm(restored.renderWithMask(restored.maskFinal()), rendered, cv::NORM_INF), 0);
@@ -221,6 +226,11 @@ TEST_F(ImageStitcherScene, RecomputingWithoutFullRunKeepsTheCroppedFrame) {
     ASSERT_TRUE(stitcher.finalizeProcessing(150.0f, false));
     EXPECT_FALSE(log.contains("warping images"));
     EXPECT_EQ(stitcher.image1Full().size(), cropped);
+    // The full pictures are warped once: a second full run neither warps nor reports 0.90.
+    ASSERT_TRUE(stitcher.finalizeProcessing(150.0f, true));
+    EXPECT_FALSE(log.contains("warping images"));
+    EXPECT_FALSE(log.contains("updateProgress 0.900000"));
+    EXPECT_EQ(stitcher.image1Full().size(), cropped);
     EXPECT_EQ(stitcher.maskFinal().size(), cropped);
     EXPECT_FALSE(stitcher.renderWithMask(stitcher.maskFinal()).empty());
 }
@@ -239,6 +249,67 @@ TEST_F(ImageStitcherScene, RendersNeverOverwriteAPictureACallerHolds) {
     // Rendering with a mask of the wrong size is refused.
     ScopedLogCapture log;
     EXPECT_TRUE(stitcher.renderWithMask(cv::Mat(3, 3, CV_8UC1, cv::Scalar(0))).empty());
+}
+
+TEST_F(ImageStitcherScene, IdenticalPicturesAlignToTheIdentity) {
+    ASSERT_TRUE(stitcher.process(nullptr, cv::Mat(), scene.picture1, scene.picture1.clone(),
+                                 cv::Mat(), cv::Mat(), false));
+    EXPECT_TRUE(stitcher.featuresValid());
+    EXPECT_LT(cv::norm(stitcher.homography2Full(), identityHomography(), cv::NORM_INF), 1e-3);
+}
+
+TEST(ImageStitcher, StoredShiftCutsTheUncoveredRows) {
+    // A stored background-mode set: picture 2 moved down by 30 full-size pixels, picture 1 in
+    // place. The top 30 rows leave the pictures and the final mask; 270 rows remain.
+    const cv::Size full(400, 300), analysis(200, 150);
+    const cv::Mat shift = (cv::Mat_<double>(3, 3) << 1, 0, 0, 0, 1, 30, 0, 0, 1);
+    const cv::Mat analysisShift = (cv::Mat_<double>(3, 3) << 1, 0, 0, 0, 1, 15, 0, 0, 1);
+    cv::Mat picture1(full, CV_8UC4), picture2(full, CV_8UC4);
+    cv::randu(picture1, 0, 256);
+    cv::randu(picture2, 0, 256);
+    const cv::Mat mask1(analysis, CV_8UC1, cv::Scalar(10)),
+        mask2(analysis, CV_8UC1, cv::Scalar(40));
+    ImageStitcher stitcher;
+    stitcher.setHomographies(identityHomography(), analysisShift, identityHomography(), shift);
+    ASSERT_TRUE(stitcher.process(nullptr, cv::Mat(full, CV_8UC4, cv::Scalar::all(1)), picture1,
+                                 picture2, mask1, mask2, false));
+    ASSERT_TRUE(stitcher.finalizeProcessing(150.0f, true));
+    EXPECT_TRUE(stitcher.rotateToImage1());
+    EXPECT_EQ(stitcher.image1Full().size(), cv::Size(400, 270));
+    EXPECT_EQ(stitcher.image2Full().size(), cv::Size(400, 270));
+    EXPECT_EQ(stitcher.maskFinal().size(), cv::Size(400, 270));
+    // Picture 1 stays in place (its frame is the result's): its row 30 is the first row kept.
+    EXPECT_EQ(cv::norm(stitcher.image1Full().row(0), picture1.row(30), cv::NORM_INF), 0);
+}
+
+TEST(ImageStitcher, DamagedStoredDataIsRefusedNotRead) {
+    const cv::Mat picture(60, 80, CV_8UC4, cv::Scalar(10, 20, 30, 0));
+    const cv::Mat mask(30, 40, CV_8UC1, cv::Scalar(0));
+    const cv::Mat nan = (cv::Mat_<double>(3, 3) << NAN, 0, 0, 0, 1, 0, 0, 0, 1);
+    const cv::Mat eye = identityHomography();
+    struct Case {
+        const char* name;
+        cv::Mat picture2, mask1, h2Full;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"masks of different sizes", picture, cv::Mat(31, 40, CV_8UC1, cv::Scalar(0)), eye,
+         "analysis masks or homographies are invalid!"},
+        {"colour mask", picture, cv::Mat(30, 40, CV_8UC3, cv::Scalar::all(0)), eye,
+         "analysis masks or homographies are invalid!"},
+        {"not finite", picture, mask, nan, "homography matrices are invalid!"},
+        {"pictures of different sizes", cv::Mat(61, 80, CV_8UC4), mask, eye,
+         "Images must have the same size!"},
+    };
+    for (const auto& c : cases) {
+        ImageStitcher stitcher;
+        stitcher.setHomographies(eye, eye, eye, c.h2Full);
+        ASSERT_TRUE(
+            stitcher.process(nullptr, cv::Mat(), picture, c.picture2, c.mask1, mask, false));
+        ScopedLogCapture log;
+        EXPECT_FALSE(stitcher.finalizeProcessing(150.0f, true)) << c.name;
+        EXPECT_TRUE(log.contains(c.log)) << c.name;
+    }
 }
 
 TEST(ImageStitcher, MissingPictureOrDifferentSizesFail) {

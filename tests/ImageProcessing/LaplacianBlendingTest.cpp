@@ -124,10 +124,81 @@ TEST(LaplacianBlending, ZeroSizedPicturesKeepThePreviousPyramids) {
     LaplacianBlending blender(1);
     ASSERT_TRUE(blender.setImages(flatPicture({6, 4}, 30), flatPicture({6, 4}, 60)));
     EXPECT_TRUE(blender.setImages(cv::Mat(0, 0, CV_8UC4), cv::Mat(0, 0, CV_8UC4)));
+    EXPECT_TRUE(blender.setImages(cv::Mat(), cv::Mat()));
     EXPECT_EQ(blender.imageSize(), cv::Size(6, 4));
     const cv::Mat result = blender.blend(cv::Mat(4, 6, CV_8UC1, cv::Scalar(0)));
     ASSERT_FALSE(result.empty());
     EXPECT_EQ(result.at<cv::Vec3s>(2, 3), cv::Vec3s(60, 60, 60));
+}
+
+}  // namespace
+}  // namespace nembrix
+
+namespace nembrix {
+namespace {
+
+// The blend written out step by step in the plainest way: widen, reduce, expand, subtract; mix
+// every level by the truncated rule; collapse with saturating additions.
+cv::Mat referenceBlend(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, int levels) {
+    const auto laplacian = [&](const cv::Mat& picture, std::vector<cv::Mat>& pyramid) {
+        cv::Mat current = widened(picture);
+        for (int l = 0; l < levels; ++l) {
+            cv::Mat down, up, difference;
+            cv::pyrDown(current, down);
+            cv::pyrUp(down, up, current.size());
+            cv::subtract(current, up, difference);
+            pyramid.push_back(difference);
+            current = down;
+        }
+        pyramid.push_back(current);  // the smallest level
+    };
+    std::vector<cv::Mat> l, r, m{mask};
+    laplacian(left, l);
+    laplacian(right, r);
+    for (int i = 1; i <= levels; ++i) {
+        cv::Mat down;
+        cv::pyrDown(m.back(), down, l[i].size());
+        m.push_back(down);
+    }
+    std::vector<cv::Mat> mixed;
+    for (int i = 0; i <= levels; ++i) {
+        cv::Mat out(l[i].size(), CV_16SC3);
+        for (int y = 0; y < out.rows; ++y) {
+            for (int x = 0; x < out.cols; ++x) {
+                const int w = m[i].at<uchar>(y, x);
+                for (int c = 0; c < 3; ++c) {
+                    const int n =
+                        w * l[i].at<cv::Vec3s>(y, x)[c] + (255 - w) * r[i].at<cv::Vec3s>(y, x)[c];
+                    out.at<cv::Vec3s>(y, x)[c] = static_cast<short>(n / 255.0);
+                }
+            }
+        }
+        mixed.push_back(out);
+    }
+    cv::Mat current = mixed[levels];
+    for (int i = levels - 1; i >= 0; --i) {
+        cv::Mat up;
+        cv::pyrUp(current, up, mixed[i].size());
+        cv::add(up, mixed[i], current);
+    }
+    return current;
+}
+
+TEST(LaplacianBlending, MatchesTheStepByStepBlend) {
+    cv::RNG rng(11);
+    for (const cv::Size size : {cv::Size(37, 23), cv::Size(64, 48), cv::Size(3, 5)}) {
+        for (int levels : {1, 2, 3}) {
+            cv::Mat left(size, CV_8UC4), right(size, CV_8UC4), mask(size, CV_8UC1);
+            rng.fill(left, cv::RNG::UNIFORM, 0, 256);
+            rng.fill(right, cv::RNG::UNIFORM, 0, 256);
+            rng.fill(mask, cv::RNG::UNIFORM, 0, 256);
+            LaplacianBlending blender(levels);
+            ASSERT_TRUE(blender.setImages(left, right));
+            EXPECT_EQ(maxDifference(blender.blend(mask), referenceBlend(left, right, mask, levels)),
+                      0)
+                << size << " levels " << levels;
+        }
+    }
 }
 
 }  // namespace
