@@ -1,6 +1,3 @@
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +9,7 @@
 
 #include "ImageProcessing/ImageStitcher.h"
 #include "cli/Command.h"
+#include "cli/ProcessingSupport.h"
 #include "common/Log.h"
 #include "imageio/JpegCodec.h"
 #include "imageio/PngCodec.h"
@@ -29,9 +27,6 @@ const CommandRegistration registration{
      "[--previews-out PREFIX] [--analysis-resolution 500|1000] [--quiet]",
      &runCompose}};
 
-// Pictures are reduced by halving until no side is above this, as the capture screen does.
-constexpr int kMaxCapturedSide = 2000;
-
 struct ComposeOptions {
     std::vector<std::string> inputs;
     std::string output;
@@ -39,66 +34,6 @@ struct ComposeOptions {
     std::string maskOutput;
     std::string previewsPrefix;
     int analysisResolution = 0;
-    bool quiet = false;
-};
-
-// The engine running in this process, for the Ctrl-C handler; a stop request is all it does.
-std::atomic<ImageStitcher*> activeStitcher{nullptr};
-std::atomic<bool> interrupted{false};
-
-void onInterrupt(int) {
-    interrupted.store(true);
-    if (ImageStitcher* stitcher = activeStitcher.load()) {
-        stitcher->stopProcessing();
-    }
-}
-
-// Installs the Ctrl-C handler for its lifetime.
-class InterruptGuard {
-  public:
-    explicit InterruptGuard(ImageStitcher& stitcher) {
-        interrupted.store(false);
-        activeStitcher.store(&stitcher);
-        struct sigaction action {};
-        action.sa_handler = &onInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previousInt_);
-        sigaction(SIGTERM, &action, &previousTerm_);
-    }
-    ~InterruptGuard() {
-        sigaction(SIGINT, &previousInt_, nullptr);
-        sigaction(SIGTERM, &previousTerm_, nullptr);
-        activeStitcher.store(nullptr);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-  private:
-    struct sigaction previousInt_ {};
-    struct sigaction previousTerm_ {};
-};
-
-// A one-line bar on stderr, redrawn in place, fed by the engine's progress.
-class TerminalProgressBar : public ProgressReceiver {
-  public:
-    void updateProgressFromEngine(float fraction) override { draw(fraction); }
-    void draw(float fraction) {
-        constexpr int kWidth = 40;
-        const int filled = static_cast<int>(std::lround(std::clamp(fraction, 0.0f, 1.0f) * kWidth));
-        std::string bar(filled, '#');
-        bar.resize(kWidth, ' ');
-        std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), static_cast<int>(fraction * 100 + 0.5f));
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-    ~TerminalProgressBar() override {
-        if (drawn_) {
-            std::fputc('\n', stderr);
-        }
-    }
-
-  private:
-    bool drawn_ = false;
 };
 
 std::optional<int> parseInt(const std::string& text) {
@@ -146,8 +81,6 @@ std::string parseArguments(const std::vector<std::string>& arguments, ComposeOpt
                 }
                 options.analysisResolution = *number;
             }
-        } else if (argument == "--quiet") {
-            options.quiet = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument;
         } else {
@@ -169,9 +102,9 @@ std::string parseArguments(const std::vector<std::string>& arguments, ComposeOpt
     return {};
 }
 
-// The picture as a red-green-blue matrix for the engine, halved until both stored sides are at
-// most kMaxCapturedSide. The engine reads only the first three channels of a colour picture, so
-// handing it three instead of four saves a quarter of every full-size pass after this one.
+// The picture as a red-green-blue matrix for the engine, reduced as the capture screen does. The
+// engine reads only the first three channels of a colour picture, so handing it three instead of
+// four saves a quarter of every full-size pass after this one.
 cv::Mat capturedMatrix(const Picture& picture) {
     const cv::Mat& pixels = picture.pixels();
     cv::Mat colour = pixels;
@@ -180,23 +113,7 @@ cv::Mat capturedMatrix(const Picture& picture) {
     } else if (pixels.channels() == 1) {
         cv::cvtColor(pixels, colour, cv::COLOR_GRAY2RGB);
     }
-    double width = colour.cols, height = colour.rows;
-    double scale = 1;
-    while (width > kMaxCapturedSide) {
-        scale /= 2, width /= 2, height /= 2;
-    }
-    while (height > kMaxCapturedSide) {
-        scale /= 2, width /= 2, height /= 2;
-    }
-    if (scale == 1) {
-        return colour;
-    }
-    ESLog("processCapturedImage: rescaling image to %f x %f pixels", width, height);
-    cv::Mat reduced;
-    const cv::Size size(std::max(1, static_cast<int>(width)),
-                        std::max(1, static_cast<int>(height)));
-    cv::resize(colour, reduced, size, 0, 0, cv::INTER_AREA);
-    return reduced;
+    return reduceToCapturedSize(colour);
 }
 
 int runCompose(const std::vector<std::string>& arguments) {
@@ -205,20 +122,6 @@ int runCompose(const std::vector<std::string>& arguments) {
     if (const std::string error = parseArguments(arguments, options); !error.empty()) {
         return usageError(self, error);
     }
-    std::shared_ptr<LogSink> previousSink;
-    if (options.quiet) {
-        previousSink = setLogSink(std::make_shared<QuietLogSink>());
-    }
-    struct SinkRestorer {
-        std::shared_ptr<LogSink>& previous;
-        bool active;
-        ~SinkRestorer() {
-            if (active) {
-                setLogSink(previous);
-            }
-        }
-    } restorer{previousSink, options.quiet};
-
     // Each picture is decoded and reduced on its own thread; only the reduced matrix is kept, so
     // large pictures never stay in memory side by side.
     struct Input {
@@ -263,13 +166,10 @@ int runCompose(const std::vector<std::string>& arguments) {
 
     ImageStitcher stitcher;
     stitcher.setAnalysisResolutionOverride(options.analysisResolution);
-    std::unique_ptr<TerminalProgressBar> bar;
-    if (!options.quiet && isatty(STDERR_FILENO)) {
-        bar = std::make_unique<TerminalProgressBar>();
-    }
+    auto bar = progressBarForTerminal(quietMode());
     // The handler stays installed while the outputs are written: a Ctrl-C then lets the writes
     // that have begun finish, so no file is ever cut short.
-    InterruptGuard guard(stitcher);
+    InterruptGuard guard([&stitcher] { stitcher.stopProcessing(); });
     cv::Mat result;
     {
         const bool processed =
@@ -277,7 +177,7 @@ int runCompose(const std::vector<std::string>& arguments) {
                              cv::Mat(), cv::Mat(), areCoordinatesSwapped(orientation));
         if (!processed || !stitcher.finalizeProcessing(150.0f, true)) {
             bar.reset();
-            return fail(kExitProcessingFailed, stitcher.wasStopped() || interrupted.load()
+            return fail(kExitProcessingFailed, stitcher.wasStopped() || InterruptGuard::interrupted()
                                                    ? "stopped"
                                                    : "processing failed");
         }
@@ -287,14 +187,14 @@ int runCompose(const std::vector<std::string>& arguments) {
         }
         result = stitcher.renderWithMask(stitcher.maskFinal());
         if (bar) {
-            bar->draw(1.0f);
+            bar->updateProgressFromEngine(1.0f);
             bar.reset();
         }
         if (result.empty()) {
             return fail(kExitProcessingFailed, "processing failed");
         }
     }
-    if (interrupted.load()) {
+    if (InterruptGuard::interrupted()) {
         return fail(kExitProcessingFailed, "stopped");
     }
     if (!options.maskOutput.empty() && !writePngFile(options.maskOutput, stitcher.maskFinal())) {

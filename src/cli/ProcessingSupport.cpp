@@ -29,8 +29,7 @@ void onInterrupt(int) {
 
 }  // namespace
 
-Picture rescaleCapturedPicture(const Picture& picture) {
-    cv::Mat colour = picture.pixels().channels() == 4 ? picture.pixels() : picture.CVMat();
+cv::Mat reduceToCapturedSize(const cv::Mat& colour) {
     double width = colour.cols, height = colour.rows;
     double scale = 1;
     while (width > kMaxCapturedSide) {
@@ -40,13 +39,18 @@ Picture rescaleCapturedPicture(const Picture& picture) {
         scale /= 2, width /= 2, height /= 2;
     }
     if (scale == 1) {
-        return Picture(colour, picture.imageOrientation());
+        return colour;
     }
     ESLog("processCapturedImage: rescaling image to %f x %f pixels", width, height);
     cv::Mat reduced;
     const cv::Size size(std::max(1, static_cast<int>(width)), std::max(1, static_cast<int>(height)));
     cv::resize(colour, reduced, size, 0, 0, cv::INTER_AREA);
-    return Picture(reduced, picture.imageOrientation());
+    return reduced;
+}
+
+Picture rescaleCapturedPicture(const Picture& picture) {
+    const cv::Mat colour = picture.pixels().channels() == 4 ? picture.pixels() : picture.CVMat();
+    return Picture(reduceToCapturedSize(colour), picture.imageOrientation());
 }
 
 InterruptGuard::InterruptGuard(std::function<void()> stop) {

@@ -12,9 +12,11 @@ namespace nembrix::cli {
 // Pictures are reduced by halving until no stored side is above this, as the capture screen does.
 constexpr int kMaxCapturedSide = 2000;
 
-// The picture halved (both sides at once) until its stored width, then its stored height, is at
-// most kMaxCapturedSide, keeping its tag; logs the new size when it changes. The pixels come back
-// as red, green, blue, unused.
+// The matrix halved (both sides at once) until its width, then its height, is at most
+// kMaxCapturedSide; logs the new size when it changes. Unchanged (shared) when small enough.
+cv::Mat reduceToCapturedSize(const cv::Mat& pixels);
+
+// The same for a picture, keeping its tag; the pixels come back as red, green, blue, unused.
 Picture rescaleCapturedPicture(const Picture& picture);
 
 // While it lives, Ctrl-C (and SIGTERM) calls `stop` instead of killing the process, so a running
