@@ -1,46 +1,32 @@
 // Runs the nembrix command as a user would: exit codes, messages and files.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <opencv2/imgproc.hpp>
 
 #include "ImageProcessing/SyntheticScene.h"
 #include "imageio/JpegCodec.h"
 #include "imageio/PngCodec.h"
+#include "test_support/RunCommand.h"
 #include "test_support/TempDir.h"
 
 namespace nembrix {
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string errors;
-};
+using Outcome = CommandOutcome;
 
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
+// Runs the command, optionally behind a wrapper command (`timeout ...`).
 Outcome runNembrix(const std::vector<std::string>& arguments, const TempDir& dir,
-                   const std::string& prefix = {}) {
-    std::string command = prefix + quoted(NEMBRIX_CLI_PATH);
-    for (const auto& argument : arguments) {
-        command += " " + quoted(argument);
+                   const std::vector<std::string>& wrapper = {}) {
+    if (wrapper.empty()) {
+        return runCommand(NEMBRIX_CLI_PATH, arguments, dir.root());
     }
-    const std::string errorsPath = dir.path("stderr.txt");
-    command += " >/dev/null 2>" + quoted(errorsPath);
-    const int status = std::system(command.c_str());
-    Outcome outcome;
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream errors(errorsPath);
-    outcome.errors.assign(std::istreambuf_iterator<char>(errors), {});
-    std::filesystem::remove(errorsPath);
-    return outcome;
+    std::vector<std::string> wrapped(wrapper.begin() + 1, wrapper.end());
+    wrapped.push_back(NEMBRIX_CLI_PATH);
+    wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+    return runCommand(wrapper[0], wrapped, dir.root());
 }
 
 class ComposeCommand : public ::testing::Test {
@@ -170,7 +156,7 @@ TEST_F(ComposeCommand, InterruptAtAnyMomentLeavesNoPartialOutput) {
         const Outcome outcome =
             runNembrix({"--quiet", "compose", dir.path("big1.jpg"), dir.path("big2.jpg"),
                         dir.path("bigback.jpg"), "-o", out},
-                       dir, std::string("timeout --preserve-status -s INT ") + delay + " ");
+                       dir, {"timeout", "--preserve-status", "-s", "INT", delay});
         const bool written = std::filesystem::exists(out);
         if (outcome.exitCode == 0) {
             ASSERT_TRUE(written) << delay;

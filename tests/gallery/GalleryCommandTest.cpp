@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <sstream>
 
 #include "common/Paths.h"
@@ -10,34 +7,23 @@
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESImageDatabase.h"
 #include "test_support/Pictures.h"
+#include "test_support/RunCommand.h"
 #include "test_support/TempDir.h"
 
 namespace nembrix {
 namespace {
 
-struct CommandResult {
-    int exitCode;
-    std::string output;
-};
-
-// Runs `nembrix --quiet --home HOME ARGUMENTS` with settings of its own; stdout is captured.
-CommandResult runGallery(const TempDir& temp, const std::string& home,
-                         const std::string& arguments) {
-    const std::string command = "env -u NEMBRIX_SCREEN NEMBRIX_CONFIG_HOME='" + temp.root() +
-                                "' '" NEMBRIX_CLI "' --quiet --home '" + home + "' gallery " +
-                                arguments + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        return {-1, ""};
+// Runs `nembrix --quiet --home HOME gallery ARGUMENTS` (words split at spaces) with settings of
+// its own.
+CommandOutcome runGallery(const TempDir& temp, const std::string& home,
+                          const std::string& arguments) {
+    std::vector<std::string> words = {"--quiet", "--home", home, "gallery"};
+    std::istringstream stream(arguments);
+    for (std::string word; stream >> word;) {
+        words.push_back(word);
     }
-    std::string output;
-    std::array<char, 4096> buffer;
-    size_t read = 0;
-    while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        output.append(buffer.data(), read);
-    }
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return runCommand(NEMBRIX_CLI, words, temp.root(),
+                      {"-u", "NEMBRIX_SCREEN", "NEMBRIX_CONFIG_HOME=" + temp.root()});
 }
 
 std::vector<std::string> lines(const std::string& text) {
