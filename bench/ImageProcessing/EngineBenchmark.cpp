@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/stitching/detail/blenders.hpp>
 
+#include "BenchSupport.h"
 #include "ImageProcessing/ImageStitcher.h"
 #include "common/Log.h"
 #include "imageio/JpegCodec.h"
@@ -24,15 +25,7 @@ struct BenchSet {
 };
 
 cv::Mat loadScaled(const char* name) {
-    const std::string path = std::string(NEMBRIX_SAMPLES_DIR) + "/street/" + name;
-    const auto picture = readJpegFile(path);
-    if (!picture) {
-        std::fprintf(stderr, "can't read %s\n", path.c_str());
-        std::exit(1);
-    }
-    cv::Mat scaled;
-    cv::resize(picture->CVMat(), scaled, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_CUBIC);
-    return scaled;
+    return loadSampleScaled(std::string("street/") + name, cv::Size(kWidth, kHeight));
 }
 
 const BenchSet& benchSet() {
@@ -40,14 +33,6 @@ const BenchSet& benchSet() {
     return set;
 }
 
-// The log would dominate: silence it for the whole run.
-void quiet() {
-    static const bool done = [] {
-        setLogSink(std::make_shared<QuietLogSink>());
-        return true;
-    }();
-    (void)done;
-}
 
 bool runPipeline(ImageStitcher& stitcher, bool withBackground, cv::Mat& result) {
     const BenchSet& set = benchSet();
@@ -66,7 +51,7 @@ bool runPipeline(ImageStitcher& stitcher, bool withBackground, cv::Mat& result) 
 
 // process + finalizeProcessing + one render. Arguments: with background (0/1), threads.
 void BM_Pipeline(benchmark::State& state) {
-    quiet();
+    silenceLog();
     const bool withBackground = state.range(0) != 0;
     const int previousThreads = cv::getNumThreads();
     cv::setNumThreads(static_cast<int>(state.range(1)));
@@ -101,7 +86,7 @@ struct RenderSet {
 RenderSet& renderSet() {
     static RenderSet set;
     static const bool ready = [] {
-        quiet();
+        silenceLog();
         cv::Mat result;
         if (!runPipeline(set.stitcher, true, result)) {
             std::fprintf(stderr, "pipeline failed\n");

@@ -10,7 +10,7 @@
 #include <memory>
 #include <opencv2/imgproc.hpp>
 
-#include "common/Log.h"
+#include "BenchSupport.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
@@ -21,15 +21,8 @@ namespace {
 constexpr int kWidth = 2000, kHeight = 1500;
 
 Picture loadScaled(const char* name) {
-    const std::string path = std::string(NEMBRIX_SAMPLES_DIR) + "/street/" + name;
-    const auto picture = readJpegFile(path);
-    if (!picture) {
-        std::fprintf(stderr, "can't read %s\n", path.c_str());
-        std::exit(1);
-    }
-    cv::Mat scaled;
-    cv::resize(picture->CVMat(), scaled, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_CUBIC);
-    return Picture(scaled, ImageOrientationUp);
+    return Picture(loadSampleScaled(std::string("street/") + name, cv::Size(kWidth, kHeight)),
+                   ImageOrientationUp);
 }
 
 // A documents directory holding one stored set; removed at exit.
@@ -63,16 +56,9 @@ struct StoredSet {
     std::unique_ptr<ESImageDatabase> store;
 };
 
-void quiet() {
-    static const bool done = [] {
-        setLogSink(std::make_shared<QuietLogSink>());
-        return true;
-    }();
-    (void)done;
-}
 
 void reopenAndRender(benchmark::State& state, bool keepBlendMask) {
-    quiet();
+    silenceLog();
     static StoredSet whole(true);
     static StoredSet withoutMask(false);
     StoredSet& stored = keepBlendMask ? whole : withoutMask;
