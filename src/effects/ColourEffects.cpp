@@ -1,6 +1,8 @@
 #include "effects/ColourEffects.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "effects/EffectSampling.h"
 
@@ -22,13 +24,36 @@ cv::Mat applyTable(const cv::Mat& rgba, const cv::Mat& table) {
     return out;
 }
 
-// Applies a 4x4 colour matrix (acting on 0..1 values, which is the same on 0..255 values) to
-// every pixel, rounding and clamping to 8 bits.
-cv::Mat applyColourMatrix(const cv::Mat& rgba, const cv::Matx44f& matrix) {
+// Applies a 3x3 matrix to red, green and blue (0..1 values; the same on 0..255 values) and keeps
+// alpha. Each product is taken from a table in 1/65536 steps, so a pixel costs nine reads and
+// additions; the result is rounded to nearest and clamped.
+cv::Mat applyColourMatrix(const cv::Mat& rgba, const cv::Matx33f& matrix) {
+    std::vector<int32_t> products(9 * 256);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            int32_t* table = products.data() + (row * 3 + column) * 256;
+            for (int v = 0; v < 256; ++v) {
+                table[v] = static_cast<int32_t>(
+                    std::lround(static_cast<double>(matrix(row, column)) * v * 65536.0));
+            }
+        }
+    }
     cv::Mat out(rgba.size(), rgba.type());
     forEachRowRange(rgba.rows, [&](int first, int end) {
-        cv::Mat target = out.rowRange(first, end);
-        cv::transform(rgba.rowRange(first, end), target, matrix);
+        const int32_t* t = products.data();
+        for (int y = first; y < end; ++y) {
+            const uchar* in = rgba.ptr<uchar>(y);
+            uchar* o = out.ptr<uchar>(y);
+            for (int x = 0; x < rgba.cols * 4; x += 4) {
+                const uchar r = in[x], g = in[x + 1], b = in[x + 2];
+                for (int c = 0; c < 3; ++c) {
+                    const int32_t* row = t + c * 3 * 256;
+                    const int64_t sum = int64_t(row[r]) + row[256 + g] + row[512 + b] + 32768;
+                    o[x + c] = static_cast<uchar>(std::clamp<int64_t>(sum >> 16, 0, 255));
+                }
+                o[x + 3] = in[x + 3];
+            }
+        }
     });
     return out;
 }
@@ -73,12 +98,12 @@ cv::Mat HazeEffect::filter(const cv::Mat& rgba) const {
 }
 
 cv::Mat SepiaEffect::filter(const cv::Mat& rgba) const {
-    const cv::Matx44f sepia(0.3588f, 0.7044f, 0.1368f, 0.0f,  //
-                            0.2990f, 0.5870f, 0.1140f, 0.0f,  //
-                            0.2392f, 0.4696f, 0.0912f, 0.0f,  //
-                            0.0f, 0.0f, 0.0f, 1.0f);
-    // intensity * (S x) + (1 - intensity) * x is one matrix.
-    const cv::Matx44f blended = sepia * intensity_ + cv::Matx44f::eye() * (1.0f - intensity_);
+    const cv::Matx33f sepia(0.3588f, 0.7044f, 0.1368f,  //
+                            0.2990f, 0.5870f, 0.1140f,  //
+                            0.2392f, 0.4696f, 0.0912f);
+    // intensity * (S x) + (1 - intensity) * x is one matrix; alpha is mixed with itself, so it
+    // stays as it is.
+    const cv::Matx33f blended = sepia * intensity_ + cv::Matx33f::eye() * (1.0f - intensity_);
     return applyColourMatrix(rgba, blended);
 }
 
@@ -98,10 +123,9 @@ cv::Mat SaturationEffect::filter(const cv::Mat& rgba) const {
     using effects::kLumB;
     using effects::kLumG;
     using effects::kLumR;
-    const cv::Matx44f matrix(s + k * kLumR, k * kLumG, k * kLumB, 0.0f,  //
-                             k * kLumR, s + k * kLumG, k * kLumB, 0.0f,  //
-                             k * kLumR, k * kLumG, s + k * kLumB, 0.0f,  //
-                             0.0f, 0.0f, 0.0f, 1.0f);
+    const cv::Matx33f matrix(s + k * kLumR, k * kLumG, k * kLumB,  //
+                             k * kLumR, s + k * kLumG, k * kLumB,  //
+                             k * kLumR, k * kLumG, s + k * kLumB);
     return applyColourMatrix(rgba, matrix);
 }
 
@@ -119,8 +143,12 @@ cv::Mat PosterizeEffect::filter(const cv::Mat& rgba) const {
 cv::Mat VignetteEffect::filter(const cv::Mat& rgba) const {
     cv::Mat out(rgba.size(), rgba.type());
     const int width = rgba.cols;
+    // The colour's share per channel in 1/65536 steps of 0..255 values.
+    const float colour[3] = {colour_[0] * 255.0f, colour_[1] * 255.0f, colour_[2] * 255.0f};
     forEachRowRange(rgba.rows, [&](int first, int end) {
         std::vector<float> dx2(static_cast<size_t>(width));
+        std::vector<int32_t> keep(static_cast<size_t>(width));
+        std::vector<int32_t> tint(static_cast<size_t>(width) * 3);
         for (int x = 0; x < width; ++x) {
             const float dx = static_cast<float>(effects::pixelCentre(x, width)) - centreX_;
             dx2[static_cast<size_t>(x)] = dx * dx;
@@ -128,14 +156,21 @@ cv::Mat VignetteEffect::filter(const cv::Mat& rgba) const {
         for (int y = first; y < end; ++y) {
             const float dy = static_cast<float>(effects::pixelCentre(y, rgba.rows)) - centreY_;
             const float dy2 = dy * dy;
+            for (int x = 0; x < width; ++x) {
+                const size_t i = static_cast<size_t>(x);
+                const float t = effects::smoothstep(start_, end_, std::sqrt(dx2[i] + dy2));
+                keep[i] = static_cast<int32_t>((1.0f - t) * 65536.0f + 0.5f);
+                for (int c = 0; c < 3; ++c) {
+                    tint[i * 3 + c] = static_cast<int32_t>(colour[c] * t * 65536.0f + 0.5f);
+                }
+            }
             const uchar* in = rgba.ptr<uchar>(y);
             uchar* o = out.ptr<uchar>(y);
             for (int x = 0; x < width; ++x) {
-                const float t =
-                    effects::smoothstep(start_, end_, std::sqrt(dx2[static_cast<size_t>(x)] + dy2));
+                const size_t i = static_cast<size_t>(x);
                 for (int c = 0; c < 3; ++c) {
-                    const float v = toUnit(in[4 * x + c]);
-                    o[4 * x + c] = toByte(v + (colour_[c] - v) * t);
+                    const int64_t v = int64_t(in[4 * x + c]) * keep[i] + tint[i * 3 + c] + 32768;
+                    o[4 * x + c] = static_cast<uchar>(std::clamp<int64_t>(v >> 16, 0, 255));
                 }
                 o[4 * x + 3] = in[4 * x + 3];
             }

@@ -15,6 +15,7 @@ constexpr int kTaps = 2 * kRadius + 1;  // sample offsets -3..3 in each directio
 constexpr int kWindows = 4;
 constexpr double kStepsAcross = 768.0;
 constexpr double kStepsDown = 1024.0;
+constexpr int kChunk = 256;  // pixels of a row filtered together
 
 // Which windows a sample at offsets (i, j) belongs to, in the windows' order: (-x, -y), (-x, +y),
 // (+x, +y), (+x, -y). Offsets of 0 belong to both sides.
@@ -55,13 +56,13 @@ class RowFilter {
             plane.assign(paddedWidth * 3, 0.0f);
         }
         for (auto& v : sample_) {
-            v.assign(static_cast<size_t>(width_), 0.0f);
+            v.assign(kChunk, 0.0f);
         }
         for (auto& s : sums_) {
-            s.assign(static_cast<size_t>(width_), 0.0f);
+            s.assign(kChunk, 0.0f);
         }
         for (auto& s : squares_) {
-            s.assign(static_cast<size_t>(width_), 0.0f);
+            s.assign(kChunk, 0.0f);
         }
     }
 
@@ -69,23 +70,27 @@ class RowFilter {
         for (int t = 0; t < kTaps; ++t) {
             interpolateRow(y + (t - kRadius) * stepY_, rows_[t]);
         }
-        for (auto& s : sums_) {
-            std::fill(s.begin(), s.end(), 0.0f);
-        }
-        for (auto& s : squares_) {
-            std::fill(s.begin(), s.end(), 0.0f);
-        }
-        for (int tj = 0; tj < kTaps; ++tj) {
-            for (int ti = 0; ti < kTaps; ++ti) {
-                sampleRow(rows_[tj], taps_[ti]);
-                for (int w = 0; w < kWindows; ++w) {
-                    if (inWindow(w, ti - kRadius, tj - kRadius)) {
-                        accumulate(w);
+        // Pieces of a row keep the sums of all windows in the first-level cache.
+        for (int start = 0; start < width_; start += kChunk) {
+            const int count = std::min(kChunk, width_ - start);
+            for (auto& s : sums_) {
+                std::fill(s.begin(), s.end(), 0.0f);
+            }
+            for (auto& s : squares_) {
+                std::fill(s.begin(), s.end(), 0.0f);
+            }
+            for (int tj = 0; tj < kTaps; ++tj) {
+                for (int ti = 0; ti < kTaps; ++ti) {
+                    sampleRow(rows_[tj], taps_[ti], start, count);
+                    for (int w = 0; w < kWindows; ++w) {
+                        if (inWindow(w, ti - kRadius, tj - kRadius)) {
+                            accumulate(w, count);
+                        }
                     }
                 }
             }
+            choose(out + start, count);
         }
-        choose(out);
     }
 
   private:
@@ -111,33 +116,34 @@ class RowFilter {
     }
 
     // Horizontal bilinear read of one interpolated row at every x + offset, per channel.
-    void sampleRow(const std::vector<float>& planes, const HorizontalTap& tap) {
+    void sampleRow(const std::vector<float>& planes, const HorizontalTap& tap, int start,
+                   int count) {
         const size_t paddedWidth = static_cast<size_t>(width_ + 2 * pad_);
         const float w1 = tap.weight1;
         for (int c = 0; c < 3; ++c) {
-            const float* plane = planes.data() + c * paddedWidth + pad_ + tap.shift;
+            const float* plane = planes.data() + c * paddedWidth + pad_ + tap.shift + start;
             float* out = sample_[c].data();
-            for (int x = 0; x < width_; ++x) {
+            for (int x = 0; x < count; ++x) {
                 out[x] = plane[x] + (plane[x + 1] - plane[x]) * w1;
             }
         }
     }
 
-    void accumulate(int window) {
+    void accumulate(int window, int count) {
         for (int c = 0; c < 3; ++c) {
             const float* v = sample_[c].data();
             float* sum = sums_[window * 3 + c].data();
             float* square = squares_[window * 3 + c].data();
-            for (int x = 0; x < width_; ++x) {
+            for (int x = 0; x < count; ++x) {
                 sum[x] += v[x];
                 square[x] += v[x] * v[x];
             }
         }
     }
 
-    void choose(cv::Vec4b* out) const {
+    void choose(cv::Vec4b* out, int count) const {
         constexpr float kInverseCount = 1.0f / 16.0f;
-        for (int x = 0; x < width_; ++x) {
+        for (int x = 0; x < count; ++x) {
             int best = 0;
             float bestVariance = 0.0f;
             for (int w = 0; w < kWindows; ++w) {

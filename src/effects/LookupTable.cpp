@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "effects/EffectSampling.h"
@@ -56,6 +58,20 @@ std::shared_ptr<const LookupTable> LookupTable::fromPicture(const cv::Mat& rgba)
                 const cv::Vec4b& p = row[red];
                 table->lattice_[(size_t(blue) * kTile + green) * kTile + red] =
                     cv::Vec4b(p[0], p[1], p[2], 0);
+            }
+        }
+    }
+    const auto& steps = latticeSteps();
+    table->redInterpolated_.resize(size_t(kTile) * kTile * 256 * 4);
+    for (size_t row = 0; row < size_t(kTile) * kTile; ++row) {
+        const cv::Vec4b* lattice = table->lattice_.data() + row * kTile;
+        uint16_t* out = table->redInterpolated_.data() + row * 256 * 4;
+        for (int red = 0; red < 256; ++red) {
+            const LatticeStep& r = steps[red];
+            for (int c = 0; c < 4; ++c) {
+                const float low = lattice[r.low][c];
+                const float value = low + (lattice[r.high][c] - low) * r.weight;
+                out[red * 4 + c] = static_cast<uint16_t>(std::lround(value * 256.0f));
             }
         }
     }
@@ -122,40 +138,53 @@ cv::Vec3f LookupTable::lookup(float red, float green, float blue) const {
 
 cv::Mat LookupTable::apply(const cv::Mat& rgba) const {
     const auto& steps = latticeSteps();
-    const cv::Vec4b* lattice = lattice_.data();
+    const uint16_t* table = redInterpolated_.data();
+    const auto entry = [table](int blue, int green, int red) {
+        return table + ((size_t(blue) * kTile + green) * 256 + red) * 4;
+    };
     cv::Mat out(rgba.size(), rgba.type());
     effects::forEachRowRange(rgba.rows, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const auto* in = rgba.ptr<cv::Vec4b>(y);
             auto* o = out.ptr<cv::Vec4b>(y);
             for (int x = 0; x < rgba.cols; ++x) {
-                const LatticeStep& r = steps[in[x][0]];
                 const LatticeStep& g = steps[in[x][1]];
                 const LatticeStep& b = steps[in[x][2]];
-                const size_t rowLowLow = (size_t(b.low) * kTile + g.low) * kTile;
-                const size_t rowLowHigh = (size_t(b.low) * kTile + g.high) * kTile;
-                const size_t rowHighLow = (size_t(b.high) * kTile + g.low) * kTile;
-                const size_t rowHighHigh = (size_t(b.high) * kTile + g.high) * kTile;
-                const cv::Vec4b& p000 = lattice[rowLowLow + r.low];
-                const cv::Vec4b& p001 = lattice[rowLowLow + r.high];
-                const cv::Vec4b& p010 = lattice[rowLowHigh + r.low];
-                const cv::Vec4b& p011 = lattice[rowLowHigh + r.high];
-                const cv::Vec4b& p100 = lattice[rowHighLow + r.low];
-                const cv::Vec4b& p101 = lattice[rowHighLow + r.high];
-                const cv::Vec4b& p110 = lattice[rowHighHigh + r.low];
-                const cv::Vec4b& p111 = lattice[rowHighHigh + r.high];
+                const int red = in[x][0];
+                const uint16_t* lowLow = entry(b.low, g.low, red);
+                const uint16_t* lowHigh = entry(b.low, g.high, red);
+                const uint16_t* highLow = entry(b.high, g.low, red);
+                const uint16_t* highHigh = entry(b.high, g.high, red);
+#if CV_SIMD128
+                // The four channels of an entry in one vector: three lerps per pixel.
+                const auto load = [](const uint16_t* p) {
+                    return cv::v_cvt_f32(cv::v_reinterpret_as_s32(cv::v_load_expand(p)));
+                };
+                const cv::v_float32x4 ll = load(lowLow), lh = load(lowHigh);
+                const cv::v_float32x4 hl = load(highLow), hh = load(highHigh);
+                const cv::v_float32x4 wg = cv::v_setall_f32(g.weight);
+                const cv::v_float32x4 lower = ll + (lh - ll) * wg;
+                const cv::v_float32x4 upper = hl + (hh - hl) * wg;
+                const cv::v_float32x4 value =
+                    (lower + (upper - lower) * cv::v_setall_f32(b.weight)) *
+                    cv::v_setall_f32(1.0f / 256.0f);
+                const cv::v_int32x4 rounded = cv::v_round(value);
+                const cv::v_uint8x16 bytes =
+                    cv::v_pack_u(cv::v_pack(rounded, rounded), cv::v_pack(rounded, rounded));
+                uchar packed[16];
+                cv::v_store(packed, bytes);
+                o[x] = cv::Vec4b(packed[0], packed[1], packed[2], in[x][3]);
+#else
                 cv::Vec4b result;
                 for (int c = 0; c < 3; ++c) {
-                    const float a0 = p000[c] + (p001[c] - p000[c]) * r.weight;
-                    const float a1 = p010[c] + (p011[c] - p010[c]) * r.weight;
-                    const float lower = a0 + (a1 - a0) * g.weight;
-                    const float b0 = p100[c] + (p101[c] - p100[c]) * r.weight;
-                    const float b1 = p110[c] + (p111[c] - p110[c]) * r.weight;
-                    const float upper = b0 + (b1 - b0) * g.weight;
-                    result[c] = static_cast<uchar>(lower + (upper - lower) * b.weight + 0.5f);
+                    const float lower = lowLow[c] + (lowHigh[c] - lowLow[c]) * g.weight;
+                    const float upper = highLow[c] + (highHigh[c] - highLow[c]) * g.weight;
+                    result[c] = cv::saturate_cast<uchar>((lower + (upper - lower) * b.weight) /
+                                                         256.0f);
                 }
                 result[3] = in[x][3];
                 o[x] = result;
+#endif
             }
         }
     });
