@@ -28,6 +28,31 @@ cv::Mat applyTable(const cv::Mat& rgba, const cv::Mat& table) {
 // alpha. Each product is taken from a table in 1/65536 steps, so a pixel costs nine reads and
 // additions; the result is rounded to nearest and clamped.
 cv::Mat applyColourMatrix(const cv::Mat& rgba, const cv::Matx33f& matrix) {
+    // Far outside the sliders' ranges the products no longer fit the tables; the same arithmetic
+    // then runs in floating point.
+    bool fitsTables = true;
+    for (int i = 0; i < 9; ++i) {
+        fitsTables = fitsTables && std::abs(matrix.val[i]) <= 1000.0f;
+    }
+    if (!fitsTables) {
+        cv::Mat out(rgba.size(), rgba.type());
+        forEachRowRange(rgba.rows, [&](int first, int end) {
+            for (int y = first; y < end; ++y) {
+                const uchar* in = rgba.ptr<uchar>(y);
+                uchar* o = out.ptr<uchar>(y);
+                for (int x = 0; x < rgba.cols * 4; x += 4) {
+                    for (int c = 0; c < 3; ++c) {
+                        const double sum = double(matrix(c, 0)) * in[x] +
+                                           double(matrix(c, 1)) * in[x + 1] +
+                                           double(matrix(c, 2)) * in[x + 2];
+                        o[x + c] = toByte(static_cast<float>(sum / 255.0));
+                    }
+                    o[x + 3] = in[x + 3];
+                }
+            }
+        });
+        return out;
+    }
     std::vector<int32_t> products(9 * 256);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
+
+#include <opencv2/core/hal/intrin.hpp>
 
 #include "effects/EffectSampling.h"
 
@@ -16,22 +19,7 @@ constexpr int kWindows = 4;
 constexpr double kStepsAcross = 768.0;
 constexpr double kStepsDown = 1024.0;
 constexpr int kChunk = 256;  // pixels of a row filtered together
-
-// Which windows a sample at offsets (i, j) belongs to, in the windows' order: (-x, -y), (-x, +y),
-// (+x, +y), (+x, -y). Offsets of 0 belong to both sides.
-constexpr bool inWindow(int window, int i, int j) {
-    const bool left = i <= 0, right = i >= 0, up = j <= 0, down = j >= 0;
-    switch (window) {
-        case 0:
-            return left && up;
-        case 1:
-            return left && down;
-        case 2:
-            return right && down;
-        default:
-            return right && up;
-    }
-}
+constexpr int kLanes = 4;    // floats per vector
 
 // The picture is read with bilinear interpolation at x + i * stepX. Because x is a whole pixel,
 // every sample of offset i has the same fractional part, so a row can be sampled with two fixed
@@ -41,28 +29,27 @@ struct HorizontalTap {
     float weight1;  // weight of the right neighbour
 };
 
+// Sums of the samples and of their squares for the four windows, in the windows' order:
+// (x -3..0, y -3..0), (x -3..0, y 0..3), (x 0..3, y 0..3), (x 0..3, y -3..0).
+struct WindowSums {
+    std::array<std::array<float, kChunk>, kWindows> sum;
+    std::array<std::array<float, kChunk>, kWindows> square;
+};
+
 class RowFilter {
   public:
     RowFilter(const cv::Mat& rgba, double stepX, double stepY)
         : in_(rgba), width_(rgba.cols), stepY_(stepY) {
         pad_ = static_cast<int>(std::ceil(kRadius * stepX)) + 2;
+        // The right side also covers the last vector of a piece reaching past the row's end.
+        paddedWidth_ = static_cast<size_t>(width_ + 2 * pad_ + kLanes);
         for (int t = 0; t < kTaps; ++t) {
             const double offset = (t - kRadius) * stepX;
             const double whole = std::floor(offset);
             taps_[t] = {static_cast<int>(whole), static_cast<float>(offset - whole)};
         }
-        const size_t paddedWidth = static_cast<size_t>(width_ + 2 * pad_);
         for (auto& plane : rows_) {
-            plane.assign(paddedWidth * 3, 0.0f);
-        }
-        for (auto& v : sample_) {
-            v.assign(kChunk, 0.0f);
-        }
-        for (auto& s : sums_) {
-            s.assign(kChunk, 0.0f);
-        }
-        for (auto& s : squares_) {
-            s.assign(kChunk, 0.0f);
+            plane.assign(paddedWidth_ * 3, 0.0f);
         }
     }
 
@@ -70,24 +57,10 @@ class RowFilter {
         for (int t = 0; t < kTaps; ++t) {
             interpolateRow(y + (t - kRadius) * stepY_, rows_[t]);
         }
-        // Pieces of a row keep the sums of all windows in the first-level cache.
         for (int start = 0; start < width_; start += kChunk) {
             const int count = std::min(kChunk, width_ - start);
-            for (auto& s : sums_) {
-                std::fill(s.begin(), s.end(), 0.0f);
-            }
-            for (auto& s : squares_) {
-                std::fill(s.begin(), s.end(), 0.0f);
-            }
-            for (int tj = 0; tj < kTaps; ++tj) {
-                for (int ti = 0; ti < kTaps; ++ti) {
-                    sampleRow(rows_[tj], taps_[ti], start, count);
-                    for (int w = 0; w < kWindows; ++w) {
-                        if (inWindow(w, ti - kRadius, tj - kRadius)) {
-                            accumulate(w, count);
-                        }
-                    }
-                }
+            for (int c = 0; c < 3; ++c) {
+                sumWindows(c, start, count, sums_[c]);
             }
             choose(out + start, count);
         }
@@ -102,42 +75,61 @@ class RowFilter {
         const float fy = static_cast<float>(clamped - y0);
         const uchar* top = in_.ptr<uchar>(y0);
         const uchar* bottom = in_.ptr<uchar>(y1);
-        const size_t paddedWidth = static_cast<size_t>(width_ + 2 * pad_);
         for (int c = 0; c < 3; ++c) {
-            float* plane = planes.data() + c * paddedWidth + pad_;
+            float* plane = planes.data() + c * paddedWidth_ + pad_;
             for (int x = 0; x < width_; ++x) {
                 const float a = top[4 * x + c];
                 const float b = bottom[4 * x + c];
                 plane[x] = a + (b - a) * fy;
             }
             std::fill(plane - pad_, plane, plane[0]);
-            std::fill(plane + width_, plane + width_ + pad_, plane[width_ - 1]);
+            std::fill(plane + width_, plane + (paddedWidth_ - pad_), plane[width_ - 1]);
         }
     }
 
-    // Horizontal bilinear read of one interpolated row at every x + offset, per channel.
-    void sampleRow(const std::vector<float>& planes, const HorizontalTap& tap, int start,
-                   int count) {
-        const size_t paddedWidth = static_cast<size_t>(width_ + 2 * pad_);
-        const float w1 = tap.weight1;
-        for (int c = 0; c < 3; ++c) {
-            const float* plane = planes.data() + c * paddedWidth + pad_ + tap.shift + start;
-            float* out = sample_[c].data();
-            for (int x = 0; x < count; ++x) {
-                out[x] = plane[x] + (plane[x + 1] - plane[x]) * w1;
+    // All 49 samples of one channel for `count` pixels from `start`, four pixels at a time, with
+    // the window sums kept in registers.
+    void sumWindows(int channel, int start, int count, WindowSums& sums) const {
+        using cv::v_float32x4;
+        for (int x = 0; x < count; x += kLanes) {
+            v_float32x4 s0 = cv::v_setzero_f32(), s1 = s0, s2 = s0, s3 = s0;
+            v_float32x4 q0 = s0, q1 = s0, q2 = s0, q3 = s0;
+            for (int tj = 0; tj < kTaps; ++tj) {
+                const float* row = rows_[tj].data() + channel * paddedWidth_ + pad_ + start + x;
+                v_float32x4 v[kTaps];
+                for (int ti = 0; ti < kTaps; ++ti) {
+                    const float* p = row + taps_[ti].shift;
+                    const v_float32x4 a = cv::v_load(p);
+                    const v_float32x4 b = cv::v_load(p + 1);
+                    v[ti] = a + (b - a) * cv::v_setall_f32(taps_[ti].weight1);
+                }
+                const v_float32x4 left = v[0] + v[1] + v[2] + v[3];
+                const v_float32x4 right = v[3] + v[4] + v[5] + v[6];
+                const v_float32x4 leftSquares =
+                    v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3];
+                const v_float32x4 rightSquares =
+                    v[3] * v[3] + v[4] * v[4] + v[5] * v[5] + v[6] * v[6];
+                if (tj <= kRadius) {  // sample rows -3..0: the upper windows 0 and 3
+                    s0 += left;
+                    q0 += leftSquares;
+                    s3 += right;
+                    q3 += rightSquares;
+                }
+                if (tj >= kRadius) {  // sample rows 0..3: the lower windows 1 and 2
+                    s1 += left;
+                    q1 += leftSquares;
+                    s2 += right;
+                    q2 += rightSquares;
+                }
             }
-        }
-    }
-
-    void accumulate(int window, int count) {
-        for (int c = 0; c < 3; ++c) {
-            const float* v = sample_[c].data();
-            float* sum = sums_[window * 3 + c].data();
-            float* square = squares_[window * 3 + c].data();
-            for (int x = 0; x < count; ++x) {
-                sum[x] += v[x];
-                square[x] += v[x] * v[x];
-            }
+            cv::v_store(sums.sum[0].data() + x, s0);
+            cv::v_store(sums.sum[1].data() + x, s1);
+            cv::v_store(sums.sum[2].data() + x, s2);
+            cv::v_store(sums.sum[3].data() + x, s3);
+            cv::v_store(sums.square[0].data() + x, q0);
+            cv::v_store(sums.square[1].data() + x, q1);
+            cv::v_store(sums.square[2].data() + x, q2);
+            cv::v_store(sums.square[3].data() + x, q3);
         }
     }
 
@@ -149,8 +141,8 @@ class RowFilter {
             for (int w = 0; w < kWindows; ++w) {
                 float variance = 0.0f;
                 for (int c = 0; c < 3; ++c) {
-                    const float mean = sums_[w * 3 + c][x] * kInverseCount;
-                    const float meanOfSquares = squares_[w * 3 + c][x] * kInverseCount;
+                    const float mean = sums_[c].sum[w][x] * kInverseCount;
+                    const float meanOfSquares = sums_[c].square[w][x] * kInverseCount;
                     variance += std::abs(meanOfSquares - mean * mean);
                 }
                 // The earlier window wins a tie.
@@ -161,7 +153,7 @@ class RowFilter {
             }
             cv::Vec4b pixel(0, 0, 0, 255);
             for (int c = 0; c < 3; ++c) {
-                pixel[c] = cv::saturate_cast<uchar>(sums_[best * 3 + c][x] * kInverseCount);
+                pixel[c] = cv::saturate_cast<uchar>(sums_[c].sum[best][x] * kInverseCount);
             }
             out[x] = pixel;
         }
@@ -171,11 +163,10 @@ class RowFilter {
     int width_;
     double stepY_;
     int pad_ = 0;
+    size_t paddedWidth_ = 0;
     std::array<HorizontalTap, kTaps> taps_{};
-    std::array<std::vector<float>, kTaps> rows_;         // 3 padded planes per vertical tap
-    std::array<std::vector<float>, 3> sample_;           // one horizontal sample, per channel
-    std::array<std::vector<float>, kWindows * 3> sums_;  // per window and channel
-    std::array<std::vector<float>, kWindows * 3> squares_;
+    std::array<std::vector<float>, kTaps> rows_;  // 3 padded planes per vertical tap
+    std::array<WindowSums, 3> sums_{};            // per channel
 };
 
 }  // namespace
@@ -185,9 +176,9 @@ cv::Mat KuwaharaRadius3Effect::filter(const cv::Mat& rgba) const {
     const double stepX = rgba.cols / kStepsAcross;  // in pixels
     const double stepY = rgba.rows / kStepsDown;
     effects::forEachRowRange(rgba.rows, [&](int first, int end) {
-        RowFilter rows(rgba, stepX, stepY);
+        auto rows = std::make_unique<RowFilter>(rgba, stepX, stepY);
         for (int y = first; y < end; ++y) {
-            rows.filterRow(y, out.ptr<cv::Vec4b>(y));
+            rows->filterRow(y, out.ptr<cv::Vec4b>(y));
         }
     });
     return out;

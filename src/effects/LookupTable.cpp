@@ -25,7 +25,7 @@ struct LatticeStep {
 };
 
 LatticeStep latticeStep(float unit) {
-    const float position = std::clamp(unit, 0.0f, 1.0f) * 63.0f;
+    const float position = std::isnan(unit) ? 0.0f : std::clamp(unit, 0.0f, 1.0f) * 63.0f;
     const int low = std::min(static_cast<int>(std::floor(position)), 63);
     return {low, std::min(low + 1, 63), position - static_cast<float>(low)};
 }

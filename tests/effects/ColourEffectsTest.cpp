@@ -193,3 +193,20 @@ TEST(EffectValue, NotFiniteValuesLeaveTheParameterAlone) {
 
 }  // namespace
 }  // namespace nembrix
+
+namespace nembrix {
+namespace {
+
+TEST(SepiaEffect, HugeIntensitiesStillFollowTheFormula) {
+    // Far outside the slider: the result saturates the way the formula says.
+    SepiaEffect sepia;
+    sepia.setIntensity(1e30f);
+    const cv::Mat out = sepia.filter(testing::uniformPicture(1, 1, {100, 100, 100, 255}));
+    // R: 1e30 (1.2 x - x) > 0 -> 255; G: (1.0 x - x) = 0 -> about x; B: 1e30 (0.8 x - x) < 0 -> 0.
+    EXPECT_EQ(testing::pixelAt(out, 0, 0)[0], 255);
+    EXPECT_EQ(testing::pixelAt(out, 0, 0)[2], 0);
+    EXPECT_EQ(testing::pixelAt(out, 0, 0)[3], 255);
+}
+
+}  // namespace
+}  // namespace nembrix
