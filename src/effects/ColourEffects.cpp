@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include "effects/EffectSampling.h"
 
 namespace nembrix {
@@ -13,6 +15,65 @@ using effects::toByte;
 using effects::toUnit;
 
 namespace {
+
+// Sixteen pixels at a time as three channels of floats (0..255), for effects that mix the
+// channels of a pixel: four vectors per channel.
+struct PixelBlock {
+    static constexpr int kPixels = 16;
+    cv::v_float32x4 channel[3][4];
+};
+
+inline void bytesToFloats(const cv::v_uint8x16& bytes, cv::v_float32x4 out[4]) {
+    cv::v_uint16x8 low, high;
+    cv::v_expand(bytes, low, high);
+    cv::v_uint32x4 a, b, c, d;
+    cv::v_expand(low, a, b);
+    cv::v_expand(high, c, d);
+    out[0] = cv::v_cvt_f32(cv::v_reinterpret_as_s32(a));
+    out[1] = cv::v_cvt_f32(cv::v_reinterpret_as_s32(b));
+    out[2] = cv::v_cvt_f32(cv::v_reinterpret_as_s32(c));
+    out[3] = cv::v_cvt_f32(cv::v_reinterpret_as_s32(d));
+}
+
+// Rounded to nearest and clamped to 0..255.
+inline cv::v_uint8x16 floatsToBytes(const cv::v_float32x4 in[4]) {
+    return cv::v_pack_u(cv::v_pack(cv::v_round(in[0]), cv::v_round(in[1])),
+                        cv::v_pack(cv::v_round(in[2]), cv::v_round(in[3])));
+}
+
+// For each row: prepare(y, rowValues) fills a per-row array of `width` floats, then
+// block(rowValues, x, pixels) runs on blocks of 16 pixels and single(rowValues, x, in, out) on the
+// pixels left at the row's end; alpha is copied.
+template <typename Prepare, typename Block, typename Single>
+cv::Mat mixChannels(const cv::Mat& rgba, Prepare prepare, Block block, Single single) {
+    cv::Mat out(rgba.size(), rgba.type());
+    forEachRowRange(rgba.rows, [&](int first, int end) {
+        std::vector<float> rowValues(static_cast<size_t>(rgba.cols));
+        for (int y = first; y < end; ++y) {
+            prepare(y, rowValues);
+            const uchar* in = rgba.ptr<uchar>(y);
+            uchar* o = out.ptr<uchar>(y);
+            int x = 0;
+            for (; x + PixelBlock::kPixels <= rgba.cols; x += PixelBlock::kPixels) {
+                cv::v_uint8x16 r, g, b, a;
+                cv::v_load_deinterleave(in + 4 * x, r, g, b, a);
+                PixelBlock pixels;
+                bytesToFloats(r, pixels.channel[0]);
+                bytesToFloats(g, pixels.channel[1]);
+                bytesToFloats(b, pixels.channel[2]);
+                block(rowValues, x, pixels);
+                cv::v_store_interleave(o + 4 * x, floatsToBytes(pixels.channel[0]),
+                                       floatsToBytes(pixels.channel[1]),
+                                       floatsToBytes(pixels.channel[2]), a);
+            }
+            for (; x < rgba.cols; ++x) {
+                single(rowValues, x, in + 4 * x, o + 4 * x);
+                o[4 * x + 3] = in[4 * x + 3];
+            }
+        }
+    });
+    return out;
+}
 
 // Applies a 256-entry table per channel, in parallel stripes.
 cv::Mat applyTable(const cv::Mat& rgba, const cv::Mat& table) {
@@ -25,8 +86,7 @@ cv::Mat applyTable(const cv::Mat& rgba, const cv::Mat& table) {
 }
 
 // Applies a 3x3 matrix to red, green and blue (0..1 values; the same on 0..255 values) and keeps
-// alpha. Each product is taken from a table in 1/65536 steps, so a pixel costs nine reads and
-// additions; the result is rounded to nearest and clamped.
+// alpha; the result is rounded to nearest and clamped.
 cv::Mat applyColourMatrix(const cv::Mat& rgba, const cv::Matx33f& matrix) {
     // Far outside the sliders' ranges the products no longer fit the tables; the same arithmetic
     // then runs in floating point.
@@ -53,34 +113,32 @@ cv::Mat applyColourMatrix(const cv::Mat& rgba, const cv::Matx33f& matrix) {
         });
         return out;
     }
-    std::vector<int32_t> products(9 * 256);
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            int32_t* table = products.data() + (row * 3 + column) * 256;
-            for (int v = 0; v < 256; ++v) {
-                table[v] = static_cast<int32_t>(
-                    std::lround(static_cast<double>(matrix(row, column)) * v * 65536.0));
-            }
+    const auto scalar = [&](const std::vector<float>&, int, const uchar* in, uchar* out) {
+        for (int c = 0; c < 3; ++c) {
+            const float sum = matrix(c, 0) * in[0] + matrix(c, 1) * in[1] + matrix(c, 2) * in[2];
+            out[c] = cv::saturate_cast<uchar>(sum);
         }
-    }
-    cv::Mat out(rgba.size(), rgba.type());
-    forEachRowRange(rgba.rows, [&](int first, int end) {
-        const int32_t* t = products.data();
-        for (int y = first; y < end; ++y) {
-            const uchar* in = rgba.ptr<uchar>(y);
-            uchar* o = out.ptr<uchar>(y);
-            for (int x = 0; x < rgba.cols * 4; x += 4) {
-                const uchar r = in[x], g = in[x + 1], b = in[x + 2];
-                for (int c = 0; c < 3; ++c) {
-                    const int32_t* row = t + c * 3 * 256;
-                    const int64_t sum = int64_t(row[r]) + row[256 + g] + row[512 + b] + 32768;
-                    o[x + c] = static_cast<uchar>(std::clamp<int64_t>(sum >> 16, 0, 255));
+    };
+    return mixChannels(
+        rgba, [](int, std::vector<float>&) {},
+        [&](const std::vector<float>&, int, PixelBlock& pixels) {
+            cv::v_float32x4 result[3][4];
+            for (int c = 0; c < 3; ++c) {
+                const cv::v_float32x4 m0 = cv::v_setall_f32(matrix(c, 0));
+                const cv::v_float32x4 m1 = cv::v_setall_f32(matrix(c, 1));
+                const cv::v_float32x4 m2 = cv::v_setall_f32(matrix(c, 2));
+                for (int k = 0; k < 4; ++k) {
+                    result[c][k] = pixels.channel[0][k] * m0 + pixels.channel[1][k] * m1 +
+                                   pixels.channel[2][k] * m2;
                 }
-                o[x + 3] = in[x + 3];
             }
-        }
-    });
-    return out;
+            for (int c = 0; c < 3; ++c) {
+                for (int k = 0; k < 4; ++k) {
+                    pixels.channel[c][k] = result[c][k];
+                }
+            }
+        },
+        scalar);
 }
 
 }  // namespace
@@ -166,42 +224,51 @@ cv::Mat PosterizeEffect::filter(const cv::Mat& rgba) const {
 }
 
 cv::Mat VignetteEffect::filter(const cv::Mat& rgba) const {
-    cv::Mat out(rgba.size(), rgba.type());
     const int width = rgba.cols;
-    // The colour's share per channel in 1/65536 steps of 0..255 values.
+    std::vector<float> dx2(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        const float dx = static_cast<float>(effects::pixelCentre(x, width)) - centreX_;
+        dx2[static_cast<size_t>(x)] = dx * dx;
+    }
     const float colour[3] = {colour_[0] * 255.0f, colour_[1] * 255.0f, colour_[2] * 255.0f};
-    forEachRowRange(rgba.rows, [&](int first, int end) {
-        std::vector<float> dx2(static_cast<size_t>(width));
-        std::vector<int32_t> keep(static_cast<size_t>(width));
-        std::vector<int32_t> tint(static_cast<size_t>(width) * 3);
-        for (int x = 0; x < width; ++x) {
-            const float dx = static_cast<float>(effects::pixelCentre(x, width)) - centreX_;
-            dx2[static_cast<size_t>(x)] = dx * dx;
-        }
-        for (int y = first; y < end; ++y) {
+    return mixChannels(
+        rgba,
+        // How far each pixel of the row moves towards the vignette colour.
+        [&](int y, std::vector<float>& amount) {
             const float dy = static_cast<float>(effects::pixelCentre(y, rgba.rows)) - centreY_;
             const float dy2 = dy * dy;
-            for (int x = 0; x < width; ++x) {
-                const size_t i = static_cast<size_t>(x);
-                const float t = effects::smoothstep(start_, end_, std::sqrt(dx2[i] + dy2));
-                keep[i] = static_cast<int32_t>((1.0f - t) * 65536.0f + 0.5f);
-                for (int c = 0; c < 3; ++c) {
-                    tint[i * 3 + c] = static_cast<int32_t>(colour[c] * t * 65536.0f + 0.5f);
+            int x = 0;
+            if (start_ != end_) {
+                const cv::v_float32x4 start = cv::v_setall_f32(start_);
+                const cv::v_float32x4 scale = cv::v_setall_f32(1.0f / (end_ - start_));
+                const cv::v_float32x4 zero = cv::v_setzero_f32(), one = cv::v_setall_f32(1.0f);
+                for (; x + 4 <= width; x += 4) {
+                    const cv::v_float32x4 d =
+                        cv::v_sqrt(cv::v_load(dx2.data() + x) + cv::v_setall_f32(dy2));
+                    const cv::v_float32x4 t = cv::v_min(cv::v_max((d - start) * scale, zero), one);
+                    cv::v_store(amount.data() + x, t * t * (cv::v_setall_f32(3.0f) - t - t));
                 }
             }
-            const uchar* in = rgba.ptr<uchar>(y);
-            uchar* o = out.ptr<uchar>(y);
-            for (int x = 0; x < width; ++x) {
+            for (; x < width; ++x) {
                 const size_t i = static_cast<size_t>(x);
-                for (int c = 0; c < 3; ++c) {
-                    const int64_t v = int64_t(in[4 * x + c]) * keep[i] + tint[i * 3 + c] + 32768;
-                    o[4 * x + c] = static_cast<uchar>(std::clamp<int64_t>(v >> 16, 0, 255));
-                }
-                o[4 * x + 3] = in[4 * x + 3];
+                amount[i] = effects::smoothstep(start_, end_, std::sqrt(dx2[i] + dy2));
             }
-        }
-    });
-    return out;
+        },
+        [&](const std::vector<float>& amount, int x, PixelBlock& pixels) {
+            for (int k = 0; k < 4; ++k) {
+                const cv::v_float32x4 t = cv::v_load(amount.data() + x + 4 * k);
+                for (int c = 0; c < 3; ++c) {
+                    cv::v_float32x4& v = pixels.channel[c][k];
+                    v = v + (cv::v_setall_f32(colour[c]) - v) * t;
+                }
+            }
+        },
+        [&](const std::vector<float>& amount, int x, const uchar* in, uchar* o) {
+            const float t = amount[static_cast<size_t>(x)];
+            for (int c = 0; c < 3; ++c) {
+                o[c] = cv::saturate_cast<uchar>(in[c] + (colour[c] - in[c]) * t);
+            }
+        });
 }
 
 }  // namespace nembrix
