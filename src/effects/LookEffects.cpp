@@ -30,10 +30,8 @@ cv::Mat SoftEleganceEffect::filter(const cv::Mat& rgba) const {
     // Separable blur with taps one pixel apart; the edge is repeated beyond the picture.
     const cv::Mat kernel =
         (cv::Mat_<float>(9, 1) << 0.05f, 0.09f, 0.12f, 0.15f, 0.18f, 0.15f, 0.12f, 0.09f, 0.05f);
-    cv::Mat lookedFloat;
-    looked.convertTo(lookedFloat, CV_32FC4);
     cv::Mat blurred;
-    cv::sepFilter2D(lookedFloat, blurred, CV_32F, kernel, kernel, cv::Point(-1, -1), 0.0,
+    cv::sepFilter2D(looked, blurred, CV_32F, kernel, kernel, cv::Point(-1, -1), 0.0,
                     cv::BORDER_REPLICATE);
 
     cv::Mat mixed(rgba.size(), rgba.type());
