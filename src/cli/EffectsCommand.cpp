@@ -147,7 +147,8 @@ int runEffect(const std::vector<std::string>& arguments) {
     std::printf("%s: %s (%d, %s) value %g, %dx%d pixels, orientation %s\n", positional[2].c_str(),
                 ESEffectsQueue::getFilterName(entry->code), entry->code, entry->storedName,
                 static_cast<double>(queue.getFilterValue()), output.pixelWidth(),
-                output.pixelHeight(), imageOrientationName(output.imageOrientation()));
+                output.pixelHeight(),
+                png ? "not stored (PNG)" : imageOrientationName(output.imageOrientation()));
     return kExitOk;
 }
 
