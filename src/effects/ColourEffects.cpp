@@ -191,12 +191,13 @@ cv::Mat SepiaEffect::filter(const cv::Mat& rgba) const {
 }
 
 cv::Mat ColorInvertEffect::filter(const cv::Mat& rgba) const {
-    cv::Mat table(1, 256, CV_8UC4);
-    for (int i = 0; i < 256; ++i) {
-        const uchar inverted = static_cast<uchar>(255 - i);
-        table.at<cv::Vec4b>(i) = cv::Vec4b(inverted, inverted, inverted, static_cast<uchar>(i));
-    }
-    return applyTable(rgba, table);
+    // 255 - c is c with all bits flipped; alpha is left as it is.
+    cv::Mat out(rgba.size(), rgba.type());
+    forEachRowRange(rgba.rows, [&](int first, int end) {
+        cv::Mat target = out.rowRange(first, end);
+        cv::bitwise_xor(rgba.rowRange(first, end), cv::Scalar(255, 255, 255, 0), target);
+    });
+    return out;
 }
 
 cv::Mat SaturationEffect::filter(const cv::Mat& rgba) const {
