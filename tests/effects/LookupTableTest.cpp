@@ -55,6 +55,25 @@ TEST(LookupTable, RedAndGreenReadBetweenTheTilesFirstAndLastPixels) {
     EXPECT_NEAR(table->lookup(0.0f, 0.0f, 1.0f)[2], 1.0f, 1e-6);
 }
 
+TEST(LookupTable, WholePicturesMatchTheSingleColourLookupWithinALevel) {
+    // A committed table (strong curves) and an odd width, so both the two-pixel path and the
+    // single last pixel of each row are checked against the plain trilinear reads.
+    const auto table = LookupTable::loadResource("lookup_teal.png");
+    ASSERT_TRUE(table);
+    const cv::Mat input = randomPicture(33, 21, 13);
+    const cv::Mat out = table->apply(input);
+    for (int y = 0; y < input.rows; ++y) {
+        for (int x = 0; x < input.cols; ++x) {
+            const cv::Vec4b in = pixelAt(input, x, y);
+            const cv::Vec3f expected =
+                table->lookup(in[0] / 255.0f, in[1] / 255.0f, in[2] / 255.0f) * 255.0f;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(pixelAt(out, x, y)[c], expected[c], 1.0) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(LookupTable, AlphaPassesThrough) {
     const auto table = LookupTable::fromPicture(tileNumberTable());
     cv::Mat input = randomPicture(20, 20, 12);
