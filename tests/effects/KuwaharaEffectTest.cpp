@@ -60,17 +60,22 @@ TEST(KuwaharaEffect, UniformPictureStaysUnchangedWithAlphaOne) {
 TEST(KuwaharaEffect, MatchesTheDirectDefinitionAtSeveralSampleSteps) {
     // Widths below and above 768 give sample steps below and above one pixel; the small sizes
     // put most pixels near an edge, where reads are clamped.
-    for (const cv::Size size : {cv::Size(37, 29), cv::Size(1600, 6), cv::Size(9, 2200)}) {
-        const cv::Mat input = randomPicture(size.width, size.height, 7);
-        const cv::Mat expected = referenceKuwahara(input);
-        const cv::Mat out = KuwaharaRadius3Effect().filter(input);
-        cv::Mat differences;
-        cv::absdiff(out, expected, differences);
-        // Float rounding may flip a near tie between windows, which moves a pixel a little more
-        // than one level; such pixels must stay rare.
-        const int changed = cv::countNonZero(differences.reshape(1) > 1);
-        EXPECT_LE(changed, size.area() * 3 / 1000 + 1) << size;
+    // Both the eight-pixel (where available) and the four-pixel paths.
+    for (const bool wide : {true, false}) {
+        KuwaharaRadius3Effect::allowWideVectors(wide);
+        for (const cv::Size size : {cv::Size(37, 29), cv::Size(1600, 6), cv::Size(9, 2200)}) {
+            const cv::Mat input = randomPicture(size.width, size.height, 7);
+            const cv::Mat expected = referenceKuwahara(input);
+            const cv::Mat out = KuwaharaRadius3Effect().filter(input);
+            cv::Mat differences;
+            cv::absdiff(out, expected, differences);
+            // Float rounding may flip a near tie between windows, which moves a pixel a little
+            // more than one level; such pixels must stay rare.
+            const int changed = cv::countNonZero(differences.reshape(1) > 1);
+            EXPECT_LE(changed, size.area() * 3 / 1000 + 1) << size << " wide " << wide;
+        }
     }
+    KuwaharaRadius3Effect::allowWideVectors(true);
 }
 
 TEST(KuwaharaEffect, KeepsAStepEdgeSharp) {
