@@ -29,11 +29,14 @@ struct CellGrid {
     double centreU(double u) const { return std::floor(u / width) * width + 0.5 * width; }
     double centreV(double v) const { return std::floor(v / height) * height + 0.5 * height; }
 
-    // Distance between two points after the vertical coordinate is scaled about the centre line.
-    double roundDistance(double u1, double v1, double u2, double v2) const {
+    // Whether two points lie within `radius` of each other (a point on the circle counts as
+    // inside) after the vertical coordinate is scaled about the centre line. Squares are compared,
+    // which avoids a square root per pixel.
+    bool within(double u1, double v1, double u2, double v2, double radius) const {
         const double a1 = v1 * ratio + 0.5 - 0.5 * ratio;
         const double a2 = v2 * ratio + 0.5 - 0.5 * ratio;
-        return std::hypot(u1 - u2, a1 - a2);
+        const double du = u1 - u2, dv = a1 - a2;
+        return radius >= 0.0 && du * du + dv * dv <= radius * radius;
     }
 };
 
@@ -78,7 +81,7 @@ cv::Mat PolkaDotEffect::filter(const cv::Mat& rgba) const {
     return forEachCellPixel(rgba, grid,
                             [&](double u, double v, double su, double sv, const cv::Vec4f& centre) {
                                 cv::Vec4f colour = centre;
-                                if (grid.roundDistance(su, sv, u, v) > radius) {
+                                if (!grid.within(su, sv, u, v, radius)) {
                                     colour = cv::Vec4f(0.0f, 0.0f, 0.0f, colour[3]);
                                 }
                                 return colour;
@@ -91,7 +94,7 @@ cv::Mat HalftoneEffect::filter(const cv::Mat& rgba) const {
         rgba, grid, [&](double u, double v, double su, double sv, const cv::Vec4f& centre) {
             const double radius =
                 0.5 * grid.width * (1.0 - effects::luminance(centre[0], centre[1], centre[2]));
-            const float shade = grid.roundDistance(su, sv, u, v) <= radius ? 0.0f : 1.0f;
+            const float shade = grid.within(su, sv, u, v, radius) ? 0.0f : 1.0f;
             return cv::Vec4f(shade, shade, shade, 1.0f);
         });
 }
