@@ -36,7 +36,7 @@ void BM_PlainCopy(benchmark::State& state) {
         benchmark::DoNotOptimize(copy.data);
     }
 }
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_Effect(benchmark::State& state) {
     const EffectType code = static_cast<EffectType>(state.range(0));
@@ -59,12 +59,14 @@ void registerEffects() {
         benchmark::RegisterBenchmark(("BM_Effect/" + std::to_string(code)).c_str(), BM_Effect)
             ->Arg(code)
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
             ->UseRealTime();
     }
     for (const EffectType code : {73, 74}) {
         benchmark::RegisterBenchmark(("BM_Effect/" + std::to_string(code)).c_str(), BM_Effect)
             ->Arg(code)
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
             ->UseRealTime();
     }
 }
