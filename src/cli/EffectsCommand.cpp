@@ -1,0 +1,157 @@
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <opencv2/imgproc.hpp>
+
+#include "cli/Command.h"
+#include "effects/ESEffectsQueue.h"
+#include "effects/EffectCatalogue.h"
+#include "imageio/JpegCodec.h"
+#include "imageio/PngCodec.h"
+
+namespace nembrix::cli {
+
+namespace {
+
+// `nembrix effects`: the offered effects in the picker's order, one per line, tab-separated:
+// position, code, display name, slider minimum, maximum and default ("-" without a slider).
+int runEffects(const std::vector<std::string>& arguments);
+
+// `nembrix effect CODE|STOREDNAME IN OUT.jpg [--value V]`: applies one effect to a picture and
+// writes it as a JPEG with the same orientation tag. Without --value an effect with a slider gets
+// its slider default; others keep their starting parameters. An OUT ending in ".png" is written
+// as a lossless PNG of the stored pixels instead, for checking exact values (PNG has no tag).
+int runEffect(const std::vector<std::string>& arguments);
+
+const CommandRegistration listRegistration{{"effects", "effects", &runEffects}};
+const CommandRegistration applyRegistration{
+    {"effect", "effect CODE|STOREDNAME IN OUT.jpg [--value V]", &runEffect}};
+
+std::string sliderNumber(float value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+    return text;
+}
+
+int runEffects(const std::vector<std::string>& arguments) {
+    if (!arguments.empty()) {
+        return usageError(*CommandRegistry::find("effects"));
+    }
+    int position = 0;
+    for (const EffectType code : offeredEffects()) {
+        float min = 0, max = 0, def = 0;
+        const bool slider = ESEffectsQueue::getFilterSliderValues(code, min, max, def);
+        std::printf("%d\t%d\t%s\t%s\t%s\t%s\n", position++, code,
+                    ESEffectsQueue::getFilterName(code), slider ? sliderNumber(min).c_str() : "-",
+                    slider ? sliderNumber(max).c_str() : "-",
+                    slider ? sliderNumber(def).c_str() : "-");
+    }
+    return kExitOk;
+}
+
+// The catalogue entry named by a code or a stored name.
+const EffectCatalogueEntry* parseEffect(const std::string& text) {
+    char* end = nullptr;
+    const long code = std::strtol(text.c_str(), &end, 10);
+    if (!text.empty() && end != nullptr && *end == '\0') {
+        if (code < 0 || code > kEffectTypeLast) {
+            return nullptr;
+        }
+        return catalogueEntryForCode(static_cast<EffectType>(code));
+    }
+    return catalogueEntryForStoredName(text);
+}
+
+std::optional<float> parseValue(const std::string& text) {
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool endsWithPng(const std::string& path) {
+    if (path.size() < 4) {
+        return false;
+    }
+    std::string ending = path.substr(path.size() - 4);
+    for (char& c : ending) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return ending == ".png";
+}
+
+bool writePng(const std::string& path, const Picture& picture) {
+    if (picture.hasAlpha()) {
+        return writePngFile(path, picture.pixels());
+    }
+    cv::Mat rgb;
+    cv::cvtColor(picture.pixels(), rgb, cv::COLOR_RGBA2RGB);
+    return writePngFile(path, rgb);
+}
+
+int runEffect(const std::vector<std::string>& arguments) {
+    const Command& self = *CommandRegistry::find("effect");
+    std::vector<std::string> positional;
+    std::optional<float> value;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--value") {
+            if (i + 1 >= arguments.size()) {
+                return usageError(self, "--value needs a number");
+            }
+            value = parseValue(arguments[++i]);
+            if (!value) {
+                return usageError(self,
+                                  "--value must be a finite number, not '" + arguments[i] + "'");
+            }
+        } else {
+            positional.push_back(arguments[i]);
+        }
+    }
+    if (positional.size() != 3) {
+        return usageError(self);
+    }
+    const EffectCatalogueEntry* entry = parseEffect(positional[0]);
+    if (entry == nullptr) {
+        return usageError(self, "'" + positional[0] +
+                                    "' names no effect that can be built; see 'nembrix effects'");
+    }
+    const auto input = readPictureFile(positional[1]);
+    if (!input) {
+        return fail(kExitUnreadableInput, "can't read " + positional[1]);
+    }
+
+    ESEffectsQueue queue;
+    queue.setFilterByType(entry->code);
+    if (queue.getFilterType() != entry->code) {
+        return fail(kExitProcessingFailed,
+                    std::string("effect ") + entry->storedName + " can't be built");
+    }
+    float min = 0, max = 0, def = 0;
+    if (!value && ESEffectsQueue::getFilterSliderValues(entry->code, min, max, def)) {
+        value = def;
+    }
+    if (value) {
+        queue.setFilterValue(*value);
+    }
+    const Picture output = queue.processImage(*input);
+    const bool png = endsWithPng(positional[2]);
+    if (!(png ? writePng(positional[2], output) : writeJpegFile(positional[2], output))) {
+        return fail(kExitOutputFailed, "can't write " + positional[2]);
+    }
+    std::printf("%s: %s (%d, %s) value %g, %dx%d pixels, orientation %s\n", positional[2].c_str(),
+                ESEffectsQueue::getFilterName(entry->code), entry->code, entry->storedName,
+                static_cast<double>(queue.getFilterValue()), output.pixelWidth(),
+                output.pixelHeight(),
+                png ? "not stored (PNG)" : imageOrientationName(output.imageOrientation()));
+    return kExitOk;
+}
+
+}  // namespace
+
+}  // namespace nembrix::cli

@@ -1,0 +1,144 @@
+#include "effects/ESEffectsQueue.h"
+
+#include <cmath>
+
+#include "common/AtomicFile.h"
+#include "common/Log.h"
+#include "effects/ColourEffects.h"
+#include "effects/EffectFactory.h"
+#include "effects/EffectFile.h"
+
+namespace nembrix {
+
+namespace {
+
+// Effect files hold one or two small objects; anything far larger is not one of ours.
+constexpr size_t kMaxEffectFileBytes = 1 << 20;
+
+}  // namespace
+
+const char* ESEffectsQueue::getFilterName(EffectType code) {
+    return effectDisplayName(code);
+}
+
+bool ESEffectsQueue::getFilterSliderValues(EffectType code, float& min, float& max, float& def) {
+    const EffectCatalogueEntry* entry = catalogueEntryForCode(code);
+    if (entry == nullptr || !entry->hasSlider) {
+        min = max = def = 0.0f;
+        return false;
+    }
+    min = entry->sliderMin;
+    max = entry->sliderMax;
+    def = entry->sliderDefault;
+    return min != 0.0f || max != 0.0f || def != 0.0f;
+}
+
+std::unique_ptr<ESEffectsQueue> ESEffectsQueue::queueForItem(const std::string& effectFilePath) {
+    auto queue = std::make_unique<ESEffectsQueue>();
+    queue->loadQueueForItem(effectFilePath);
+    return queue;
+}
+
+std::unique_ptr<ESEffect> ESEffectsQueue::createFilterByName(const std::string& storedName) const {
+    return createEffectByName(storedName);
+}
+
+void ESEffectsQueue::setFilter(std::unique_ptr<ESEffect> filter) {
+    if (!filter) {
+        filter = std::make_unique<PassThroughEffect>();
+    }
+    _filterQueue.clear();
+    _filterQueue.emplace_back(std::move(filter), 0.0f);
+    // Wraps around instead of overflowing; only equality with an earlier count matters.
+    _instance = static_cast<int32_t>(static_cast<uint32_t>(_instance) + 1u);
+}
+
+void ESEffectsQueue::setFilterByName(const std::string& storedName) {
+    auto filter = createFilterByName(storedName);
+    if (!filter) {
+        ESLog("Effect %s can't be built; no effect installed instead", storedName.c_str());
+    }
+    setFilter(std::move(filter));
+}
+
+void ESEffectsQueue::setFilterByType(EffectType code) {
+    const EffectCatalogueEntry* entry = catalogueEntryForCode(code);
+    setFilterByName(entry != nullptr ? entry->storedName : "PassThroughEffect");
+}
+
+EffectType ESEffectsQueue::getFilterType(const ESEffect& filter) {
+    const EffectCatalogueEntry* entry = catalogueEntryForStoredName(filter.storedName());
+    return entry != nullptr ? entry->code : kEffectTypeNone;
+}
+
+EffectType ESEffectsQueue::getFilterType() const {
+    return _filterQueue.empty() ? kEffectTypeNone : getFilterType(_filterQueue.front().filter());
+}
+
+void ESEffectsQueue::setFilterValue(float value) {
+    if (_filterQueue.empty()) {
+        return;
+    }
+    if (!std::isfinite(value)) {
+        ESLog("Effect value ignored: not a finite number");
+        return;
+    }
+    ESEffectsQueueItem& item = _filterQueue.front();
+    item.setValue(value);
+    setFilterValue(item.filter(), value);
+}
+
+float ESEffectsQueue::getFilterValue() const {
+    return _filterQueue.empty() ? 0.0f : _filterQueue.front().value();
+}
+
+void ESEffectsQueue::setFilterValue(ESEffect& filter, float value) {
+    applyEffectValue(filter, value);
+}
+
+Picture ESEffectsQueue::processImage(const Picture& picture) {
+    std::lock_guard<std::mutex> lock(_lock);
+    if (_filterQueue.empty() || picture.empty()) {
+        return picture;
+    }
+    // Effects read red-green-blue-alpha and never write their input, so four-channel pixels are
+    // used as they are; other layouts are converted first.
+    const cv::Mat& stored = picture.pixels();
+    const cv::Mat rgba =
+        stored.type() == CV_8UC4 && stored.isContinuous() ? stored : picture.CVMat();
+    const cv::Mat filtered = _filterQueue.front().filter().filter(rgba);
+    return Picture(filtered, picture.imageOrientation(), picture.scale(), picture.hasAlpha());
+}
+
+bool ESEffectsQueue::loadQueueForItem(const std::string& effectFilePath) {
+    const auto bytes = readFileBytes(effectFilePath, kMaxEffectFileBytes);
+    if (!bytes) {
+        return false;
+    }
+    loadQueueFromText(std::string(bytes->begin(), bytes->end()));
+    return true;
+}
+
+void ESEffectsQueue::loadQueueFromText(const std::string& text) {
+    _filterQueue.clear();
+    for (const EffectFileEntry& entry : parseEffectFile(text)) {
+        auto filter = createFilterByName(entry.name);
+        if (!filter) {
+            // A look whose table is missing: the walk ends here as for an unknown name.
+            break;
+        }
+        setFilterValue(*filter, entry.value);
+        _filterQueue.emplace_back(std::move(filter), entry.value);
+    }
+}
+
+bool ESEffectsQueue::saveQueueTo(const std::string& path) const {
+    std::vector<EffectFileEntry> entries;
+    entries.reserve(_filterQueue.size());
+    for (const auto& item : _filterQueue) {
+        entries.push_back({item.filter().storedName(), item.value()});
+    }
+    return writeFileAtomically(path, serializeEffectFile(entries));
+}
+
+}  // namespace nembrix
