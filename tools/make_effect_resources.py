@@ -218,11 +218,15 @@ def lookup_rows(look):
 
 
 def squares_rows():
-    """Tile n is a light card with a dark square in its middle whose area grows with n: tile 0 is
-    plain light, tile 63 is dark all over. Each square has a thin lighter rim so that a mosaic of
-    mid-tones still reads as squares."""
+    """Tile n is a light card with a dark square in its middle whose area is n / 63 of the tile:
+    tile 0 is plain light, tile 63 dark all over. Edge pixels are shaded by how much of them the
+    square covers, so every tile is strictly darker than the one before."""
     light = (238, 234, 226)
     dark = (28, 30, 36)
+
+    def overlap(a, b, low, high):
+        return max(0.0, min(b, high) - max(a, low))
+
     rows = []
     for y in range(SIZE):
         tile_row, j = divmod(y, TILE)
@@ -230,19 +234,11 @@ def squares_rows():
         for x in range(SIZE):
             tile_column, i = divmod(x, TILE)
             n = tile_row * 8 + tile_column
-            coverage = n / 63.0
-            side = TILE * math.sqrt(coverage)
+            side = TILE * math.sqrt(n / 63.0)
             low = (TILE - side) / 2.0
             high = low + side
-            inside = low <= i + 0.5 < high and low <= j + 0.5 < high
-            rim = inside and n < 63 and (
-                i + 0.5 < low + 1 or i + 0.5 >= high - 1 or j + 0.5 < low + 1 or j + 0.5 >= high - 1)
-            if inside and not rim:
-                colour = dark
-            elif rim:
-                colour = tuple((a + b) // 2 for a, b in zip(light, dark))
-            else:
-                colour = light
+            cover = overlap(i, i + 1, low, high) * overlap(j, j + 1, low, high)
+            colour = [int(math.floor(mix(l, d, cover) + 0.5)) for l, d in zip(light, dark)]
             row[4 * x:4 * x + 4] = bytes((*colour, 255))
         rows.append(bytes(row))
     return rows

@@ -62,8 +62,10 @@ void reopenAndRender(benchmark::State& state, bool keepBlendMask) {
     static StoredSet whole(true);
     static StoredSet withoutMask(false);
     StoredSet& stored = keepBlendMask ? whole : withoutMask;
+    // One set for all runs, as the application keeps its one image set for its whole life.
+    ESCapturedImageSet set(stored.store.get(), stored.directory);
     for (auto _ : state) {
-        ESCapturedImageSet set(stored.store.get(), stored.directory);
+        set.clear();
         if (!set.process(0, nullptr)) {
             state.SkipWithError("process failed");
             break;

@@ -1,8 +1,11 @@
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include <opencv2/imgproc.hpp>
 
 #include "cli/Command.h"
 #include "effects/ESEffectsQueue.h"
@@ -20,7 +23,8 @@ int runEffects(const std::vector<std::string>& arguments);
 
 // `nembrix effect CODE|STOREDNAME IN OUT.jpg [--value V]`: applies one effect to a picture and
 // writes it as a JPEG with the same orientation tag. Without --value an effect with a slider gets
-// its slider default; others keep their starting parameters.
+// its slider default; others keep their starting parameters. An OUT ending in ".png" is written
+// as a lossless PNG of the stored pixels instead, for checking exact values (PNG has no tag).
 int runEffect(const std::vector<std::string>& arguments);
 
 const CommandRegistration listRegistration{{"effects", "effects", &runEffects}};
@@ -71,6 +75,26 @@ std::optional<float> parseValue(const std::string& text) {
     return value;
 }
 
+bool endsWithPng(const std::string& path) {
+    if (path.size() < 4) {
+        return false;
+    }
+    std::string ending = path.substr(path.size() - 4);
+    for (char& c : ending) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return ending == ".png";
+}
+
+bool writePng(const std::string& path, const Picture& picture) {
+    if (picture.hasAlpha()) {
+        return writePngFile(path, picture.pixels());
+    }
+    cv::Mat rgb;
+    cv::cvtColor(picture.pixels(), rgb, cv::COLOR_RGBA2RGB);
+    return writePngFile(path, rgb);
+}
+
 int runEffect(const std::vector<std::string>& arguments) {
     const Command& self = *CommandRegistry::find("effect");
     std::vector<std::string> positional;
@@ -116,13 +140,15 @@ int runEffect(const std::vector<std::string>& arguments) {
         queue.setFilterValue(*value);
     }
     const Picture output = queue.processImage(*input);
-    if (!writeJpegFile(positional[2], output)) {
+    const bool png = endsWithPng(positional[2]);
+    if (!(png ? writePng(positional[2], output) : writeJpegFile(positional[2], output))) {
         return fail(kExitOutputFailed, "can't write " + positional[2]);
     }
     std::printf("%s: %s (%d, %s) value %g, %dx%d pixels, orientation %s\n", positional[2].c_str(),
                 ESEffectsQueue::getFilterName(entry->code), entry->code, entry->storedName,
                 static_cast<double>(queue.getFilterValue()), output.pixelWidth(),
-                output.pixelHeight(), imageOrientationName(output.imageOrientation()));
+                output.pixelHeight(),
+                png ? "not stored (PNG)" : imageOrientationName(output.imageOrientation()));
     return kExitOk;
 }
 

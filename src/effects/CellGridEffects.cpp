@@ -29,26 +29,38 @@ struct CellGrid {
     double centreU(double u) const { return std::floor(u / width) * width + 0.5 * width; }
     double centreV(double v) const { return std::floor(v / height) * height + 0.5 * height; }
 
-    // Distance between two points after the vertical coordinate is scaled about the centre line.
-    double roundDistance(double u1, double v1, double u2, double v2) const {
+    // Whether two points lie within `radius` of each other (a point on the circle counts as
+    // inside) after the vertical coordinate is scaled about the centre line. Squares are compared,
+    // which avoids a square root per pixel.
+    bool within(double u1, double v1, double u2, double v2, double radius) const {
         const double a1 = v1 * ratio + 0.5 - 0.5 * ratio;
         const double a2 = v2 * ratio + 0.5 - 0.5 * ratio;
-        return std::hypot(u1 - u2, a1 - a2);
+        const double du = u1 - u2, dv = a1 - a2;
+        return radius >= 0.0 && du * du + dv * dv <= radius * radius;
     }
 };
 
-// Runs pixel(u, v, centreU, centreV) -> colour for every pixel.
+// Runs pixel(u, v, centreU, centreV, centreColour) -> colour for every pixel. The colour at a
+// cell centre is read once per cell and row.
 template <typename PixelFunction>
 cv::Mat forEachCellPixel(const cv::Mat& rgba, const CellGrid& grid, PixelFunction pixel) {
+    const BilinearReader reader(rgba);
     cv::Mat out(rgba.size(), rgba.type());
     effects::forEachRowRange(rgba.rows, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const double v = pixelCentre(y, rgba.rows);
             const double sampleV = grid.centreV(v);
             auto* o = out.ptr<cv::Vec4b>(y);
+            double sampleU = -1.0;
+            cv::Vec4f centre;
             for (int x = 0; x < rgba.cols; ++x) {
                 const double u = pixelCentre(x, rgba.cols);
-                o[x] = effects::toPixel(pixel(u, v, grid.centreU(u), sampleV));
+                const double cellU = grid.centreU(u);
+                if (cellU != sampleU) {
+                    sampleU = cellU;
+                    centre = reader.read(sampleU, sampleV);
+                }
+                o[x] = effects::toPixel(pixel(u, v, sampleU, sampleV, centre));
             }
         }
     });
@@ -59,34 +71,32 @@ cv::Mat forEachCellPixel(const cv::Mat& rgba, const CellGrid& grid, PixelFunctio
 
 cv::Mat PixellateEffect::filter(const cv::Mat& rgba) const {
     const CellGrid grid(cellWidth(), rgba);
-    const BilinearReader reader(rgba);
     return forEachCellPixel(
-        rgba, grid, [&](double, double, double su, double sv) { return reader.read(su, sv); });
+        rgba, grid, [](double, double, double, double, const cv::Vec4f& centre) { return centre; });
 }
 
 cv::Mat PolkaDotEffect::filter(const cv::Mat& rgba) const {
     const CellGrid grid(cellWidth(), rgba);
-    const BilinearReader reader(rgba);
     const double radius = 0.5 * grid.width * dotScaling_;
-    return forEachCellPixel(rgba, grid, [&](double u, double v, double su, double sv) {
-        cv::Vec4f colour = reader.read(su, sv);
-        if (grid.roundDistance(su, sv, u, v) > radius) {
-            colour = cv::Vec4f(0.0f, 0.0f, 0.0f, colour[3]);
-        }
-        return colour;
-    });
+    return forEachCellPixel(rgba, grid,
+                            [&](double u, double v, double su, double sv, const cv::Vec4f& centre) {
+                                cv::Vec4f colour = centre;
+                                if (!grid.within(su, sv, u, v, radius)) {
+                                    colour = cv::Vec4f(0.0f, 0.0f, 0.0f, colour[3]);
+                                }
+                                return colour;
+                            });
 }
 
 cv::Mat HalftoneEffect::filter(const cv::Mat& rgba) const {
     const CellGrid grid(cellWidth(), rgba);
-    const BilinearReader reader(rgba);
-    return forEachCellPixel(rgba, grid, [&](double u, double v, double su, double sv) {
-        const cv::Vec4f centre = reader.read(su, sv);
-        const double radius =
-            0.5 * grid.width * (1.0 - effects::luminance(centre[0], centre[1], centre[2]));
-        const float shade = grid.roundDistance(su, sv, u, v) <= radius ? 0.0f : 1.0f;
-        return cv::Vec4f(shade, shade, shade, 1.0f);
-    });
+    return forEachCellPixel(
+        rgba, grid, [&](double u, double v, double su, double sv, const cv::Vec4f& centre) {
+            const double radius =
+                0.5 * grid.width * (1.0 - effects::luminance(centre[0], centre[1], centre[2]));
+            const float shade = grid.within(su, sv, u, v, radius) ? 0.0f : 1.0f;
+            return cv::Vec4f(shade, shade, shade, 1.0f);
+        });
 }
 
 }  // namespace nembrix

@@ -101,7 +101,12 @@ Picture ESEffectsQueue::processImage(const Picture& picture) {
     if (_filterQueue.empty() || picture.empty()) {
         return picture;
     }
-    const cv::Mat filtered = _filterQueue.front().filter().filter(picture.CVMat());
+    // Effects read red-green-blue-alpha and never write their input, so four-channel pixels are
+    // used as they are; other layouts are converted first.
+    const cv::Mat& stored = picture.pixels();
+    const cv::Mat rgba =
+        stored.type() == CV_8UC4 && stored.isContinuous() ? stored : picture.CVMat();
+    const cv::Mat filtered = _filterQueue.front().filter().filter(rgba);
     return Picture(filtered, picture.imageOrientation(), picture.scale(), picture.hasAlpha());
 }
 

@@ -55,8 +55,11 @@ class BilinearReader {
     explicit BilinearReader(const cv::Mat& rgba) : m_(rgba) {}
 
     cv::Vec4f read(double u, double v) const {
-        const double px = std::clamp(u * m_.cols - 0.5, 0.0, double(m_.cols - 1));
-        const double py = std::clamp(v * m_.rows - 0.5, 0.0, double(m_.rows - 1));
+        // A coordinate that is not a number reads the first pixel rather than nothing.
+        const double px =
+            std::clamp(std::isnan(u) ? 0.0 : u * m_.cols - 0.5, 0.0, double(m_.cols - 1));
+        const double py =
+            std::clamp(std::isnan(v) ? 0.0 : v * m_.rows - 0.5, 0.0, double(m_.rows - 1));
         const int x0 = static_cast<int>(px);
         const int y0 = static_cast<int>(py);
         const int x1 = std::min(x0 + 1, m_.cols - 1);

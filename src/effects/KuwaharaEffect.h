@@ -11,6 +11,10 @@ class KuwaharaRadius3Effect final : public ESEffect {
   public:
     const char* storedName() const override { return "KuwaharaRadius3Effect"; }
     cv::Mat filter(const cv::Mat& rgba) const override;
+
+    // Where the processor has AVX2 the sums run eight pixels at a time; tests turn that off to
+    // check the four-pixel path too.
+    static void allowWideVectors(bool allowed);
 };
 
 }  // namespace nembrix

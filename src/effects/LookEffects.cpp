@@ -1,9 +1,9 @@
 #include "effects/LookEffects.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
-
-#include <opencv2/imgproc.hpp>
+#include <vector>
 
 #include "effects/EffectSampling.h"
 
@@ -27,25 +27,47 @@ SoftEleganceEffect::SoftEleganceEffect(std::shared_ptr<const LookupTable> first,
 cv::Mat SoftEleganceEffect::filter(const cv::Mat& rgba) const {
     const cv::Mat looked = first_->apply(rgba);
 
-    // Separable blur with taps one pixel apart; the edge is repeated beyond the picture.
-    const cv::Mat kernel =
-        (cv::Mat_<float>(9, 1) << 0.05f, 0.09f, 0.12f, 0.15f, 0.18f, 0.15f, 0.12f, 0.09f, 0.05f);
-    cv::Mat lookedFloat;
-    looked.convertTo(lookedFloat, CV_32FC4);
-    cv::Mat blurred;
-    cv::sepFilter2D(lookedFloat, blurred, CV_32F, kernel, kernel, cv::Point(-1, -1), 0.0,
-                    cv::BORDER_REPLICATE);
-
+    // Separable blur with taps one pixel apart (the edge repeated beyond the picture), computed a
+    // row at a time: vertically into a padded float row, then horizontally, then mixed.
+    constexpr int kTaps = 9;
+    constexpr int kHalf = kTaps / 2;
+    constexpr float kWeights[kTaps] = {0.05f, 0.09f, 0.12f, 0.15f, 0.18f,
+                                       0.15f, 0.12f, 0.09f, 0.05f};
+    const int width = rgba.cols;
+    const int height = rgba.rows;
     cv::Mat mixed(rgba.size(), rgba.type());
-    effects::forEachRowRange(rgba.rows, [&](int first, int end) {
+    effects::forEachRowRange(height, [&](int first, int end) {
+        std::vector<float> vertical(static_cast<size_t>(width + 2 * kHalf) * 4);
+        std::vector<float> blurred(static_cast<size_t>(width) * 4);
         for (int y = first; y < end; ++y) {
+            float* v = vertical.data() + kHalf * 4;
+            std::fill(v, v + width * 4, 0.0f);
+            for (int k = 0; k < kTaps; ++k) {
+                const uchar* row = looked.ptr<uchar>(std::clamp(y + k - kHalf, 0, height - 1));
+                const float weight = kWeights[k];
+                for (int i = 0; i < width * 4; ++i) {
+                    v[i] += weight * row[i];
+                }
+            }
+            for (int e = 1; e <= kHalf; ++e) {
+                std::copy(v, v + 4, v - 4 * e);
+                std::copy(v + (width - 1) * 4, v + width * 4, v + (width - 1 + e) * 4);
+            }
+            std::fill(blurred.begin(), blurred.end(), 0.0f);
+            for (int k = 0; k < kTaps; ++k) {
+                const float* shifted = v + (k - kHalf) * 4;
+                const float weight = kWeights[k];
+                for (int i = 0; i < width * 4; ++i) {
+                    blurred[static_cast<size_t>(i)] += weight * shifted[i];
+                }
+            }
             const auto* a = looked.ptr<cv::Vec4b>(y);
-            const auto* b = blurred.ptr<cv::Vec4f>(y);
+            const float* b = blurred.data();
             auto* o = mixed.ptr<cv::Vec4b>(y);
-            for (int x = 0; x < rgba.cols; ++x) {
-                const float amount = 0.14f * (b[x][3] / 255.0f);
+            for (int x = 0; x < width; ++x) {
+                const float amount = 0.14f * (b[4 * x + 3] / 255.0f);
                 for (int c = 0; c < 3; ++c) {
-                    o[x][c] = cv::saturate_cast<uchar>(a[x][c] + (b[x][c] - a[x][c]) * amount);
+                    o[x][c] = cv::saturate_cast<uchar>(a[x][c] + (b[4 * x + c] - a[x][c]) * amount);
                 }
                 o[x][3] = a[x][3];
             }

@@ -41,6 +41,11 @@ class LookupTable {
 
     // lattice_[(blue * 64 + green) * 64 + red] as red, green, blue, 0 (8 bits each).
     std::vector<cv::Vec4b> lattice_;
+    // The lattice already interpolated along red for every 8-bit red input:
+    // redInterpolated_[((blue * 64 + green) * 256 + R) * 4 + channel], in 1/64 levels (so that
+    // differences fit signed 16 bits). With it a pixel needs four reads instead of eight, which
+    // keeps looks close to the cost of a copy.
+    std::vector<int16_t> redInterpolated_;
 };
 
 }  // namespace nembrix

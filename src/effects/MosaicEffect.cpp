@@ -1,5 +1,6 @@
 #include "effects/MosaicEffect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "effects/EffectSampling.h"
@@ -32,8 +33,9 @@ cv::Mat MosaicEffect::filter(const cv::Mat& rgba) const {
                 const double u = effects::pixelCentre(x, rgba.cols);
                 const double cornerU = u - glslMod(u, cellW);
                 const cv::Vec4f corner = picture.read(cornerU, cornerV);
-                const double darkness =
-                    1.0 - (0.299 * corner[0] + 0.587 * corner[1] + 0.114 * corner[2]);
+                // Clamped so that rounding cannot push white a hair below 0 (tile -1).
+                const double darkness = std::clamp(
+                    1.0 - (0.299 * corner[0] + 0.587 * corner[1] + 0.114 * corner[2]), 0.0, 1.0);
                 const double index = std::floor(darkness * numberOfTiles_);
                 const double column = glslMod(index, tilesPerRow);
                 const double row = std::floor(index / tilesPerRow);
