@@ -13,7 +13,7 @@ for _ in $(seq 1 "$RUNS"); do
     "$NEMBRIX" --home "$HOME_DIR" --quiet gallery add "$set_dir/1.jpg" "$set_dir/2.jpg" \
         "$set_dir/back.jpg" >/dev/null 2>&1 &
     pid=$!
-    sleep "$((RANDOM % 2)).$((RANDOM % 10))$((RANDOM % 10))"
+    sleep "0.$((RANDOM % 10))$((RANDOM % 10))"  # a run takes about half a second
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
 done
