@@ -43,7 +43,8 @@ struct StoredSet {
             std::exit(1);
         }
         set.renderWithMask(set.getFinalMask());
-        if (!set.save(*set.getFinalImageFiltered(), Picture::imageWithCVMat(set.getFinalMask(), 0))) {
+        if (!set.save(*set.getFinalImageFiltered(),
+                      Picture::imageWithCVMat(set.getFinalMask(), 0))) {
             std::exit(1);
         }
         if (!keepBlendMask) {
@@ -55,7 +56,6 @@ struct StoredSet {
     std::string directory;
     std::unique_ptr<ESImageDatabase> store;
 };
-
 
 void reopenAndRender(benchmark::State& state, bool keepBlendMask) {
     silenceLog();
@@ -75,8 +75,12 @@ void reopenAndRender(benchmark::State& state, bool keepBlendMask) {
     }
 }
 
-void BM_ReopenThroughRestorePath(benchmark::State& state) { reopenAndRender(state, true); }
-void BM_ReopenFromScratch(benchmark::State& state) { reopenAndRender(state, false); }
+void BM_ReopenThroughRestorePath(benchmark::State& state) {
+    reopenAndRender(state, true);
+}
+void BM_ReopenFromScratch(benchmark::State& state) {
+    reopenAndRender(state, false);
+}
 
 BENCHMARK(BM_ReopenThroughRestorePath)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ReopenFromScratch)->Unit(benchmark::kMillisecond)->MinTime(3.0);

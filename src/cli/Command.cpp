@@ -15,7 +15,9 @@ std::vector<Command>& registry() {
 
 }  // namespace
 
-void CommandRegistry::add(const Command& command) { registry().push_back(command); }
+void CommandRegistry::add(const Command& command) {
+    registry().push_back(command);
+}
 
 const Command* CommandRegistry::find(const std::string& name) {
     for (const auto& command : registry()) {
@@ -37,8 +39,12 @@ namespace {
 bool quiet = false;
 }  // namespace
 
-bool quietMode() { return quiet; }
-void setQuietMode(bool value) { quiet = value; }
+bool quietMode() {
+    return quiet;
+}
+void setQuietMode(bool value) {
+    quiet = value;
+}
 
 int fail(int code, const std::string& message) {
     std::fprintf(stderr, "nembrix: %s\n", message.c_str());

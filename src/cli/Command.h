@@ -8,12 +8,12 @@ namespace nembrix::cli {
 // Exit codes shared by all commands; each failure also prints one line on stderr.
 enum ExitCode : int {
     kExitOk = 0,
-    kExitFailure = 1,          // anything not listed below
-    kExitUsage = 2,            // wrong arguments
-    kExitUnreadableInput = 3,  // an input picture or file cannot be read
-    kExitSizeMismatch = 4,     // pictures of different sizes
-    kExitProcessingFailed = 5, // the engine gave up or was stopped
-    kExitOutputFailed = 6,     // the result could not be written
+    kExitFailure = 1,           // anything not listed below
+    kExitUsage = 2,             // wrong arguments
+    kExitUnreadableInput = 3,   // an input picture or file cannot be read
+    kExitSizeMismatch = 4,      // pictures of different sizes
+    kExitProcessingFailed = 5,  // the engine gave up or was stopped
+    kExitOutputFailed = 6,      // the result could not be written
 };
 
 using CommandFunction = int (*)(const std::vector<std::string>& arguments);
@@ -27,7 +27,7 @@ struct Command {
 // Commands register themselves from their own source file:
 //   static const CommandRegistration registration{{"name", "name ARGS", &runName}};
 class CommandRegistry {
-public:
+  public:
     static void add(const Command& command);
     static const Command* find(const std::string& name);
     static std::vector<Command> all();

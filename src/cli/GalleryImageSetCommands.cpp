@@ -89,8 +89,7 @@ bool renderAndSave(ESCapturedImageSet& set) {
     if (!final) {
         return false;
     }
-    return set.save(*final,
-                    Picture::imageWithCVMat(set.getFinalMask(), set.capturedOrientation()));
+    return set.save(*final, Picture::imageWithCVMat(set.getFinalMask(), set.capturedOrientation()));
 }
 
 // Runs `job` on the set's work queue, with Ctrl-C asking the engine to stop, and waits for it.
@@ -111,7 +110,7 @@ int processingFailure(ESCapturedImageSet& set) {
 
 int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& arguments) {
     std::vector<std::string> inputs;
-    int option = 1;
+    int option = 0;  // 0: not given
     std::optional<EffectChoice> effect;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -135,6 +134,10 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
     }
     if (inputs.size() < 2 || inputs.size() > 3) {
         return usage(kGalleryAddUsage);
+    }
+    if (option != 0 && inputs.size() == 3) {
+        return usage(kGalleryAddUsage,
+                     "--option chooses a placement only when there is no background");
     }
 
     std::vector<Picture> pictures;
@@ -175,7 +178,7 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
     }
     const bool saved = runOnQueue(set, [&] {
         if (!hasBackground) {
-            option == 1 ? set.selectOptionMask1() : set.selectOptionMask2();
+            option == 2 ? set.selectOptionMask2() : set.selectOptionMask1();
         }
         if (effect) {
             applyEffect(set, *effect);

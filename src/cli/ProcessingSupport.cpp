@@ -43,7 +43,8 @@ cv::Mat reduceToCapturedSize(const cv::Mat& colour) {
     }
     ESLog("processCapturedImage: rescaling image to %f x %f pixels", width, height);
     cv::Mat reduced;
-    const cv::Size size(std::max(1, static_cast<int>(width)), std::max(1, static_cast<int>(height)));
+    const cv::Size size(std::max(1, static_cast<int>(width)),
+                        std::max(1, static_cast<int>(height)));
     cv::resize(colour, reduced, size, 0, 0, cv::INTER_AREA);
     return reduced;
 }
@@ -71,7 +72,9 @@ InterruptGuard::~InterruptGuard() {
     stopFunction = nullptr;
 }
 
-bool InterruptGuard::interrupted() { return signalled.load(); }
+bool InterruptGuard::interrupted() {
+    return signalled.load();
+}
 
 void TerminalProgressBar::updateProgressFromEngine(float fraction) {
     constexpr int kWidth = 40;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <signal.h>
 #include <functional>
 #include <memory>
-#include <signal.h>
 
 #include "ImageProcessing/EngineHooks.h"
 #include "imageio/Picture.h"
@@ -22,7 +22,7 @@ Picture rescaleCapturedPicture(const Picture& picture);
 // While it lives, Ctrl-C (and SIGTERM) calls `stop` instead of killing the process, so a running
 // job can end cleanly without leaving partial files. `stop` must only set an atomic flag.
 class InterruptGuard {
-public:
+  public:
     explicit InterruptGuard(std::function<void()> stop);
     ~InterruptGuard();
     InterruptGuard(const InterruptGuard&) = delete;
@@ -31,18 +31,18 @@ public:
     // True once a signal arrived.
     static bool interrupted();
 
-private:
+  private:
     struct sigaction previousInt_ {};
     struct sigaction previousTerm_ {};
 };
 
 // A one-line bar on stderr, redrawn in place, fed by the engine's progress.
 class TerminalProgressBar : public ProgressReceiver {
-public:
+  public:
     ~TerminalProgressBar() override;
     void updateProgressFromEngine(float fraction) override;
 
-private:
+  private:
     bool drawn_ = false;
 };
 

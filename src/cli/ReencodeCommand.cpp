@@ -12,8 +12,7 @@ namespace {
 // the same stored pixels.
 int runReencode(const std::vector<std::string>& arguments);
 
-const CommandRegistration registration{
-    {"reencode", "reencode IN OUT.jpg", &runReencode}};
+const CommandRegistration registration{{"reencode", "reencode IN OUT.jpg", &runReencode}};
 
 int runReencode(const std::vector<std::string>& arguments) {
     const Command& self = *CommandRegistry::find("reencode");
@@ -27,9 +26,8 @@ int runReencode(const std::vector<std::string>& arguments) {
     if (!writeJpegFile(arguments[1], *picture)) {
         return fail(kExitOutputFailed, "can't write " + arguments[1]);
     }
-    std::printf("%s: %dx%d pixels, orientation %s\n", arguments[1].c_str(),
-                picture->pixelWidth(), picture->pixelHeight(),
-                imageOrientationName(picture->imageOrientation()));
+    std::printf("%s: %dx%d pixels, orientation %s\n", arguments[1].c_str(), picture->pixelWidth(),
+                picture->pixelHeight(), imageOrientationName(picture->imageOrientation()));
     return kExitOk;
 }
 

@@ -11,6 +11,8 @@ uint32_t getCurrentTimeInMs();
 // Same arithmetic from a seconds/microseconds pair, so the wrap can be tested.
 uint32_t timeInMsFrom(int64_t seconds, int64_t microseconds);
 
-inline uint32_t elapsedMs(uint32_t now, uint32_t earlier) { return now - earlier; }
+inline uint32_t elapsedMs(uint32_t now, uint32_t earlier) {
+    return now - earlier;
+}
 
 }  // namespace nembrix

@@ -8,7 +8,8 @@ namespace nembrix {
 namespace {
 
 constexpr std::array<const char*, 8> kNames = {
-    "Up", "Down", "Left", "Right", "Up-Mirrored", "Down-Mirrored", "Left-Mirrored", "Right-Mirrored",
+    "Up",          "Down",          "Left",          "Right",
+    "Up-Mirrored", "Down-Mirrored", "Left-Mirrored", "Right-Mirrored",
 };
 
 // Indexed by ImageOrientation: the EXIF value that shows the stored pixels the same way.
@@ -60,7 +61,8 @@ ImageOrientation imageOrientationFromExif(int exifOrientation) {
 }
 
 int exifFromImageOrientation(ImageOrientation orientation) {
-    if (orientation < 0 || orientation >= static_cast<ImageOrientation>(kExifForOrientation.size())) {
+    if (orientation < 0 ||
+        orientation >= static_cast<ImageOrientation>(kExifForOrientation.size())) {
         return 1;
     }
     return kExifForOrientation[static_cast<size_t>(orientation)];

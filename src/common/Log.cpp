@@ -81,6 +81,8 @@ void ESLog(const char* format, ...) {
 ScopedLogCapture::ScopedLogCapture()
     : sink_(std::make_shared<CapturingLogSink>()), previous_(setLogSink(sink_)) {}
 
-ScopedLogCapture::~ScopedLogCapture() { setLogSink(previous_); }
+ScopedLogCapture::~ScopedLogCapture() {
+    setLogSink(previous_);
+}
 
 }  // namespace nembrix

@@ -9,32 +9,32 @@ namespace nembrix {
 
 // Where the system's diagnostic lines go. One line per call, without a trailing newline.
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void write(const std::string& line) = 0;
 };
 
 // Writes each line to stderr: the application's sink and the command line's verbose one.
 class StderrLogSink : public LogSink {
-public:
+  public:
     void write(const std::string& line) override;
 };
 
 // Drops everything: the command line's --quiet.
 class QuietLogSink : public LogSink {
-public:
+  public:
     void write(const std::string&) override {}
 };
 
 // Keeps the lines in memory so tests can look at them.
 class CapturingLogSink : public LogSink {
-public:
+  public:
     void write(const std::string& line) override;
     std::vector<std::string> lines() const;
     bool contains(const std::string& fragment) const;
     void clear();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
 };
@@ -48,7 +48,7 @@ void ESLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Captures the log for the lifetime of the object, then puts the previous sink back.
 class ScopedLogCapture {
-public:
+  public:
     ScopedLogCapture();
     ~ScopedLogCapture();
     ScopedLogCapture(const ScopedLogCapture&) = delete;
@@ -58,7 +58,7 @@ public:
     bool contains(const std::string& fragment) const { return sink_->contains(fragment); }
     void clear() { sink_->clear(); }
 
-private:
+  private:
     std::shared_ptr<CapturingLogSink> sink_;
     std::shared_ptr<LogSink> previous_;
 };

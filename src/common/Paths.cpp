@@ -99,6 +99,8 @@ std::string resourceDirectory() {
 #endif
 }
 
-std::string resourcePath(const std::string& name) { return joinPath(resourceDirectory(), name); }
+std::string resourcePath(const std::string& name) {
+    return joinPath(resourceDirectory(), name);
+}
 
 }  // namespace nembrix

@@ -164,11 +164,17 @@ bool Settings::store(const std::string& key, nlohmann::json newValue) {
     return true;
 }
 
-bool Settings::setString(const std::string& key, const std::string& v) { return store(key, v); }
-bool Settings::setInteger(const std::string& key, long long v) { return store(key, v); }
+bool Settings::setString(const std::string& key, const std::string& v) {
+    return store(key, v);
+}
+bool Settings::setInteger(const std::string& key, long long v) {
+    return store(key, v);
+}
 bool Settings::setNumber(const std::string& key, double v) {
     return std::isfinite(v) && store(key, v);
 }
-bool Settings::remove(const std::string& key) { return store(key, nullptr); }
+bool Settings::remove(const std::string& key) {
+    return store(key, nullptr);
+}
 
 }  // namespace nembrix

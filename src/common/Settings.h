@@ -11,7 +11,7 @@ namespace nembrix {
 // an environment variable named NEMBRIX_ plus the key in upper snake case ("hardwareModel" ->
 // NEMBRIX_HARDWARE_MODEL); overrides are read, never written back. Thread-safe.
 class Settings {
-public:
+  public:
     explicit Settings(std::string filePath);
 
     // The process-wide settings in configDirectory()/settings.json. Follows a change of the
@@ -34,7 +34,7 @@ public:
     static std::optional<nlohmann::json> parse(const std::string& text);
     static std::string environmentName(const std::string& key);
 
-private:
+  private:
     std::optional<nlohmann::json> value(const std::string& key) const;
     bool store(const std::string& key, nlohmann::json value);
     nlohmann::json load() const;

@@ -52,8 +52,8 @@ std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::s
         return std::nullopt;
     }
     if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > maxPixels) {
-        ESLog("Can't read picture %s: %dx%d pixels is more than the limit of %llu",
-              source.c_str(), width, height, static_cast<unsigned long long>(maxPixels));
+        ESLog("Can't read picture %s: %dx%d pixels is more than the limit of %llu", source.c_str(),
+              width, height, static_cast<unsigned long long>(maxPixels));
         return std::nullopt;
     }
 

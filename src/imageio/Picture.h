@@ -13,7 +13,7 @@ namespace nembrix {
 // fourth byte (4 channels) that is either unused or alpha (hasAlpha()). The matrix is shared, not
 // copied, when a Picture is copied, like every cv::Mat.
 class Picture {
-public:
+  public:
     Picture() = default;
     Picture(cv::Mat pixels, ImageOrientation orientation, double scale = 1.0,
             bool hasAlpha = false);
@@ -50,7 +50,7 @@ public:
     Picture withOrientation(ImageOrientation orientation) const;
     Picture withScale(double scale) const;
 
-private:
+  private:
     cv::Mat pixels_;
     ImageOrientation orientation_ = ImageOrientationUp;
     double scale_ = 1.0;

@@ -14,8 +14,7 @@ namespace nembrix {
 // file is missing, broken or above the pixel limit.
 std::optional<Picture> decodePng(const Bytes& bytes, const std::string& source,
                                  uint64_t maxPixels = kMaxPicturePixels);
-std::optional<Picture> readPngFile(const std::string& path,
-                                   uint64_t maxPixels = kMaxPicturePixels);
+std::optional<Picture> readPngFile(const std::string& path, uint64_t maxPixels = kMaxPicturePixels);
 
 // Writes grey, red-green-blue or red-green-blue-alpha pixels as PNG, atomically.
 bool writePngFile(const std::string& path, const cv::Mat& pixels);

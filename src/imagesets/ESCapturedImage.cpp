@@ -60,7 +60,9 @@ const cv::Mat& ESCapturedImage::mat() {
     return _mat;
 }
 
-void ESCapturedImage::flushUIImage() { _image.reset(); }
+void ESCapturedImage::flushUIImage() {
+    _image.reset();
+}
 
 void ESCapturedImage::flushMat() {
     if (!_imagePath) {

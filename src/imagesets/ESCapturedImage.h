@@ -16,7 +16,7 @@ namespace nembrix {
 // brought back from its file; one without a path lives only in memory, so its matrix is never
 // released by flushMat().
 class ESCapturedImage {
-public:
+  public:
     // An empty capture: not initialized, no path, orientation "Up".
     ESCapturedImage() = default;
 
@@ -46,7 +46,7 @@ public:
     // Releases both forms, path or not, and clears the initialized flag.
     void clear();
 
-private:
+  private:
     void loadFromPath();
     bool hasMat() const { return !_mat.empty(); }
 

@@ -20,7 +20,9 @@ cv::Mat readGreyMatrix(const std::optional<std::string>& path) {
     return picture ? picture->CVGrayscaleMat() : cv::Mat();
 }
 
-bool hasPixels(const cv::Mat& matrix) { return matrix.data != nullptr && matrix.total() > 0; }
+bool hasPixels(const cv::Mat& matrix) {
+    return matrix.data != nullptr && matrix.total() > 0;
+}
 
 }  // namespace
 
@@ -82,7 +84,9 @@ void ESCapturedImageSet::setHomographies(const HomographySet& homographies) {
     _homography2Full = homographies[3];
 }
 
-void ESCapturedImageSet::emptyHomographies() { setHomographies({}); }
+void ESCapturedImageSet::emptyHomographies() {
+    setHomographies({});
+}
 
 bool ESCapturedImageSet::processStoredSet(int index) {
     const auto item = store().getImageAt(index);
@@ -143,9 +147,9 @@ bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {
 
     _stitcher.clear();
     _stitcher.setHomographies(_homography1, _homography2, _homography1Full, _homography2Full);
-    bool result = _stitcher.process(context, std::move(background), std::move(matrix1),
-                                    std::move(matrix2), _mask1, _mask2,
-                                    areCoordinatesSwapped(capturedOrientation_));
+    bool result =
+        _stitcher.process(context, std::move(background), std::move(matrix1), std::move(matrix2),
+                          _mask1, _mask2, areCoordinatesSwapped(capturedOrientation_));
     result = result && _stitcher.finalizeProcessing(kMaskBlendingFactor, true);
     if (!result) {
         return false;
@@ -169,9 +173,13 @@ void ESCapturedImageSet::renderWithMask(const cv::Mat& mask) {
     _imageFinalFiltered.reset();
 }
 
-void ESCapturedImageSet::selectOptionMask1() { _maskFinal = _stitcher.selectOptionMask(2); }
+void ESCapturedImageSet::selectOptionMask1() {
+    _maskFinal = _stitcher.selectOptionMask(2);
+}
 
-void ESCapturedImageSet::selectOptionMask2() { _maskFinal = _stitcher.selectOptionMask(1); }
+void ESCapturedImageSet::selectOptionMask2() {
+    _maskFinal = _stitcher.selectOptionMask(1);
+}
 
 std::optional<Picture> ESCapturedImageSet::getFinalImageFiltered() {
     if (!_effectsQueue) {

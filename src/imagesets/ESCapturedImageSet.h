@@ -25,7 +25,7 @@ class ESImageDatabase;
 // time; the set itself takes no lock, so callers read and change it only between jobs.
 // stopProcessing() is the exception: any thread may call it while a job runs.
 class ESCapturedImageSet {
-public:
+  public:
     // The process-wide set, made on first use (also when first used from several threads at once).
     static ESCapturedImageSet& instance();
 
@@ -50,7 +50,9 @@ public:
     void setImage2(std::shared_ptr<ESCapturedImage> image) { _image2 = std::move(image); }
     void setImageBack(std::shared_ptr<ESCapturedImage> image) { _imageBack = std::move(image); }
 
-    void storeCapturedOrientation(ImageOrientation orientation) { capturedOrientation_ = orientation; }
+    void storeCapturedOrientation(ImageOrientation orientation) {
+        capturedOrientation_ = orientation;
+    }
     ImageOrientation capturedOrientation() const { return capturedOrientation_; }
     static bool areCoordinatesSwapped(ImageOrientation orientation);
 
@@ -109,7 +111,7 @@ public:
     // The four homographies (analysis 1, 2, full 1, 2), as the homography file holds them.
     HomographySet homographies() const;
 
-private:
+  private:
     ESImageDatabase& store();
     void setHomographies(const HomographySet& homographies);
     void emptyHomographies();

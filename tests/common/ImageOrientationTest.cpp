@@ -24,7 +24,8 @@ TEST(ImageOrientation, CoordinatesSwappedOnlyForQuarterTurns) {
 }
 
 TEST(ImageOrientation, DeviceOrientationMapping) {
-    EXPECT_EQ(imageOrientationForDeviceOrientation(DeviceOrientationPortrait), ImageOrientationRight);
+    EXPECT_EQ(imageOrientationForDeviceOrientation(DeviceOrientationPortrait),
+              ImageOrientationRight);
     EXPECT_EQ(imageOrientationForDeviceOrientation(DeviceOrientationPortraitUpsideDown),
               ImageOrientationLeft);
     EXPECT_EQ(imageOrientationForDeviceOrientation(DeviceOrientationLandscapeLeft),
@@ -41,9 +42,9 @@ TEST(ImageOrientation, ExifValuesMapBothWays) {
         int exif;
         ImageOrientation orientation;
     };
-    const Case cases[] = {{1, ImageOrientationUp},          {3, ImageOrientationDown},
-                          {8, ImageOrientationLeft},        {6, ImageOrientationRight},
-                          {2, ImageOrientationUpMirrored},  {4, ImageOrientationDownMirrored},
+    const Case cases[] = {{1, ImageOrientationUp},           {3, ImageOrientationDown},
+                          {8, ImageOrientationLeft},         {6, ImageOrientationRight},
+                          {2, ImageOrientationUpMirrored},   {4, ImageOrientationDownMirrored},
                           {5, ImageOrientationLeftMirrored}, {7, ImageOrientationRightMirrored}};
     for (const auto& c : cases) {
         EXPECT_EQ(imageOrientationFromExif(c.exif), c.orientation) << c.exif;

@@ -53,10 +53,26 @@ TEST(JpegBadInput, EachGivesNoPictureAndOneLogLine) {
     const BadFile cases[] = {
         {"missing", nullptr, "missing or unreadable"},
         {"empty", [] { return Bytes{}; }, "empty"},
-        {"text", [] { return Bytes{'h', 'e', 'l', 'l', 'o'}; }, "not a JPEG"},
+        {"text",
+         [] {
+             return Bytes{'h', 'e', 'l', 'l', 'o'};
+         },
+         "not a JPEG"},
         {"png-signature", [] { return Bytes{0x89, 'P', 'N', 'G', 0, 0, 0, 0}; }, "not a JPEG"},
-        {"truncated", [] { auto b = goodJpeg(); b.resize(b.size() * 2 / 3); return b; }, "Can't read"},
-        {"header-only", [] { auto b = goodJpeg(); b.resize(200); return b; }, "Can't read"},
+        {"truncated",
+         [] {
+             auto b = goodJpeg();
+             b.resize(b.size() * 2 / 3);
+             return b;
+         },
+         "Can't read"},
+        {"header-only",
+         [] {
+             auto b = goodJpeg();
+             b.resize(200);
+             return b;
+         },
+         "Can't read"},
         {"bomb", [] { return withFrameSize(goodJpeg(), 60000, 60000); }, "limit"},
     };
     for (const auto& c : cases) {

@@ -19,7 +19,7 @@ using namespace nembrix;
 namespace {
 
 class RecordingReceiver : public ProgressReceiver {
-public:
+  public:
     void updateProgressFromEngine(float fraction) override { fractions.push_back(fraction); }
     std::vector<float> fractions;
 };
@@ -30,7 +30,7 @@ const SyntheticScene& scene() {
 }
 
 class ImageSetTest : public ::testing::Test {
-protected:
+  protected:
     ImageSetTest() : store(dir.root()), set(&store, dir.root()) {}
 
     void capture(bool withBackground) {
@@ -61,9 +61,7 @@ protected:
                         Picture::imageWithCVMat(set.getFinalMask(), set.capturedOrientation()));
     }
 
-    std::string file(int index, int kind) {
-        return *store.getImageAt(index)->fileNameFor(kind);
-    }
+    std::string file(int index, int kind) { return *store.getImageAt(index)->fileNameFor(kind); }
 
     // Modification stamps (with nanoseconds) of every file of the set, by kind.
     std::map<int, timespec> stamps(int index) {
@@ -125,7 +123,8 @@ TEST_F(ImageSetTest, VanishedSecondTemporaryFileFallsBackToTheCapturesInMemory) 
     ScopedLogCapture log;
     ASSERT_TRUE(set.save(*set.getFinalImageFiltered(),
                          Picture::imageWithCVMat(set.getFinalMask(), set.capturedOrientation())));
-    EXPECT_TRUE(log.contains("onSave: problem with temporary files. Compressing RAM images to jpegs"));
+    EXPECT_TRUE(
+        log.contains("onSave: problem with temporary files. Compressing RAM images to jpegs"));
     EXPECT_TRUE(log.contains("moveTemporaryFilesTo: created unique    image names: "));
     ASSERT_EQ(store.getNumImages(), 1);
     // Capture 1 reloads from its temporary file; capture 2 has nothing left to load.
@@ -160,7 +159,8 @@ TEST_F(ImageSetTest, MissingFinalMaskSendsTheSetThroughAnalysis) {
     RecordingReceiver progress;
     ScopedLogCapture log;
     ASSERT_TRUE(reopened.process(0, &progress));
-    EXPECT_TRUE(log.contains("Final mask has invalid size. We must recalculate everything from scratch"));
+    EXPECT_TRUE(
+        log.contains("Final mask has invalid size. We must recalculate everything from scratch"));
     EXPECT_TRUE(log.contains("previous final mask was invalid, we must take the new one"));
     EXPECT_FALSE(progress.fractions.empty());
     EXPECT_EQ(reopened.getFinalMask().size(), reopened.getProcessedImage1().size());
@@ -190,9 +190,9 @@ TEST_F(ImageSetTest, ReopenedSetSaveRewritesOnlyItsResultFiles) {
     ESCapturedImageSet reopened(&store, dir.root());
     ASSERT_TRUE(reopened.process(0, nullptr));
     reopened.renderWithMask(reopened.getFinalMask());
-    EXPECT_FALSE(reopened.save(*reopened.getFinalImageFiltered(),
-                               Picture::imageWithCVMat(reopened.getFinalMask(),
-                                                       reopened.capturedOrientation())));
+    EXPECT_FALSE(reopened.save(
+        *reopened.getFinalImageFiltered(),
+        Picture::imageWithCVMat(reopened.getFinalMask(), reopened.capturedOrientation())));
     EXPECT_EQ(store.getNumImages(), 1);
     const auto after = stamps(0);
     ASSERT_EQ(after.size(), 11u);

@@ -15,7 +15,7 @@ using namespace nembrix;
 namespace {
 
 class GalleryImageSetCommand : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const SyntheticScene scene = makeSyntheticScene({320, 240});
         ASSERT_TRUE(writeJpegFile(dir.path("1.jpg"), scene.picture1, ImageOrientationRight));
@@ -96,6 +96,7 @@ TEST_F(GalleryImageSetCommand, BadRequestsGiveTheirExitCodes) {
     const Case cases[] = {
         {{"add", dir.path("1.jpg")}, 2},
         {{"add", dir.path("1.jpg"), dir.path("2.jpg"), "--option", "3"}, 2},
+        {{"add", dir.path("1.jpg"), dir.path("2.jpg"), dir.path("back.jpg"), "--option", "2"}, 2},
         {{"add", dir.path("1.jpg"), dir.path("2.jpg"), "--effect", "1"}, 2},
         {{"add", dir.path("1.jpg"), dir.path("missing.jpg")}, 3},
         {{"add", dir.path("1.jpg"), dir.path("small.jpg")}, 4},
@@ -124,11 +125,29 @@ TEST_F(GalleryImageSetCommand, OpenReplacesTheMaskOnlyWithAFullSizeOne) {
     EXPECT_EQ(nembrix({"open", "0", "--mask", dir.path("wrong.jpg")}).exitCode, 4);
 
     // An all-255 mask shows picture 2 everywhere.
-    ASSERT_TRUE(writeJpegFile(dir.path("white.jpg"), cv::Mat(stored.size(), CV_8UC1, cv::Scalar(255)),
+    ASSERT_TRUE(writeJpegFile(dir.path("white.jpg"),
+                              cv::Mat(stored.size(), CV_8UC1, cv::Scalar(255)),
                               ImageOrientationUp));
     const auto opened = nembrix({"open", "0", "--mask", dir.path("white.jpg")});
     ASSERT_EQ(opened.exitCode, 0) << opened.errors;
     const cv::Mat replaced = readJpegFile(maskFile)->CVGrayscaleMat();
     EXPECT_EQ(replaced.size(), stored.size());
     EXPECT_GE(cv::mean(replaced)[0], 254.0);
+}
+
+TEST_F(GalleryImageSetCommand, OptionChoosesThePlacementOfATwoShotSet) {
+    ASSERT_EQ(nembrix({"add", dir.path("1.jpg"), dir.path("2.jpg")}).exitCode, 0);
+    ASSERT_EQ(nembrix({"add", dir.path("1.jpg"), dir.path("2.jpg"), "--option", "2"}).exitCode, 0);
+    ESImageDatabase store(home());
+    ASSERT_EQ(store.getNumImages(), 2);
+    const cv::Mat first =
+        readJpegFile(*store.getImageAt(0)->fileNameFor(kBlendedMaskFile))->CVGrayscaleMat();
+    const cv::Mat second =
+        readJpegFile(*store.getImageAt(1)->fileNameFor(kBlendedMaskFile))->CVGrayscaleMat();
+    ASSERT_EQ(first.size(), second.size());
+    // The two placements are complementary: where one shows picture 2 the other shows picture 1.
+    cv::Mat sum;
+    cv::add(first, second, sum, cv::noArray(), CV_16U);
+    EXPECT_NEAR(cv::mean(sum)[0], 255.0, 8.0);
+    EXPECT_GT(cv::norm(first, second, cv::NORM_L1) / static_cast<double>(first.total()), 20.0);
 }

@@ -50,8 +50,8 @@ TEST(HomographyFile, WrongLengthsAndNonFiniteValuesAreRejected) {
     EXPECT_FALSE(decodeHomographies(longer.data(), longer.size()));    // 289 bytes
     EXPECT_FALSE(decodeHomographies(nullptr, 0));
 
-    for (double bad : {std::numeric_limits<double>::quiet_NaN(),
-                       std::numeric_limits<double>::infinity()}) {
+    for (double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         auto set = sampleSet();
         set[3].at<double>(2, 2) = bad;
         EXPECT_TRUE(encodeHomographies(set).empty());

@@ -11,7 +11,7 @@ namespace nembrix {
 // A fresh folder under the system's temporary directory, removed with everything in it when the
 // object goes away.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "nembrix-test-XXXXXX").string();
@@ -40,7 +40,7 @@ public:
         return names;
     }
 
-private:
+  private:
     std::string root_;
 };
 
