@@ -264,25 +264,20 @@ void View::insertSubviewAt(const ViewPtr& view, size_t index) {
 }
 
 void View::insertSubviewBelow(const ViewPtr& view, const View* sibling) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(),
-                           [&](auto& v) { return v.get() == sibling; });
-    if (it == subviews_.end())
-        return addSubview(view);
-    size_t index = it - subviews_.begin();
-    if (view->superview_ == this) {
-        auto own = std::find(subviews_.begin(), subviews_.end(), view) - subviews_.begin();
-        if (size_t(own) < index)
-            --index;
-    }
-    attach(view, index);
+    insertSubviewNextTo(view, sibling, 0);
 }
 
 void View::insertSubviewAbove(const ViewPtr& view, const View* sibling) {
+    insertSubviewNextTo(view, sibling, 1);
+}
+
+void View::insertSubviewNextTo(const ViewPtr& view, const View* sibling, size_t offset) {
     auto it = std::find_if(subviews_.begin(), subviews_.end(),
                            [&](auto& v) { return v.get() == sibling; });
     if (it == subviews_.end())
         return addSubview(view);
-    size_t index = it - subviews_.begin() + 1;
+    size_t index = it - subviews_.begin() + offset;
+    // Moving a subview that already sits below the target shifts the target down by one.
     if (view->superview_ == this) {
         auto own = std::find(subviews_.begin(), subviews_.end(), view) - subviews_.begin();
         if (size_t(own) < index)

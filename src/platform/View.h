@@ -212,6 +212,8 @@ class View : public std::enable_shared_from_this<View> {
     const PropertyAnimation* runningAnimation(Property property, double now) const;
     bool blocksInteraction() const;
     void attach(const ViewPtr& view, size_t index);
+    // Below (`offset` 0) or above (1) `sibling`; at the top when it is not a subview.
+    void insertSubviewNextTo(const ViewPtr& view, const View* sibling, size_t offset);
 
     Point center_;
     Rect bounds_;

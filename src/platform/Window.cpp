@@ -54,30 +54,32 @@ void Window::touchDown(int identifier, Point p, int tapCount) {
     hit->touchesBegan({touch}, eventFor(touch));
 }
 
-void Window::touchMove(int identifier, Point p) {
+TouchPtr Window::advanceTouch(int identifier, Point p, TouchPhase phase) {
     auto it = touches_.find(identifier);
     if (it == touches_.end())
-        return;
+        return nullptr;
     auto touch = it->second;
     touch->previousLocationInWindow = touch->locationInWindow;
     touch->locationInWindow = p;
-    touch->phase = TouchPhase::Moved;
+    touch->phase = phase;
     touch->timestamp = RunLoop::main().now();
+    return touch;
+}
+
+void Window::touchMove(int identifier, Point p) {
+    auto touch = advanceTouch(identifier, p, TouchPhase::Moved);
+    if (!touch)
+        return;
     if (auto view = touch->view.lock())
         view->touchesMoved({touch}, eventFor(touch));
 }
 
 void Window::touchUp(int identifier, Point p) {
-    auto it = touches_.find(identifier);
-    if (it == touches_.end())
+    auto touch = advanceTouch(identifier, p, TouchPhase::Ended);
+    if (!touch)
         return;
-    auto touch = it->second;
-    touch->previousLocationInWindow = touch->locationInWindow;
-    touch->locationInWindow = p;
-    touch->phase = TouchPhase::Ended;
-    touch->timestamp = RunLoop::main().now();
     Event e = eventFor(touch);
-    touches_.erase(it);
+    touches_.erase(identifier);
     if (auto view = touch->view.lock())
         view->touchesEnded({touch}, e);
 }

@@ -30,6 +30,8 @@ class Window : public View {
 
   private:
     Event eventFor(const TouchPtr& touch) const;
+    // Moves a tracked touch to `p` in `phase`; null when the touch is not tracked.
+    TouchPtr advanceTouch(int identifier, Point p, TouchPhase phase);
 
     std::shared_ptr<ViewController> root_;
     std::map<int, TouchPtr> touches_;

@@ -28,6 +28,21 @@ Color darker(const Color& c, double k) {
     return {c.red * k, c.green * k, c.blue * k, c.alpha};
 }
 
+// A recessed dark track (switch and delay selector backgrounds) with a faint light rim.
+void darkTrack(BitmapContext& g, Size s, double bottomGrey) {
+    Path track;
+    track.addRoundedRect({0.5, 0.5, s.width - 1, s.height - 1}, 8);
+    g.saveState();
+    g.clipToPath(track);
+    g.drawLinearGradient(
+        {{0, rgb(0.05, 0.05, 0.06)}, {1, rgb(bottomGrey, bottomGrey + 0.01, bottomGrey + 0.04)}},
+        {0, 0}, {0, s.height});
+    g.restoreState();
+    g.setStrokeColor(Color::white().withAlpha(0.3));
+    g.setLineWidth(1);
+    g.strokePath(track);
+}
+
 // A glossy rounded pill: vertical gradient from `top` to `bottom`, a light rim and a soft
 // highlight over the upper half.
 void pill(BitmapContext& g, const Rect& r, double radius, const Color& top, const Color& bottom,
@@ -176,18 +191,7 @@ std::vector<Artwork> catalogue() {
 
     // The timer switch: a dark track, and a knob whose neutral body is tinted red (off) or
     // green (on) by the looks laid over it.
-    a.push_back({"switchBack", {100, 36}, [](BitmapContext& g, Size s) {
-                     Path track;
-                     track.addRoundedRect({0.5, 0.5, s.width - 1, s.height - 1}, 8);
-                     g.saveState();
-                     g.clipToPath(track);
-                     g.drawLinearGradient({{0, rgb(0.05, 0.05, 0.06)}, {1, rgb(0.22, 0.23, 0.26)}},
-                                          {0, 0}, {0, s.height});
-                     g.restoreState();
-                     g.setStrokeColor(Color::white().withAlpha(0.3));
-                     g.setLineWidth(1);
-                     g.strokePath(track);
-                 }});
+    a.push_back({"switchBack", {100, 36}, [](BitmapContext& g, Size s) { darkTrack(g, s, 0.22); }});
     a.push_back(
         {"switchNeutral", {44, 28}, [=](BitmapContext& g, Size s) {
              pill(g, {0, 0, s.width, s.height}, 6, rgb(0.85, 0.86, 0.88), rgb(0.55, 0.56, 0.6));
@@ -201,18 +205,8 @@ std::vector<Artwork> catalogue() {
                           rgb(0.1, 0.5, 0.1, 0.9));
                  }});
 
-    a.push_back({"selectTimeBack", {240, 32}, [](BitmapContext& g, Size s) {
-                     Path track;
-                     track.addRoundedRect({0.5, 0.5, s.width - 1, s.height - 1}, 8);
-                     g.saveState();
-                     g.clipToPath(track);
-                     g.drawLinearGradient({{0, rgb(0.05, 0.05, 0.06)}, {1, rgb(0.2, 0.21, 0.24)}},
-                                          {0, 0}, {0, s.height});
-                     g.restoreState();
-                     g.setStrokeColor(Color::white().withAlpha(0.3));
-                     g.setLineWidth(1);
-                     g.strokePath(track);
-                 }});
+    a.push_back(
+        {"selectTimeBack", {240, 32}, [](BitmapContext& g, Size s) { darkTrack(g, s, 0.2); }});
     a.push_back(
         {"selectTimeInverted", {52, 32}, [=](BitmapContext& g, Size s) {
              pill(g, {0, 0, s.width, s.height}, 8, blue0.withAlpha(0.85), blue1.withAlpha(0.85));
