@@ -1,40 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <sstream>
 #include <string>
 
+#include "cli/CliRunner.h"
 #include "effects/EffectTestSupport.h"
 #include "imageio/JpegCodec.h"
 #include "imageio/PngCodec.h"
-#include "test_support/TempDir.h"
 
 namespace nembrix {
 namespace {
 
-struct CommandResult {
-    int exitCode;
-    std::string output;
-};
-
-CommandResult runCli(const std::string& arguments) {
-    const std::string command = std::string(NEMBRIX_CLI_PATH) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    CommandResult result{-1, {}};
-    if (pipe == nullptr) {
-        return result;
+// `nembrix ARGUMENTS`, the words split at spaces.
+CommandOutcome runCli(const TempDir& dir, const std::string& arguments) {
+    std::vector<std::string> words;
+    std::istringstream stream(arguments);
+    for (std::string word; stream >> word;) {
+        words.push_back(word);
     }
-    std::array<char, 4096> buffer{};
-    size_t read = 0;
-    while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.output.append(buffer.data(), read);
-    }
-    const int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return runNembrix(dir, words);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -47,7 +31,8 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST(EffectsCommand, ListsTheOfferedEffectsInPickerOrder) {
-    const CommandResult result = runCli("effects");
+    TempDir dir;
+    const CommandOutcome result = runCli(dir, "effects");
     ASSERT_EQ(result.exitCode, 0);
     const auto listed = lines(result.output);
     ASSERT_EQ(listed.size(), 24u);
@@ -81,8 +66,8 @@ class EffectCommandTest : public ::testing::Test {
 
 TEST_F(EffectCommandTest, SepiaOfWhiteAtFullIntensityKeepsTheTag) {
     const std::string in = writeInput({255, 255, 255, 255}, ImageOrientationRight);
-    const CommandResult result =
-        runCli("effect 20 " + in + " " + dir_.path("out.jpg") + " --value 1");
+    const CommandOutcome result =
+        runCli(dir_, "effect 20 " + in + " " + dir_.path("out.jpg") + " --value 1");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const Picture out = readOutput();
     EXPECT_EQ(out.imageOrientation(), ImageOrientationRight);
@@ -91,8 +76,9 @@ TEST_F(EffectCommandTest, SepiaOfWhiteAtFullIntensityKeepsTheTag) {
     expectColourNear(out.pixels().at<cv::Vec4b>(3, 3), {255, 255, 204});
 
     // A PNG output keeps the exact values.
-    ASSERT_EQ(
-        runCli("effect SepiaEffect " + in + " " + dir_.path("out.png") + " --value 1").exitCode, 0);
+    ASSERT_EQ(runCli(dir_, "effect SepiaEffect " + in + " " + dir_.path("out.png") + " --value 1")
+                  .exitCode,
+              0);
     const auto png = readPngFile(dir_.path("out.png"));
     ASSERT_TRUE(png);
     EXPECT_EQ(png->pixels().at<cv::Vec4b>(3, 3), cv::Vec4b(255, 255, 204, 255));
@@ -100,26 +86,28 @@ TEST_F(EffectCommandTest, SepiaOfWhiteAtFullIntensityKeepsTheTag) {
 
 TEST_F(EffectCommandTest, InvertAndPosterizeByStoredName) {
     const std::string in = writeInput({10, 100, 200, 255}, ImageOrientationUp);
-    ASSERT_EQ(runCli("effect ColorInvertEffect " + in + " " + dir_.path("out.jpg")).exitCode, 0);
+    ASSERT_EQ(runCli(dir_, "effect ColorInvertEffect " + in + " " + dir_.path("out.jpg")).exitCode,
+              0);
     expectColourNear(readOutput().pixels().at<cv::Vec4b>(4, 4), {245, 155, 55});
 
-    ASSERT_EQ(
-        runCli("effect PosterizeEffect --value 1 " + in + " " + dir_.path("out.jpg")).exitCode, 0);
+    ASSERT_EQ(runCli(dir_, "effect PosterizeEffect --value 1 " + in + " " + dir_.path("out.jpg"))
+                  .exitCode,
+              0);
     expectColourNear(readOutput().pixels().at<cv::Vec4b>(4, 4), {0, 0, 255});
 }
 
 TEST_F(EffectCommandTest, BadArgumentsAreRefused) {
     const std::string in = writeInput({10, 100, 200, 255}, ImageOrientationUp);
     const std::string out = dir_.path("out.jpg");
-    EXPECT_EQ(runCli("effect 1 " + in + " " + out).exitCode, 2);         // not buildable
-    EXPECT_EQ(runCli("effect Whatever " + in + " " + out).exitCode, 2);  // unknown name
-    EXPECT_EQ(runCli("effect 19 " + in + " " + out + " --value nan").exitCode, 2);
-    EXPECT_EQ(runCli("effect 19 " + in + " " + out + " --value").exitCode, 2);
-    EXPECT_EQ(runCli("effect 19 " + in).exitCode, 2);
-    EXPECT_EQ(runCli("effect 19 " + dir_.path("none.jpg") + " " + out).exitCode, 3);
-    EXPECT_EQ(runCli("effect 19 " + in + " " + dir_.path("no/out.jpg")).exitCode, 6);
+    EXPECT_EQ(runCli(dir_, "effect 1 " + in + " " + out).exitCode, 2);         // not buildable
+    EXPECT_EQ(runCli(dir_, "effect Whatever " + in + " " + out).exitCode, 2);  // unknown name
+    EXPECT_EQ(runCli(dir_, "effect 19 " + in + " " + out + " --value nan").exitCode, 2);
+    EXPECT_EQ(runCli(dir_, "effect 19 " + in + " " + out + " --value").exitCode, 2);
+    EXPECT_EQ(runCli(dir_, "effect 19 " + in).exitCode, 2);
+    EXPECT_EQ(runCli(dir_, "effect 19 " + dir_.path("none.jpg") + " " + out).exitCode, 3);
+    EXPECT_EQ(runCli(dir_, "effect 19 " + in + " " + dir_.path("no/out.jpg")).exitCode, 6);
     EXPECT_EQ(dir_.fileNames(), std::vector<std::string>{"in.jpg"});
-    EXPECT_EQ(runCli("effects extra").exitCode, 2);
+    EXPECT_EQ(runCli(dir_, "effects extra").exitCode, 2);
 }
 
 }  // namespace

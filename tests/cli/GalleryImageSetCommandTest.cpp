@@ -4,11 +4,10 @@
 #include <filesystem>
 
 #include "ImageProcessing/SyntheticScene.h"
+#include "cli/CliRunner.h"
 #include "common/Paths.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESImageDatabase.h"
-#include "test_support/RunCommand.h"
-#include "test_support/TempDir.h"
 
 using namespace nembrix;
 
@@ -28,8 +27,7 @@ class GalleryImageSetCommand : public ::testing::Test {
 
     CommandOutcome nembrix(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"--home", home(), "--quiet", "gallery"});
-        return runCommand(NEMBRIX_CLI, arguments, dir.root(),
-                          {"NEMBRIX_CONFIG_HOME=" + dir.path("config")});
+        return runNembrix(dir, arguments);
     }
 
     TempDir dir;

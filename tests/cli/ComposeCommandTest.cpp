@@ -7,27 +7,14 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ImageProcessing/SyntheticScene.h"
+#include "cli/CliRunner.h"
 #include "imageio/JpegCodec.h"
 #include "imageio/PngCodec.h"
-#include "test_support/RunCommand.h"
-#include "test_support/TempDir.h"
 
 namespace nembrix {
 namespace {
 
 using Outcome = CommandOutcome;
-
-// Runs the command, optionally behind a wrapper command (`timeout ...`).
-Outcome runNembrix(const std::vector<std::string>& arguments, const TempDir& dir,
-                   const std::vector<std::string>& wrapper = {}) {
-    if (wrapper.empty()) {
-        return runCommand(NEMBRIX_CLI_PATH, arguments, dir.root());
-    }
-    std::vector<std::string> wrapped(wrapper.begin() + 1, wrapper.end());
-    wrapped.push_back(NEMBRIX_CLI_PATH);
-    wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
-    return runCommand(wrapper[0], wrapped, dir.root());
-}
 
 class ComposeCommand : public ::testing::Test {
   protected:
@@ -62,7 +49,7 @@ TEST_F(ComposeCommand, WritesThePhotoMaskAndPreviews) {
         arguments[arguments.size() - 9 + 1] = dir.path("out.jpg");
         arguments[arguments.size() - 9 + 3] = dir.path("out-mask.png");
         arguments[arguments.size() - 9 + 5] = dir.path("out-");
-        const Outcome outcome = runNembrix(arguments, dir);
+        const Outcome outcome = runNembrix(dir, arguments);
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
         EXPECT_EQ(outcome.errors, "");  // --quiet, and stderr is not a terminal: no bar
 
@@ -86,12 +73,11 @@ TEST_F(ComposeCommand, WritesThePhotoMaskAndPreviews) {
 TEST_F(ComposeCommand, TheTwoOptionsArePlacementsOfEachOther) {
     const std::string one = dir.path("out1.jpg"), two = dir.path("out2.jpg");
     ASSERT_EQ(
-        runNembrix({"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o", one, "--quiet"}, dir)
+        runNembrix(dir, {"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o", one, "--quiet"})
             .exitCode,
         0);
-    ASSERT_EQ(runNembrix({"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o", two, "--option",
-                          "2", "--quiet"},
-                         dir)
+    ASSERT_EQ(runNembrix(dir, {"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o", two,
+                               "--option", "2", "--quiet"})
                   .exitCode,
               0);
     const auto first = readJpegFile(one), second = readJpegFile(two);
@@ -136,7 +122,7 @@ TEST_F(ComposeCommand, BadArgumentsAndInputsGiveDistinctExitCodes) {
          "can't write"},
     };
     for (const auto& c : cases) {
-        const Outcome outcome = runNembrix(c.arguments, dir);
+        const Outcome outcome = runNembrix(dir, c.arguments);
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.message << "\n" << outcome.errors;
         EXPECT_NE(outcome.errors.find(c.message), std::string::npos) << outcome.errors;
         EXPECT_TRUE(outputFiles().empty()) << c.message;
@@ -154,9 +140,10 @@ TEST_F(ComposeCommand, InterruptAtAnyMomentLeavesNoPartialOutput) {
     for (const char* delay : {"0.02", "0.1", "0.3", "0.6", "1.2"}) {
         const std::string out = dir.path("out.jpg");
         const Outcome outcome =
-            runNembrix({"--quiet", "compose", dir.path("big1.jpg"), dir.path("big2.jpg"),
+            runNembrix(dir,
+                       {"--quiet", "compose", dir.path("big1.jpg"), dir.path("big2.jpg"),
                         dir.path("bigback.jpg"), "-o", out},
-                       dir, {"timeout", "--preserve-status", "-s", "INT", delay});
+                       {}, {"timeout", "--preserve-status", "-s", "INT", delay});
         const bool written = std::filesystem::exists(out);
         if (outcome.exitCode == 0) {
             ASSERT_TRUE(written) << delay;
@@ -193,7 +180,7 @@ TEST_F(ComposeCommand, OddPicturesGiveASoundResult) {
         ASSERT_TRUE(writeJpegFile(dir.path("a.jpg"), c.picture, ImageOrientationUp));
         const std::string out = dir.path("out.jpg");
         const Outcome outcome = runNembrix(
-            {"compose", dir.path("a.jpg"), dir.path("a.jpg"), dir.path("a.jpg"), "-o", out}, dir);
+            dir, {"compose", dir.path("a.jpg"), dir.path("a.jpg"), dir.path("a.jpg"), "-o", out});
         ASSERT_EQ(outcome.exitCode, 0) << c.name << "\n" << outcome.errors.substr(0, 2000);
         const auto photo = readJpegFile(out);
         ASSERT_TRUE(photo) << c.name;

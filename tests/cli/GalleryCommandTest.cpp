@@ -2,13 +2,12 @@
 
 #include <sstream>
 
+#include "cli/CliRunner.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESImageDatabase.h"
 #include "test_support/Pictures.h"
-#include "test_support/RunCommand.h"
-#include "test_support/TempDir.h"
 
 namespace nembrix {
 namespace {
@@ -22,8 +21,7 @@ CommandOutcome runGallery(const TempDir& temp, const std::string& home,
     for (std::string word; stream >> word;) {
         words.push_back(word);
     }
-    return runCommand(NEMBRIX_CLI, words, temp.root(),
-                      {"-u", "NEMBRIX_SCREEN", "NEMBRIX_CONFIG_HOME=" + temp.root()});
+    return runNembrix(temp, words);
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "test_support/RunCommand.h"
+#include "test_support/TempDir.h"
+
+namespace nembrix {
+
+// Runs the nembrix executable with `arguments`, isolated from the user's own files: the
+// documents, settings and log folders all lie under `scratch` unless the arguments name another
+// home. `wrapper` (for example {"timeout", "-s", "INT", "5"}) goes in front of the executable.
+inline CommandOutcome runNembrix(const TempDir& scratch, const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& environment = {},
+                                 const std::vector<std::string>& wrapper = {}) {
+    std::vector<std::string> assignments = {
+        "-u", "NEMBRIX_SCREEN", "NEMBRIX_HOME=" + scratch.path("default-home"),
+        "NEMBRIX_CONFIG_HOME=" + scratch.path("config"), "XDG_STATE_HOME=" + scratch.path("state")};
+    assignments.insert(assignments.end(), environment.begin(), environment.end());
+    std::vector<std::string> words(wrapper.begin(), wrapper.end());
+    words.push_back(NEMBRIX_CLI);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const std::string executable = words.front();
+    words.erase(words.begin());
+    return runCommand(executable, words, scratch.root(), assignments);
+}
+
+}  // namespace nembrix
