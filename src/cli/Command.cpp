@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace nembrix::cli {
@@ -44,6 +45,20 @@ bool quietMode() {
 }
 void setQuietMode(bool value) {
     quiet = value;
+}
+
+std::chrono::milliseconds storeWaitLimit() {
+    constexpr std::chrono::seconds kDefault{120};
+    const char* text = std::getenv("NEMBRIX_LOCK_TIMEOUT");
+    if (text == nullptr || *text == '\0') {
+        return kDefault;
+    }
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (*end != '\0' || !(seconds >= 0) || seconds > 86400) {
+        return kDefault;
+    }
+    return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
 }
 
 int fail(int code, const std::string& message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct CommandRegistration {
 // The global --quiet: the log is silenced and no progress bar is drawn.
 bool quietMode();
 void setQuietMode(bool quiet);
+
+// How long a command waits for a documents directory or a database another process is using:
+// $NEMBRIX_LOCK_TIMEOUT seconds when set, else two minutes.
+std::chrono::milliseconds storeWaitLimit();
 
 // Prints "nembrix: <message>" on stderr and returns `code`.
 int fail(int code, const std::string& message);

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "common/Paths.h"
 #include "gallery/Thumbnails.h"
 #include "imageio/JpegCodec.h"
+#include "imagesets/DocumentsLock.h"
 #include "imagesets/ESImageDatabase.h"
 
 namespace nembrix::cli {
@@ -21,6 +24,7 @@ struct GallerySubcommand {
     const char* name;
     const char* usage;  // after "nembrix gallery "
     int (*run)(ESImageDatabase& store, const std::vector<std::string>& arguments);
+    bool changesStore;  // runs under the documents directory's lock
 };
 
 int runList(ESImageDatabase& store, const std::vector<std::string>& arguments);
@@ -28,12 +32,12 @@ int runDelete(ESImageDatabase& store, const std::vector<std::string>& arguments)
 int runThumbnails(ESImageDatabase& store, const std::vector<std::string>& arguments);
 
 constexpr GallerySubcommand kSubcommands[] = {
-    {"list", "list", &runList},
-    {"delete", "delete INDEX...", &runDelete},
-    {"thumbnails", "thumbnails INDEX", &runThumbnails},
-    {"add", kGalleryAddUsage, &runGalleryAdd},
-    {"open", kGalleryOpenUsage, &runGalleryOpen},
-    {"export", kGalleryExportUsage, &runGalleryExport},
+    {"list", "list", &runList, false},
+    {"delete", "delete INDEX...", &runDelete, true},
+    {"thumbnails", "thumbnails INDEX", &runThumbnails, true},
+    {"add", kGalleryAddUsage, &runGalleryAdd, true},
+    {"open", kGalleryOpenUsage, &runGalleryOpen, true},
+    {"export", kGalleryExportUsage, &runGalleryExport, false},
 };
 
 int runGallery(const std::vector<std::string>& arguments);
@@ -60,6 +64,32 @@ int gallerySubcommandUsage(const GallerySubcommand& subcommand, const std::strin
     return kExitUsage;
 }
 
+// Opens the store (under the lock when the subcommand changes it) and runs the subcommand; a
+// store that cannot be read is an error, never an empty gallery.
+int runWithStore(const GallerySubcommand& subcommand, const std::vector<std::string>& arguments) {
+    const std::string directory = documentsDirectory();
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error)) {
+        return fail(kExitFailure, "the documents folder " + directory + " is not a folder");
+    }
+    std::unique_ptr<DocumentsLock> lock;
+    if (subcommand.changesStore) {
+        lock = std::make_unique<DocumentsLock>(directory, storeWaitLimit(), [&directory] {
+            std::fprintf(stderr, "nembrix: waiting for another nembrix to finish with %s\n",
+                         directory.c_str());
+        });
+        if (!lock->held()) {
+            return fail(kExitFailure, lock->error());
+        }
+    }
+    ESImageDatabase& store = ESImageDatabase::instance();
+    if (store.loadFailed()) {
+        return fail(kExitFailure,
+                    "can't read the store " + store.databasePath() + ": " + store.lastError());
+    }
+    return subcommand.run(store, arguments);
+}
+
 int runGallery(const std::vector<std::string>& arguments) {
     const Command& self = *CommandRegistry::find("gallery");
     if (arguments.empty()) {
@@ -67,8 +97,7 @@ int runGallery(const std::vector<std::string>& arguments) {
     }
     for (const auto& subcommand : kSubcommands) {
         if (arguments[0] == subcommand.name) {
-            ESImageDatabase& store = ESImageDatabase::instance();
-            return subcommand.run(store, {arguments.begin() + 1, arguments.end()});
+            return runWithStore(subcommand, {arguments.begin() + 1, arguments.end()});
         }
     }
     return usageError(self, "unknown gallery command '" + arguments[0] + "'");

@@ -81,15 +81,15 @@ void applyEffect(ESCapturedImageSet& set, const EffectChoice& effect) {
     }
 }
 
-// Renders the set under its final mask and saves it with the filtered final picture; the result
-// of the save (true only for a new set that was inserted).
-bool renderAndSave(ESCapturedImageSet& set) {
+// Renders the set under its final mask and saves it with the filtered final picture.
+SaveOutcome renderAndSave(ESCapturedImageSet& set) {
     set.renderWithMask(set.getFinalMask());
     const auto final = set.getFinalImageFiltered();
     if (!final) {
-        return false;
+        return SaveOutcome::Failed;
     }
-    return set.save(*final, Picture::imageWithCVMat(set.getFinalMask(), set.capturedOrientation()));
+    return set.saveSet(*final,
+                       Picture::imageWithCVMat(set.getFinalMask(), set.capturedOrientation()));
 }
 
 // Runs `job` on the set's work queue, with Ctrl-C asking the engine to stop, and waits for it.
@@ -183,11 +183,14 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
         if (effect) {
             applyEffect(set, *effect);
         }
-        return renderAndSave(set);
+        return renderAndSave(set) == SaveOutcome::Inserted;
     });
     if (!saved) {
-        set.clear();
-        return fail(kExitOutputFailed, "the set could not be saved");
+        // No clear(): the temporary captures stay for another try.
+        return fail(kExitOutputFailed,
+                    "the set could not be saved (is the disk full?); the "
+                    "captures are kept in " +
+                        set.temporaryFilePath("temp_*.jpg"));
     }
     std::printf("%d\n", store.getNumImages() - 1);
     return kExitOk;
@@ -251,7 +254,7 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
                                            std::to_string(set.getProcessedImage1().cols) + "x" +
                                            std::to_string(set.getProcessedImage1().rows));
     }
-    runOnQueue(set, [&] {
+    const bool saved = runOnQueue(set, [&] {
         if (recalculate) {
             set.recalculate();
         }
@@ -263,13 +266,12 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
         } else if (effect) {
             applyEffect(set, *effect);
         }
-        renderAndSave(set);  // a stored set is updated in place; the save answers false for it
-        return true;
+        return renderAndSave(set) == SaveOutcome::Updated;
     });
-    const bool complete = fileExists(*store.getImageAt(*index)->fileNameFor(kFinalPictureFile));
     set.clear();
-    if (!complete) {
-        return fail(kExitOutputFailed, "the set could not be saved");
+    if (!saved) {
+        return fail(kExitOutputFailed,
+                    "the set could not be saved (is the disk full?); its files are as before");
     }
     std::printf("%d\n", *index);
     return kExitOk;

@@ -6,6 +6,7 @@
 #include "cli/Command.h"
 #include "common/Log.h"
 #include "common/Paths.h"
+#include "imagesets/SqliteDatabase.h"
 
 using namespace nembrix;
 using namespace nembrix::cli;
@@ -32,7 +33,12 @@ int main(int argc, char** argv) {
                 printUsage();
                 return kExitUsage;
             }
-            setDocumentsDirectoryOverride(argv[++i]);
+            const std::string home = argv[++i];
+            if (home.empty()) {
+                printUsage();
+                return fail(kExitUsage, "--home needs a folder");
+            }
+            setDocumentsDirectoryOverride(home);
         } else if (argument == "--quiet") {
             quiet = true;
         } else {
@@ -40,6 +46,7 @@ int main(int argc, char** argv) {
         }
     }
     setQuietMode(quiet);
+    SqliteDatabase::setBusyTimeout(storeWaitLimit());
     if (quiet) {
         setLogSink(std::make_shared<QuietLogSink>());
     }
