@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ImageProcessing/ImageStitcher.h"
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/ProcessingSupport.h"
 #include "common/Log.h"
@@ -36,56 +37,38 @@ struct ComposeOptions {
     int analysisResolution = 0;
 };
 
-std::optional<int> parseInt(const std::string& text) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < INT32_MIN || value > INT32_MAX) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
-}
-
 // Fills `options`; returns an error message, empty when the arguments are sound.
 std::string parseArguments(const std::vector<std::string>& arguments, ComposeOptions& options) {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= arguments.size()) {
-                return std::nullopt;
-            }
-            return arguments[++i];
-        };
-        if (argument == "-o" || argument == "--mask-out" || argument == "--previews-out" ||
-            argument == "--option" || argument == "--analysis-resolution") {
-            const auto text = value();
-            if (!text || text->empty()) {
-                return argument + " needs a value";
-            }
-            if (argument == "-o") {
-                options.output = *text;
-            } else if (argument == "--mask-out") {
-                options.maskOutput = *text;
-            } else if (argument == "--previews-out") {
-                options.previewsPrefix = *text;
-            } else if (argument == "--option") {
-                const auto number = parseInt(*text);
-                if (!number || (*number != 1 && *number != 2)) {
-                    return "--option must be 1 or 2";
-                }
-                options.option = *number;
-            } else {
-                const auto number = parseInt(*text);
-                if (!number || (*number != ImageStitcher::slowAnalysisResolution &&
-                                *number != ImageStitcher::fastAnalysisResolution)) {
-                    return "--analysis-resolution must be 500 or 1000";
-                }
-                options.analysisResolution = *number;
-            }
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return "unknown option " + argument;
-        } else {
-            options.inputs.push_back(argument);
+    const auto split =
+        splitArguments(arguments, {"-o", "--mask-out", "--previews-out", "--option",
+                                   "--analysis-resolution"},
+                       {"--quiet"});
+    if (!split.error.empty()) {
+        return split.error;
+    }
+    for (const auto& [name, value] : split.options) {
+        if (value.empty() && name != "--quiet") {
+            return name + " needs a value";
         }
+    }
+    options.inputs = split.positional;
+    options.output = split.value("-o").value_or("");
+    options.maskOutput = split.value("--mask-out").value_or("");
+    options.previewsPrefix = split.value("--previews-out").value_or("");
+    if (const auto text = split.value("--option")) {
+        const auto number = parseInteger(*text);
+        if (!number || (*number != 1 && *number != 2)) {
+            return "--option must be 1 or 2";
+        }
+        options.option = *number;
+    }
+    if (const auto text = split.value("--analysis-resolution")) {
+        const auto number = parseInteger(*text);
+        if (!number || (*number != ImageStitcher::slowAnalysisResolution &&
+                        *number != ImageStitcher::fastAnalysisResolution)) {
+            return "--analysis-resolution must be 500 or 1000";
+        }
+        options.analysisResolution = *number;
     }
     if (options.inputs.size() < 2) {
         return "two pictures are needed";
@@ -98,6 +81,20 @@ std::string parseArguments(const std::vector<std::string>& arguments, ComposeOpt
     }
     if (options.option != 0 && options.inputs.size() == 3) {
         return "--option chooses a placement only when there is no background";
+    }
+    // Writing over an input would destroy the photo the user took.
+    for (const auto& input : options.inputs) {
+        for (const auto* output : {&options.output, &options.maskOutput}) {
+            if (!output->empty() && isSameFile(input, *output)) {
+                return *output + " is also an input; choose another output file";
+            }
+        }
+        for (const char* option : {"option1.jpg", "option2.jpg"}) {
+            if (!options.previewsPrefix.empty() &&
+                isSameFile(input, options.previewsPrefix + option)) {
+                return options.previewsPrefix + option + " is also an input";
+            }
+        }
     }
     return {};
 }
@@ -211,11 +208,15 @@ int runCompose(const std::vector<std::string>& arguments) {
             }
         }
     }
-    if (!writeJpegFile(options.output, result, orientation)) {
+    // A PNG has no orientation tag: it is written turned upright.
+    const bool png = hasPngEnding(options.output);
+    const bool written = png ? writePngFile(options.output, uprightMatrix(result, orientation))
+                             : writeJpegFile(options.output, result, orientation);
+    if (!written) {
         return fail(kExitOutputFailed, "can't write " + options.output);
     }
     std::printf("%s: %dx%d pixels, orientation %s\n", options.output.c_str(), result.cols,
-                result.rows, imageOrientationName(orientation));
+                result.rows, png ? "turned upright (PNG)" : imageOrientationName(orientation));
     return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/GalleryImageSetCommands.h"
 #include "common/Paths.h"
@@ -108,15 +109,6 @@ const GallerySubcommand& subcommandNamed(const char* name) {
                          [&](const GallerySubcommand& s) { return std::string(s.name) == name; });
 }
 
-// A set index as typed: decimal digits only, below `count`.
-std::optional<int> parseIndex(const std::string& text) {
-    if (text.empty() || text.size() > 9 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    return std::stoi(text);
-}
-
 std::string existingFileKinds(const ESImageDatabaseItem& item) {
     std::string kinds;
     for (int kind = kFirstFileKind; kind <= kLastFileKind; ++kind) {
@@ -144,11 +136,13 @@ int runList(ESImageDatabase& store, const std::vector<std::string>& arguments) {
     return kExitOk;
 }
 
-int runDelete(ESImageDatabase& store, const std::vector<std::string>& arguments) {
+int runDelete(ESImageDatabase& store, const std::vector<std::string>& words) {
     const GallerySubcommand& self = subcommandNamed("delete");
-    if (arguments.empty()) {
-        return gallerySubcommandUsage(self);
+    const auto split = splitArguments(words, {});
+    if (!split.error.empty() || split.positional.empty()) {
+        return gallerySubcommandUsage(self, split.error);
     }
+    const auto& arguments = split.positional;
     const int count = store.getNumImages();
     // Every index is checked before anything is deleted; the highest goes first so that the
     // others still name the same sets.
@@ -174,11 +168,13 @@ int runDelete(ESImageDatabase& store, const std::vector<std::string>& arguments)
     return kExitOk;
 }
 
-int runThumbnails(ESImageDatabase& store, const std::vector<std::string>& arguments) {
+int runThumbnails(ESImageDatabase& store, const std::vector<std::string>& words) {
     const GallerySubcommand& self = subcommandNamed("thumbnails");
-    if (arguments.size() != 1) {
-        return gallerySubcommandUsage(self);
+    const auto split = splitArguments(words, {});
+    if (!split.error.empty() || split.positional.size() != 1) {
+        return gallerySubcommandUsage(self, split.error);
     }
+    const auto& arguments = split.positional;
     const auto index = parseIndex(arguments[0]);
     if (!index) {
         return gallerySubcommandUsage(self, "not a set index: '" + arguments[0] + "'");

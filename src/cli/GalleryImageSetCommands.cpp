@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/ProcessingSupport.h"
 #include "common/Paths.h"
@@ -27,57 +28,94 @@ int usage(const char* text, const std::string& message = {}) {
     return kExitUsage;
 }
 
-struct EffectChoice {
-    EffectType code = 0;
-    std::optional<float> value;
+// "--effect" as typed: nullopt when absent; an error message when it names nothing.
+std::optional<EffectChoice> effectOption(const SplitArguments& split, std::string& error) {
+    const auto text = split.value("--effect");
+    if (!text) {
+        return std::nullopt;
+    }
+    auto effect = parseEffectChoice(*text, true);
+    if (!effect) {
+        error = "unknown effect '" + *text + "'; see 'nembrix effects'";
+    }
+    return effect;
+}
+
+struct AddRequest {
+    std::vector<std::string> inputs;
+    int option = 0;  // 0: not given
+    std::optional<EffectChoice> effect;
 };
 
-std::optional<float> parseFloat(const std::string& text) {
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(value)) {
-        return std::nullopt;
+// The request, or an error message in `error`.
+AddRequest parseAddRequest(const std::vector<std::string>& arguments, std::string& error) {
+    AddRequest request;
+    const auto split = splitArguments(arguments, {"--option", "--effect"});
+    error = split.error;
+    if (!error.empty()) {
+        return request;
     }
-    return value;
-}
-
-// "CODE" or "CODE:VALUE"; CODE is a number or a stored name of the catalogue.
-std::optional<EffectChoice> parseEffect(const std::string& text) {
-    const auto colon = text.find(':');
-    const std::string code = text.substr(0, colon);
-    EffectChoice choice;
-    if (const auto* entry = catalogueEntryForStoredName(code)) {
-        choice.code = entry->code;
-    } else {
-        char* end = nullptr;
-        const long number = std::strtol(code.c_str(), &end, 10);
-        if (code.empty() || *end != '\0' || number < 0 || number > kEffectTypeLast ||
-            !catalogueEntryForCode(static_cast<EffectType>(number))) {
-            return std::nullopt;
+    request.inputs = split.positional;
+    if (const auto option = split.value("--option")) {
+        if (*option != "1" && *option != "2") {
+            error = "--option takes 1 or 2";
+            return request;
         }
-        choice.code = static_cast<EffectType>(number);
+        request.option = *option == "1" ? 1 : 2;
     }
-    if (colon != std::string::npos) {
-        choice.value = parseFloat(text.substr(colon + 1));
-        if (!choice.value) {
-            return std::nullopt;
-        }
+    request.effect = effectOption(split, error);
+    if (!error.empty()) {
+        return request;
     }
-    return choice;
+    if (request.inputs.size() < 2 || request.inputs.size() > 3) {
+        error = "two pictures and an optional background are needed";
+    } else if (request.option != 0 && request.inputs.size() == 3) {
+        error = "--option chooses a placement only when there is no background";
+    }
+    return request;
 }
 
-std::optional<int> parseIndex(const std::string& text) {
-    if (text.empty() || text.size() > 9 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
+struct OpenRequest {
+    int index = 0;
+    std::optional<EffectChoice> effect;
+    bool noEffect = false;
+    bool recalculate = false;
+    std::string maskPath;
+};
+
+OpenRequest parseOpenRequest(const std::vector<std::string>& arguments, std::string& error) {
+    OpenRequest request;
+    const auto split =
+        splitArguments(arguments, {"--effect", "--mask"}, {"--no-effect", "--recalculate"});
+    error = split.error;
+    if (!error.empty()) {
+        return request;
     }
-    return std::stoi(text);
+    if (split.positional.size() != 1) {
+        error = "one set index is needed";
+        return request;
+    }
+    const auto index = parseIndex(split.positional[0]);
+    if (!index) {
+        error = "not a set index: '" + split.positional[0] + "'";
+        return request;
+    }
+    request.index = *index;
+    request.effect = effectOption(split, error);
+    request.noEffect = split.has("--no-effect");
+    request.recalculate = split.has("--recalculate");
+    request.maskPath = split.value("--mask").value_or("");
+    if (error.empty() && request.effect && request.noEffect) {
+        error = "--effect and --no-effect exclude each other";
+    }
+    return request;
 }
 
+// The effect with its value, or its slider's default without one (as `nembrix effect` does).
 void applyEffect(ESCapturedImageSet& set, const EffectChoice& effect) {
-    set.effectsQueue()->setFilterByType(effect.code);
-    if (effect.value) {
-        set.effectsQueue()->setFilterValue(*effect.value);
+    set.effectsQueue()->setFilterByType(effect.entry->code);
+    if (const auto value = effect.valueOrDefault()) {
+        set.effectsQueue()->setFilterValue(*value);
     }
 }
 
@@ -109,36 +147,14 @@ int processingFailure(ESCapturedImageSet& set) {
 }  // namespace
 
 int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& arguments) {
-    std::vector<std::string> inputs;
-    int option = 0;  // 0: not given
-    std::optional<EffectChoice> effect;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument == "--option" && hasValue) {
-            const std::string& value = arguments[++i];
-            if (value != "1" && value != "2") {
-                return usage(kGalleryAddUsage, "--option takes 1 or 2");
-            }
-            option = value == "1" ? 1 : 2;
-        } else if (argument == "--effect" && hasValue) {
-            effect = parseEffect(arguments[++i]);
-            if (!effect) {
-                return usage(kGalleryAddUsage, "unknown effect '" + arguments[i] + "'");
-            }
-        } else if (!argument.empty() && argument[0] == '-') {
-            return usage(kGalleryAddUsage, "unknown or incomplete option '" + argument + "'");
-        } else {
-            inputs.push_back(argument);
-        }
+    std::string error;
+    const AddRequest request = parseAddRequest(arguments, error);
+    if (!error.empty()) {
+        return usage(kGalleryAddUsage, error);
     }
-    if (inputs.size() < 2 || inputs.size() > 3) {
-        return usage(kGalleryAddUsage);
-    }
-    if (option != 0 && inputs.size() == 3) {
-        return usage(kGalleryAddUsage,
-                     "--option chooses a placement only when there is no background");
-    }
+    const auto& inputs = request.inputs;
+    const int option = request.option;
+    const auto& effect = request.effect;
 
     std::vector<Picture> pictures;
     for (const auto& input : inputs) {
@@ -197,40 +213,18 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
 }
 
 int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& arguments) {
-    if (arguments.empty()) {
-        return usage(kGalleryOpenUsage);
+    std::string error;
+    const OpenRequest request = parseOpenRequest(arguments, error);
+    if (!error.empty()) {
+        return usage(kGalleryOpenUsage, error);
     }
-    const auto index = parseIndex(arguments[0]);
-    if (!index) {
-        return usage(kGalleryOpenUsage, "not a set index: '" + arguments[0] + "'");
-    }
-    std::optional<EffectChoice> effect;
-    bool noEffect = false;
-    bool recalculate = false;
-    std::string maskPath;
-    for (size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument == "--effect" && hasValue) {
-            effect = parseEffect(arguments[++i]);
-            if (!effect) {
-                return usage(kGalleryOpenUsage, "unknown effect '" + arguments[i] + "'");
-            }
-        } else if (argument == "--no-effect") {
-            noEffect = true;
-        } else if (argument == "--mask" && hasValue) {
-            maskPath = arguments[++i];
-        } else if (argument == "--recalculate") {
-            recalculate = true;
-        } else {
-            return usage(kGalleryOpenUsage, "unknown or incomplete option '" + argument + "'");
-        }
-    }
-    if (effect && noEffect) {
-        return usage(kGalleryOpenUsage, "--effect and --no-effect exclude each other");
-    }
+    const auto index = &request.index;
+    const auto& maskPath = request.maskPath;
+    const auto& effect = request.effect;
+    const bool noEffect = request.noEffect;
+    const bool recalculate = request.recalculate;
     if (*index >= store.getNumImages()) {
-        return fail(kExitFailure, "no stored set at index " + arguments[0]);
+        return fail(kExitFailure, "no stored set at index " + std::to_string(*index));
     }
     cv::Mat mask;
     if (!maskPath.empty()) {
@@ -277,10 +271,12 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
     return kExitOk;
 }
 
-int runGalleryExport(ESImageDatabase& store, const std::vector<std::string>& arguments) {
-    if (arguments.size() != 2) {
-        return usage(kGalleryExportUsage);
+int runGalleryExport(ESImageDatabase& store, const std::vector<std::string>& words) {
+    const auto split = splitArguments(words, {});
+    if (!split.error.empty() || split.positional.size() != 2) {
+        return usage(kGalleryExportUsage, split.error);
     }
+    const auto& arguments = split.positional;
     const auto index = parseIndex(arguments[0]);
     if (!index) {
         return usage(kGalleryExportUsage, "not a set index: '" + arguments[0] + "'");
@@ -290,6 +286,9 @@ int runGalleryExport(ESImageDatabase& store, const std::vector<std::string>& arg
         return fail(kExitFailure, "no stored set at index " + arguments[0]);
     }
     const std::string finalPath = *item->fileNameFor(kFinalPictureFile);
+    if (isSameFile(finalPath, arguments[1])) {
+        return usage(kGalleryExportUsage, arguments[1] + " is the stored picture itself");
+    }
     const auto picture = readJpegFile(finalPath);
     if (!picture) {
         return fail(kExitUnreadableInput, "can't read " + finalPath);

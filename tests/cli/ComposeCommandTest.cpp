@@ -129,6 +129,40 @@ TEST_F(ComposeCommand, BadArgumentsAndInputsGiveDistinctExitCodes) {
     }
 }
 
+TEST_F(ComposeCommand, AnOutputThatIsAlsoAnInputIsRefused) {
+    std::filesystem::create_symlink(dir.path("1.jpg"), dir.path("link.jpg"));
+    const auto before = dir.fileNames();
+    const std::string one = dir.path("1.jpg"), two = dir.path("2.jpg");
+    const std::vector<std::string> cases[] = {
+        {"compose", one, two, "-o", one},
+        {"compose", one, two, "-o", dir.root() + "/./2.jpg"},
+        {"compose", one, two, "-o", dir.path("out.jpg"), "--mask-out", dir.path("link.jpg")},
+        {"effect", "20", one, dir.path("link.jpg")},
+        {"reencode", two, two},
+    };
+    const auto original = std::filesystem::file_size(one);
+    for (const auto& arguments : cases) {
+        const Outcome outcome = runNembrix(dir, arguments);
+        EXPECT_EQ(outcome.exitCode, 2) << arguments.back() << "\n" << outcome.errors;
+        EXPECT_NE(outcome.errors.find("input"), std::string::npos) << outcome.errors;
+    }
+    EXPECT_EQ(std::filesystem::file_size(one), original);
+    EXPECT_EQ(dir.fileNames(), before);
+}
+
+TEST_F(ComposeCommand, APngOutputAndWordsAfterTheEndOfOptions) {
+    // "--" ends the options: a picture may then be named "-o".
+    std::filesystem::copy_file(dir.path("2.jpg"), dir.path("-o"));
+    const Outcome outcome =
+        runNembrix(dir, {"compose", "-o", dir.path("out.png"), "--", dir.path("1.jpg"), "-o"}, {},
+                   {"sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", dir.root()});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const auto png = readPngFile(dir.path("out.png"));
+    ASSERT_TRUE(png);
+    // The pictures are tagged "Right": the PNG, which has no tag, is turned upright.
+    EXPECT_GT(png->pixelHeight(), png->pixelWidth());
+}
+
 TEST_F(ComposeCommand, InterruptAtAnyMomentLeavesNoPartialOutput) {
     const SyntheticScene scene = makeSyntheticScene({960, 720});
     ASSERT_TRUE(writeJpegFile(dir.path("big1.jpg"), scene.picture1, ImageOrientationUp));

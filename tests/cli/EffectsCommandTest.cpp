@@ -36,11 +36,11 @@ TEST(EffectsCommand, ListsTheOfferedEffectsInPickerOrder) {
     ASSERT_EQ(result.exitCode, 0);
     const auto listed = lines(result.output);
     ASSERT_EQ(listed.size(), 24u);
-    EXPECT_EQ(listed[0], "0\t0\tNo effect\t-\t-\t-");
-    EXPECT_EQ(listed[5], "5\t23\tSoft Elegance\t-\t-\t-");
-    EXPECT_EQ(listed[9], "9\t19\tHaze\t-0.2\t0.2\t0.2");
-    EXPECT_EQ(listed[21], "21\t48\tPosterize\t1\t20\t10");
-    EXPECT_EQ(listed[23], "23\t52\tKuwahara\t-\t-\t-");
+    EXPECT_EQ(listed[0], "0\t0\tNo effect\t-\t-\t-\tPassThroughEffect");
+    EXPECT_EQ(listed[5], "5\t23\tSoft Elegance\t-\t-\t-\tSoftEleganceEffect");
+    EXPECT_EQ(listed[9], "9\t19\tHaze\t-0.2\t0.2\t0.2\tHazeEffect");
+    EXPECT_EQ(listed[21], "21\t48\tPosterize\t1\t20\t10\tPosterizeEffect");
+    EXPECT_EQ(listed[23], "23\t52\tKuwahara\t-\t-\t-\tKuwaharaRadius3Effect");
 }
 
 void expectColourNear(const cv::Vec4b& actual, const cv::Vec3b& expected) {

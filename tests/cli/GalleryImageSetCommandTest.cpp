@@ -6,6 +6,7 @@
 #include "ImageProcessing/SyntheticScene.h"
 #include "cli/CliRunner.h"
 #include "common/Paths.h"
+#include "effects/ESEffectsQueue.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESImageDatabase.h"
 
@@ -148,4 +149,40 @@ TEST_F(GalleryImageSetCommand, OptionChoosesThePlacementOfATwoShotSet) {
     cv::add(first, second, sum, cv::noArray(), CV_16U);
     EXPECT_NEAR(cv::mean(sum)[0], 255.0, 8.0);
     EXPECT_GT(cv::norm(first, second, cv::NORM_L1) / static_cast<double>(first.total()), 20.0);
+}
+
+TEST_F(GalleryImageSetCommand, AnEffectWithoutAValueGetsItsDefault) {
+    // Code, stored name or display name; without ":VALUE" the slider's default, as `nembrix
+    // effect` gives it.
+    struct Case {
+        std::vector<std::string> effect;
+        EffectType code;
+        float value;
+    };
+    const Case cases[] = {
+        {{"--effect", "20"}, 20, 1.0f},
+        {{"--effect", "Sepia Tone"}, 20, 1.0f},
+        {{"--effect", "PosterizeEffect"}, 48, 10.0f},
+        {{"--effect", "48:4"}, 48, 4.0f},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"add", dir.path("1.jpg"), dir.path("2.jpg"),
+                                              dir.path("back.jpg")};
+        arguments.insert(arguments.end(), c.effect.begin(), c.effect.end());
+        const auto added = nembrix(arguments);
+        ASSERT_EQ(added.exitCode, 0) << c.effect[1] << " " << added.errors;
+        ESImageDatabase store(home());
+        const auto queue =
+            ESEffectsQueue::queueForItem(*store.getImageAt(index++)->fileNameFor(kEffectQueueFile));
+        EXPECT_EQ(queue->getFilterType(), c.code) << c.effect[1];
+        EXPECT_FLOAT_EQ(queue->getFilterValue(), c.value) << c.effect[1];
+    }
+    // Reopening with a bare code keeps the effect at its default too.
+    ASSERT_EQ(nembrix({"open", "0", "--effect", "SepiaEffect"}).exitCode, 0);
+    ESImageDatabase store(home());
+    EXPECT_FLOAT_EQ(
+        ESEffectsQueue::queueForItem(*store.getImageAt(0)->fileNameFor(kEffectQueueFile))
+            ->getFilterValue(),
+        1.0f);
 }
