@@ -14,7 +14,7 @@ namespace nembrix::cli {
 struct SplitArguments {
     std::vector<std::string> positional;
     std::vector<std::pair<std::string, std::string>> options;  // name, value ("" for flags)
-    std::string error;  // empty when the words are sound
+    std::string error;                                         // empty when the words are sound
 
     bool has(const std::string& name) const;
     // The value of the last `name` given; nullopt when it was not given.

@@ -1,5 +1,7 @@
 #include "cli/Command.h"
 
+#include "cli/ProcessingSupport.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -36,17 +38,6 @@ std::vector<Command> CommandRegistry::all() {
     return commands;
 }
 
-namespace {
-bool quiet = false;
-}  // namespace
-
-bool quietMode() {
-    return quiet;
-}
-void setQuietMode(bool value) {
-    quiet = value;
-}
-
 std::chrono::milliseconds storeWaitLimit() {
     constexpr std::chrono::seconds kDefault{120};
     const char* text = std::getenv("NEMBRIX_LOCK_TIMEOUT");
@@ -62,6 +53,7 @@ std::chrono::milliseconds storeWaitLimit() {
 }
 
 int fail(int code, const std::string& message) {
+    closeProgressLine();
     std::fprintf(stderr, "nembrix: %s\n", message.c_str());
     return code;
 }

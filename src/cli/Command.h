@@ -38,10 +38,6 @@ struct CommandRegistration {
     explicit CommandRegistration(const Command& command) { CommandRegistry::add(command); }
 };
 
-// The global --quiet: the log is silenced and no progress bar is drawn.
-bool quietMode();
-void setQuietMode(bool quiet);
-
 // How long a command waits for a documents directory or a database another process is using:
 // $NEMBRIX_LOCK_TIMEOUT seconds when set, else two minutes.
 std::chrono::milliseconds storeWaitLimit();

@@ -39,10 +39,9 @@ struct ComposeOptions {
 
 // Fills `options`; returns an error message, empty when the arguments are sound.
 std::string parseArguments(const std::vector<std::string>& arguments, ComposeOptions& options) {
-    const auto split =
-        splitArguments(arguments, {"-o", "--mask-out", "--previews-out", "--option",
-                                   "--analysis-resolution"},
-                       {"--quiet"});
+    const auto split = splitArguments(
+        arguments, {"-o", "--mask-out", "--previews-out", "--option", "--analysis-resolution"},
+        {"--quiet"});
     if (!split.error.empty()) {
         return split.error;
     }
@@ -128,6 +127,9 @@ int runCompose(const std::vector<std::string>& arguments) {
         cv::Mat matrix;
     };
     std::vector<Input> inputs(options.inputs.size());
+    auto bar = progressBarForTerminal();
+    std::atomic<int> decoded{0};
+    constexpr float kDecodedShare = 0.1f, kEngineEnd = 0.85f;
     cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i) {
             const auto picture = readPictureFile(options.inputs[i]);
@@ -137,6 +139,8 @@ int runCompose(const std::vector<std::string>& arguments) {
                 inputs[i].orientation = picture->imageOrientation();
                 inputs[i].matrix = capturedMatrix(*picture);
             }
+            showProgress(bar, kDecodedShare * static_cast<float>(++decoded) /
+                                  static_cast<float>(inputs.size()));
         }
     });
     for (size_t i = 0; i < inputs.size(); ++i) {
@@ -155,6 +159,11 @@ int runCompose(const std::vector<std::string>& arguments) {
                                                sizeText(inputs[i].storedSize));
         }
     }
+    std::vector<ImageOrientation> orientations;
+    for (const auto& input : inputs) {
+        orientations.push_back(input.orientation);
+    }
+    warnAboutMixedOrientations(options.inputs, orientations);
     const ImageOrientation orientation = inputs[0].orientation;
     cv::Mat image1 = std::move(inputs[0].matrix);
     cv::Mat image2 = std::move(inputs[1].matrix);
@@ -163,7 +172,9 @@ int runCompose(const std::vector<std::string>& arguments) {
 
     ImageStitcher stitcher;
     stitcher.setAnalysisResolutionOverride(options.analysisResolution);
-    auto bar = progressBarForTerminal(quietMode());
+    if (bar) {
+        bar->setEngineSpan(kDecodedShare, kEngineEnd);
+    }
     // The handler stays installed while the outputs are written: a Ctrl-C then lets the writes
     // that have begun finish, so no file is ever cut short.
     InterruptGuard guard([&stitcher] { stitcher.stopProcessing(); });
@@ -179,20 +190,19 @@ int runCompose(const std::vector<std::string>& arguments) {
                             ? "stopped"
                             : "processing failed");
         }
+        showProgress(bar, 0.9f);
         if (!stitcher.backgroundValid()) {
             // Option 1 shows the placement of preview 1, made with the engine's second mask.
             stitcher.selectOptionMask(options.option == 2 ? 1 : 2);
         }
         result = stitcher.renderWithMask(stitcher.maskFinal());
-        if (bar) {
-            bar->updateProgressFromEngine(1.0f);
-            bar.reset();
-        }
+        showProgress(bar, 0.95f);
         if (result.empty()) {
             return fail(kExitProcessingFailed, "processing failed");
         }
     }
     if (InterruptGuard::interrupted()) {
+        bar.reset();
         return fail(kExitProcessingFailed, "stopped");
     }
     if (!options.maskOutput.empty() && !writePngFile(options.maskOutput, stitcher.maskFinal())) {
@@ -212,6 +222,8 @@ int runCompose(const std::vector<std::string>& arguments) {
     const bool png = hasPngEnding(options.output);
     const bool written = png ? writePngFile(options.output, uprightMatrix(result, orientation))
                              : writeJpegFile(options.output, result, orientation);
+    showProgress(bar, 1.0f);
+    bar.reset();  // ends the bar's line before the result's
     if (!written) {
         return fail(kExitOutputFailed, "can't write " + options.output);
     }

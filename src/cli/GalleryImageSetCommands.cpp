@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <variant>
 
 #include "cli/Arguments.h"
 #include "cli/Command.h"
@@ -144,6 +145,36 @@ int processingFailure(ESCapturedImageSet& set) {
     return fail(kExitProcessingFailed, stopped ? "processing stopped" : "processing failed");
 }
 
+// Shares of the bar: decoding the pictures, then the engine; saving ends it.
+constexpr float kDecodedShare = 0.1f, kEngineEnd = 0.9f;
+
+// The pictures read and reduced as the capture screen does; an exit code when one cannot be read
+// or their sizes differ.
+std::variant<std::vector<Picture>, int> readCaptures(const std::vector<std::string>& inputs,
+                                                     TerminalProgressBar* bar) {
+    std::vector<Picture> pictures;
+    std::vector<ImageOrientation> orientations;
+    for (const auto& input : inputs) {
+        const auto picture = readPictureFile(input);
+        if (!picture) {
+            return fail(kExitUnreadableInput, "can't read " + input);
+        }
+        pictures.push_back(rescaleCapturedPicture(*picture));
+        orientations.push_back(picture->imageOrientation());
+        if (bar) {
+            bar->show(kDecodedShare * static_cast<float>(pictures.size()) /
+                      static_cast<float>(inputs.size()));
+        }
+    }
+    for (const auto& picture : pictures) {
+        if (picture.pixels().size() != pictures[0].pixels().size()) {
+            return fail(kExitSizeMismatch, "the pictures have different sizes");
+        }
+    }
+    warnAboutMixedOrientations(inputs, orientations);
+    return pictures;
+}
+
 }  // namespace
 
 int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& arguments) {
@@ -152,23 +183,15 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
     if (!error.empty()) {
         return usage(kGalleryAddUsage, error);
     }
-    const auto& inputs = request.inputs;
     const int option = request.option;
     const auto& effect = request.effect;
 
-    std::vector<Picture> pictures;
-    for (const auto& input : inputs) {
-        const auto picture = readPictureFile(input);
-        if (!picture) {
-            return fail(kExitUnreadableInput, "can't read " + input);
-        }
-        pictures.push_back(rescaleCapturedPicture(*picture));
+    const auto bar = progressBarForTerminal();
+    auto read = readCaptures(request.inputs, bar.get());
+    if (const int* code = std::get_if<int>(&read)) {
+        return *code;
     }
-    for (const auto& picture : pictures) {
-        if (picture.pixels().size() != pictures[0].pixels().size()) {
-            return fail(kExitSizeMismatch, "the pictures have different sizes");
-        }
-    }
+    auto& pictures = std::get<std::vector<Picture>>(read);
 
     ESCapturedImageSet set(&store);
     set.clear();
@@ -181,7 +204,9 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
     const bool hasBackground = pictures.size() == 3;
     pictures.clear();  // the captures hold the pixels now
 
-    const auto bar = progressBarForTerminal(quietMode());
+    if (bar) {
+        bar->setEngineSpan(kDecodedShare, kEngineEnd);
+    }
     bool written = false;
     const bool processed = runOnQueue(set, [&] {
         written = set.writeTemporaryFiles();
@@ -201,6 +226,7 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
         }
         return renderAndSave(set) == SaveOutcome::Inserted;
     });
+    showProgress(bar, 1.0f);
     if (!saved) {
         // No clear(): the temporary captures stay for another try.
         return fail(kExitOutputFailed,
@@ -236,7 +262,10 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
     }
 
     ESCapturedImageSet set(&store);
-    const auto bar = progressBarForTerminal(quietMode());
+    const auto bar = progressBarForTerminal();
+    if (bar) {
+        bar->setEngineSpan(0.0f, kEngineEnd);
+    }
     if (!runOnQueue(set, [&] { return set.process(*index, bar.get()); })) {
         set.clear();
         return processingFailure(set);
@@ -262,6 +291,7 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
         }
         return renderAndSave(set) == SaveOutcome::Updated;
     });
+    showProgress(bar, 1.0f);
     set.clear();
     if (!saved) {
         return fail(kExitOutputFailed,

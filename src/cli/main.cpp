@@ -25,6 +25,7 @@ void printUsage() {
 int main(int argc, char** argv) {
     std::vector<std::string> arguments;
     bool quiet = false;
+    bool verbose = false;
     // Global options may stand anywhere; everything else goes to the command.
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -41,14 +42,21 @@ int main(int argc, char** argv) {
             setDocumentsDirectoryOverride(home);
         } else if (argument == "--quiet") {
             quiet = true;
+        } else if (argument == "--verbose") {
+            verbose = true;
         } else {
             arguments.push_back(argument);
         }
     }
-    setQuietMode(quiet);
     SqliteDatabase::setBusyTimeout(storeWaitLimit());
-    if (quiet) {
-        setLogSink(std::make_shared<QuietLogSink>());
+    // The system's log goes to its file; --verbose also shows it. What the user must act on is
+    // said on stderr by the commands themselves.
+    auto logFile = std::make_shared<FileLogSink>(joinPath(stateDirectory(), "nembrix.log"));
+    if (verbose && !quiet) {
+        setLogSink(std::make_shared<TeeLogSink>(
+            std::vector<std::shared_ptr<LogSink>>{logFile, std::make_shared<StderrLogSink>()}));
+    } else {
+        setLogSink(logFile);
     }
     if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h" ||
         arguments[0] == "help") {

@@ -8,15 +8,18 @@
 
 namespace nembrix {
 
-// Runs the nembrix executable with `arguments`, isolated from the user's own files: the
-// documents, settings and log folders all lie under `scratch` unless the arguments name another
-// home. `wrapper` (for example {"timeout", "-s", "INT", "5"}) goes in front of the executable.
+// Runs the nembrix executable with `arguments`, isolated from the user's own files: the default
+// documents, settings and log folders lie in a folder of the test process, out of the way of
+// `scratch` (which keeps the command's output). `environment` may name others ("NAME=value").
+// `wrapper` (for example {"timeout", "-s", "INT", "5"}) goes in front of the executable.
 inline CommandOutcome runNembrix(const TempDir& scratch, const std::vector<std::string>& arguments,
                                  const std::vector<std::string>& environment = {},
                                  const std::vector<std::string>& wrapper = {}) {
-    std::vector<std::string> assignments = {
-        "-u", "NEMBRIX_SCREEN", "NEMBRIX_HOME=" + scratch.path("default-home"),
-        "NEMBRIX_CONFIG_HOME=" + scratch.path("config"), "XDG_STATE_HOME=" + scratch.path("state")};
+    static const TempDir isolation;
+    std::vector<std::string> assignments = {"-u", "NEMBRIX_SCREEN",
+                                            "NEMBRIX_HOME=" + isolation.path("default-home"),
+                                            "NEMBRIX_CONFIG_HOME=" + isolation.path("config"),
+                                            "XDG_STATE_HOME=" + isolation.path("state")};
     assignments.insert(assignments.end(), environment.begin(), environment.end());
     std::vector<std::string> words(wrapper.begin(), wrapper.end());
     words.push_back(NEMBRIX_CLI);

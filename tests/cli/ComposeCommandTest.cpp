@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <opencv2/imgproc.hpp>
 
 #include "ImageProcessing/SyntheticScene.h"
@@ -163,6 +164,42 @@ TEST_F(ComposeCommand, APngOutputAndWordsAfterTheEndOfOptions) {
     EXPECT_GT(png->pixelHeight(), png->pixelWidth());
 }
 
+TEST_F(ComposeCommand, TheLogGoesToItsFileAndTheBarToATerminal) {
+    const std::vector<std::string> compose = {"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o",
+                                              dir.path("out.jpg")};
+    const std::string logFile = dir.path("state/nembrix/nembrix.log");
+    const Outcome plain = runNembrix(dir, compose, {"XDG_STATE_HOME=" + dir.path("state")});
+    ASSERT_EQ(plain.exitCode, 0) << plain.errors;
+    EXPECT_EQ(plain.errors, "");
+    std::ifstream stream(logFile);
+    const std::string logged(std::istreambuf_iterator<char>(stream), {});
+    EXPECT_NE(logged.find("updateProgress"), std::string::npos);
+
+    std::vector<std::string> verbose = compose;
+    verbose.insert(verbose.begin(), "--verbose");
+    const Outcome shown = runNembrix(dir, verbose);
+    ASSERT_EQ(shown.exitCode, 0) << shown.errors;
+    EXPECT_NE(shown.errors.find("updateProgress"), std::string::npos);
+
+    // On a terminal the bar is drawn, --quiet or not, from the decoding to the end.
+    if (std::system("command -v script >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no 'script' to give the command a terminal";
+    }
+    std::vector<std::string> quiet = compose;
+    quiet.insert(quiet.begin(), "--quiet");
+    std::string line = std::string("'") + NEMBRIX_CLI + "'";
+    for (const auto& word : quiet) {
+        line += " '" + word + "'";
+    }
+    const Outcome onTerminal =
+        runCommand("script", {"-qec", line, "/dev/null"}, dir.root(),
+                   {"XDG_STATE_HOME=" + dir.path("state"), "NEMBRIX_HOME=" + dir.path("home")});
+    ASSERT_EQ(onTerminal.exitCode, 0) << onTerminal.output;
+    EXPECT_NE(onTerminal.output.find("]   5%"), std::string::npos) << onTerminal.output;
+    EXPECT_NE(onTerminal.output.find("] 100%"), std::string::npos) << onTerminal.output;
+    EXPECT_EQ(onTerminal.output.find("updateProgress"), std::string::npos);
+}
+
 TEST_F(ComposeCommand, InterruptAtAnyMomentLeavesNoPartialOutput) {
     const SyntheticScene scene = makeSyntheticScene({960, 720});
     ASSERT_TRUE(writeJpegFile(dir.path("big1.jpg"), scene.picture1, ImageOrientationUp));
@@ -213,8 +250,8 @@ TEST_F(ComposeCommand, OddPicturesGiveASoundResult) {
     for (const auto& c : cases) {
         ASSERT_TRUE(writeJpegFile(dir.path("a.jpg"), c.picture, ImageOrientationUp));
         const std::string out = dir.path("out.jpg");
-        const Outcome outcome = runNembrix(
-            dir, {"compose", dir.path("a.jpg"), dir.path("a.jpg"), dir.path("a.jpg"), "-o", out});
+        const Outcome outcome = runNembrix(dir, {"--verbose", "compose", dir.path("a.jpg"),
+                                                 dir.path("a.jpg"), dir.path("a.jpg"), "-o", out});
         ASSERT_EQ(outcome.exitCode, 0) << c.name << "\n" << outcome.errors.substr(0, 2000);
         const auto photo = readJpegFile(out);
         ASSERT_TRUE(photo) << c.name;
