@@ -58,6 +58,19 @@ int fail(int code, const std::string& message) {
     return code;
 }
 
+void printHelp(const Command& command) {
+    std::printf("usage: nembrix %s\n\n%s\n", command.usage, command.help);
+    std::printf(
+        "exit codes:\n"
+        "  0  done\n"
+        "  1  any other failure (no such set, a busy or unreadable store, ...)\n"
+        "  2  wrong arguments\n"
+        "  3  an input picture or file cannot be read\n"
+        "  4  the pictures have different sizes\n"
+        "  5  processing failed or was stopped (Ctrl-C)\n"
+        "  6  the result could not be written (nothing partial is left behind)\n");
+}
+
 int usageError(const Command& command, const std::string& message) {
     if (!message.empty()) {
         std::fprintf(stderr, "nembrix: %s\n", message.c_str());

@@ -23,6 +23,7 @@ struct Command {
     const char* name;
     const char* usage;  // one line, after "nembrix "
     CommandFunction run;
+    const char* help;  // what it does and its options, one or more lines ending in "\n"
 };
 
 // Commands register themselves from their own source file:
@@ -44,6 +45,9 @@ std::chrono::milliseconds storeWaitLimit();
 
 // Prints "nembrix: <message>" on stderr and returns `code`.
 int fail(int code, const std::string& message);
+
+// Prints the command's usage, help and the exit codes on stdout.
+void printHelp(const Command& command);
 
 // Prints the command's usage line on stderr and returns kExitUsage.
 int usageError(const Command& command, const std::string& message = {});

@@ -25,8 +25,21 @@ int runCompose(const std::vector<std::string>& arguments);
 const CommandRegistration registration{
     {"compose",
      "compose PICTURE1 PICTURE2 [BACKGROUND] -o OUT.jpg [--option 1|2] [--mask-out MASK.png] "
-     "[--previews-out PREFIX] [--analysis-resolution 500|1000] [--quiet]",
-     &runCompose}};
+     "[--previews-out PREFIX] [--analysis-resolution 500|1000]",
+     &runCompose,
+     "Composes one photo in which the subject appears twice. PICTURE1 and PICTURE2 show the\n"
+     "subject in two places, BACKGROUND the empty scene; all three from one place, of one size.\n"
+     "Pictures are halved until no side is above 2000 pixels, as the camera screen does. The\n"
+     "photo is cropped to the area every aligned picture covers, so it may be a little smaller.\n"
+     "\n"
+     "  -o OUT.jpg        the photo: a JPEG with the first picture's orientation tag, or a PNG\n"
+     "                    turned upright when OUT ends in .png; never one of the inputs\n"
+     "  --option 1|2      without a background: which of the two placements (default 1)\n"
+     "  --mask-out M.png  also write the blend mask (255 shows picture 2, 0 picture 1)\n"
+     "  --previews-out P  also write both placements as Poption1.jpg and Poption2.jpg\n"
+     "  --analysis-resolution 500|1000\n"
+     "                    the longer side the analysis works at (default: the hardware model's)\n"
+     "  --                ends the options: later words are pictures even if they start with -\n"}};
 
 struct ComposeOptions {
     std::vector<std::string> inputs;
@@ -40,13 +53,12 @@ struct ComposeOptions {
 // Fills `options`; returns an error message, empty when the arguments are sound.
 std::string parseArguments(const std::vector<std::string>& arguments, ComposeOptions& options) {
     const auto split = splitArguments(
-        arguments, {"-o", "--mask-out", "--previews-out", "--option", "--analysis-resolution"},
-        {"--quiet"});
+        arguments, {"-o", "--mask-out", "--previews-out", "--option", "--analysis-resolution"});
     if (!split.error.empty()) {
         return split.error;
     }
     for (const auto& [name, value] : split.options) {
-        if (value.empty() && name != "--quiet") {
+        if (value.empty()) {
             return name + " needs a value";
         }
     }

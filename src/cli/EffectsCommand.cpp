@@ -29,9 +29,19 @@ int runEffects(const std::vector<std::string>& arguments);
 // as a lossless PNG of the stored pixels instead, for checking exact values (PNG has no tag).
 int runEffect(const std::vector<std::string>& arguments);
 
-const CommandRegistration listRegistration{{"effects", "effects", &runEffects}};
+const CommandRegistration listRegistration{
+    {"effects", "effects", &runEffects,
+     "Lists the effects offered, in the picker's order, one per line, tab-separated: position,\n"
+     "code, display name, slider minimum, maximum and default ('-' without a slider), stored\n"
+     "name. Any of code, stored name or display name names an effect elsewhere.\n"}};
 const CommandRegistration applyRegistration{
-    {"effect", "effect CODE|STOREDNAME IN OUT.jpg [--value V]", &runEffect}};
+    {"effect", "effect EFFECT IN OUT.jpg [--value V]", &runEffect,
+     "Applies one effect to a picture. EFFECT is a code, a stored name or a display name (see\n"
+     "'nembrix effects'; quote names with spaces).\n"
+     "\n"
+     "  --value V   the effect's strength; default: its slider's default\n"
+     "  OUT.jpg     a JPEG with IN's orientation tag, or a lossless PNG of the stored pixels\n"
+     "              when OUT ends in .png (PNG has no tag); never IN itself\n"}};
 
 std::string sliderNumber(float value) {
     char text[32];

@@ -55,7 +55,28 @@ const char* galleryUsage() {
     return usage.c_str();
 }
 
-const CommandRegistration registration{{"gallery", galleryUsage(), &runGallery}};
+const CommandRegistration registration{
+    {"gallery", galleryUsage(), &runGallery,
+     "The stored sets in the documents folder (see --home).\n"
+     "\n"
+     "INDEX is a set's position in 'gallery list', 0 the oldest; deleting a set moves the later\n"
+     "ones down by one.\n"
+     "\n"
+     "  list              one line per set: index, key, base name, the kinds of file it has\n"
+     "  add P1 P2 [BACK]  makes and stores a new set, as the camera screen does; prints its index\n"
+     "      --option 1|2          without a background: which placement (default 1)\n"
+     "      --effect EFFECT[:V]   an effect (code, stored or display name) at V, else its default\n"
+     "  open INDEX        reprocesses a stored set from its files and saves it again\n"
+     "      --effect EFFECT[:V]   a new effect; --no-effect removes it\n"
+     "      --mask MASK.png       a new blend mask of the set's full size\n"
+     "      --recalculate         recomputes the blend mask from the analysis\n"
+     "  delete INDEX...   deletes sets with their files (the effect file stays)\n"
+     "  thumbnails INDEX  remakes a set's two thumbnails\n"
+     "  export INDEX OUT.jpg  writes a set's photo turned upright\n"
+     "\n"
+     "Commands that change the folder (add, open, delete, thumbnails) take turns: one waits for\n"
+     "another, saying so, for up to $NEMBRIX_LOCK_TIMEOUT seconds (default 120), then gives up.\n"
+     "A failed save stores nothing.\n"}};
 
 int gallerySubcommandUsage(const GallerySubcommand& subcommand, const std::string& message = {}) {
     if (!message.empty()) {
@@ -122,11 +143,16 @@ std::string existingFileKinds(const ESImageDatabaseItem& item) {
     return kinds.empty() ? "-" : kinds;
 }
 
-// One line per set: index, key, base name, the kinds of its files that exist (tab-separated).
+// Two header lines starting with "#", then one line per set: index, key, base name, the kinds of
+// its files that exist (tab-separated).
 int runList(ESImageDatabase& store, const std::vector<std::string>& arguments) {
     if (!arguments.empty()) {
         return gallerySubcommandUsage(subcommandNamed("list"));
     }
+    std::printf(
+        "# index\tkey\tbase name\tfiles present\n"
+        "# files: 1 first picture, 2 second picture, 3 background, 4 mask 1, 5 mask 2, 6 blend "
+        "mask, 7 homographies, 8 photo, 9 portrait thumbnail, 10 landscape thumbnail, 11 effect\n");
     const int count = store.getNumImages();
     for (int index = 0; index < count; ++index) {
         const auto item = store.getImageAt(index);

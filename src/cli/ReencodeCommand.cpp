@@ -13,7 +13,9 @@ namespace {
 // the same stored pixels.
 int runReencode(const std::vector<std::string>& arguments);
 
-const CommandRegistration registration{{"reencode", "reencode IN OUT.jpg", &runReencode}};
+const CommandRegistration registration{
+    {"reencode", "reencode IN OUT.jpg", &runReencode,
+     "Writes IN again as a JPEG at quality 100 with the same pixels and orientation tag.\n"}};
 
 int runReencode(const std::vector<std::string>& words) {
     const Command& self = *CommandRegistry::find("reencode");

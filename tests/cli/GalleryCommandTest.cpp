@@ -24,11 +24,14 @@ CommandOutcome runGallery(const TempDir& temp, const std::string& home,
     return runNembrix(temp, words);
 }
 
+// The lines of `text`, without header lines ("#...").
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream stream(text);
     for (std::string line; std::getline(stream, line);) {
-        result.push_back(line);
+        if (line.rfind('#', 0) != 0) {
+            result.push_back(line);
+        }
     }
     return result;
 }
@@ -61,6 +64,10 @@ class GalleryCommandTest : public ::testing::Test {
 TEST_F(GalleryCommandTest, ListShowsIndexKeyBaseNameAndExistingFiles) {
     const auto result = runGallery(temp_, home(), "list");
     EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output.rfind("# index\tkey\tbase name\tfiles present\n# files: 1 first", 0),
+              0u)
+        << result.output;
+    EXPECT_NE(result.output.find("8 photo"), std::string::npos);
     EXPECT_EQ(lines(result.output), (std::vector<std::string>{
                                         "0\t1\timage1_\t1,2,3,4,5,6,7,8,9,10,11",
                                         "1\t2\timage2_\t1,2,8",
