@@ -200,6 +200,18 @@ TEST_F(ComposeCommand, TheLogGoesToItsFileAndTheBarToATerminal) {
     EXPECT_EQ(onTerminal.output.find("updateProgress"), std::string::npos);
 }
 
+TEST_F(ComposeCommand, MixedOrientationTagsGiveOneWarning) {
+    const auto picture = readJpegFile(dir.path("2.jpg"));
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(writeJpegFile(dir.path("2up.jpg"), picture->pixels(), ImageOrientationUp));
+    const Outcome outcome = runNembrix(dir, {"compose", dir.path("1.jpg"), dir.path("2up.jpg"),
+                                             dir.path("back.jpg"), "-o", dir.path("out.jpg")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors, "nembrix: warning: the pictures carry different orientation tags (" +
+                                  dir.path("1.jpg") + " Right, " + dir.path("2up.jpg") + " Up, " +
+                                  dir.path("back.jpg") + " Right); the first picture's is used\n");
+}
+
 TEST_F(ComposeCommand, InterruptAtAnyMomentLeavesNoPartialOutput) {
     const SyntheticScene scene = makeSyntheticScene({960, 720});
     ASSERT_TRUE(writeJpegFile(dir.path("big1.jpg"), scene.picture1, ImageOrientationUp));
