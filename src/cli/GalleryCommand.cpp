@@ -39,6 +39,7 @@ constexpr GallerySubcommand kSubcommands[] = {
     {"add", kGalleryAddUsage, &runGalleryAdd, true},
     {"open", kGalleryOpenUsage, &runGalleryOpen, true},
     {"export", kGalleryExportUsage, &runGalleryExport, false},
+    {"check", kGalleryCheckUsage, &runGalleryCheck, false},
 };
 
 int runGallery(const std::vector<std::string>& arguments);
@@ -73,6 +74,9 @@ const CommandRegistration registration{
      "  delete INDEX...   deletes sets with their files (the effect file stays)\n"
      "  thumbnails INDEX  remakes a set's two thumbnails\n"
      "  export INDEX OUT.jpg  writes a set's photo turned upright\n"
+     "  check             tells whether every set is whole (its files of one set, its photo\n"
+     "                    rendered again from them) and lists files left over; --files-only\n"
+     "                    skips the rendering\n"
      "\n"
      "Commands that change the folder (add, open, delete, thumbnails) take turns: one waits for\n"
      "another, saying so, for up to $NEMBRIX_LOCK_TIMEOUT seconds (default 120), then gives up.\n"

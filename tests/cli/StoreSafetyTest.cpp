@@ -114,6 +114,34 @@ TEST_F(StoreSafety, TwoAddsAtOnceEachStoreTheirOwnSet) {
     expectEverySetWhole();
 }
 
+TEST_F(StoreSafety, CheckFindsSetsThatAreNotWholeAndLeftOverFiles) {
+    ASSERT_EQ(runNembrix(dir, addSet("a")).exitCode, 0);
+    ASSERT_EQ(runNembrix(dir, addSet("b")).exitCode, 0);
+    const auto whole = runNembrix(dir, gallery({"check"}));
+    EXPECT_EQ(whole.exitCode, 0) << whole.output << whole.errors;
+    EXPECT_EQ(whole.output,
+              "0\timage1_\twhole\n1\timage2_\twhole\n"
+              "# sets: 2, not whole: 0, files left over: 0\n");
+
+    // Set 0 gets set 1's first picture; set 1's photo is turned over; a file of no set appears.
+    std::filesystem::copy_file(home() + "/image2_1.jpg", home() + "/image1_1.jpg",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto photo = readJpegFile(home() + "/image2_final.jpg");
+    ASSERT_TRUE(photo);
+    cv::Mat turned;
+    cv::flip(photo->pixels(), turned, -1);
+    ASSERT_TRUE(writeJpegFile(home() + "/image2_final.jpg", Picture(turned, ImageOrientationUp)));
+    ASSERT_TRUE(writeFileAtomically(home() + "/image7_mask1.jpg", std::string("x")));
+    const auto broken = runNembrix(dir, gallery({"check"}));
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.output.find("0\timage1_\tsecond picture 320x240, first 256x192"),
+              std::string::npos)
+        << broken.output;
+    EXPECT_NE(broken.output.find("1\timage2_\treopened, its photo differs"), std::string::npos)
+        << broken.output;
+    EXPECT_NE(broken.output.find("left over\timage7_mask1.jpg"), std::string::npos);
+}
+
 TEST_F(StoreSafety, ABusyDirectoryOrDatabaseIsWaitedForThenAnError) {
     ASSERT_EQ(runNembrix(dir, addSet("a")).exitCode, 0);
     const std::vector<std::string> shortWait = {"NEMBRIX_LOCK_TIMEOUT=0.3"};
