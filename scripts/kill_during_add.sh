@@ -20,6 +20,7 @@ done
 listed=0
 incomplete=0
 while IFS=$'\t' read -r index _key base kinds; do
+    [[ "$index" == \#* ]] && continue  # header lines
     listed=$((listed + 1))
     for kind in 6 7 8; do
         case ",$kinds," in
