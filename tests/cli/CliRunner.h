@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,28 @@ inline CommandOutcome runNembrix(const TempDir& scratch, const std::vector<std::
     const std::string executable = words.front();
     words.erase(words.begin());
     return runCommand(executable, words, scratch.root(), assignments);
+}
+
+// The words of `text`, split at spaces (for arguments without spaces in them).
+inline std::vector<std::string> wordsOf(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream stream(text);
+    for (std::string word; stream >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The lines of a command's output, without header lines ("#...").
+inline std::vector<std::string> outputLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.rfind('#', 0) != 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
 }
 
 }  // namespace nembrix

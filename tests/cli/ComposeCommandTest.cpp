@@ -9,6 +9,7 @@
 
 #include "ImageProcessing/SyntheticScene.h"
 #include "cli/CliRunner.h"
+#include "cli/ScenePictures.h"
 #include "imageio/JpegCodec.h"
 #include "imageio/PngCodec.h"
 
@@ -20,10 +21,7 @@ using Outcome = CommandOutcome;
 class ComposeCommand : public ::testing::Test {
   protected:
     void SetUp() override {
-        const SyntheticScene scene = makeSyntheticScene({240, 180});
-        ASSERT_TRUE(writeJpegFile(dir.path("1.jpg"), scene.picture1, ImageOrientationRight));
-        ASSERT_TRUE(writeJpegFile(dir.path("2.jpg"), scene.picture2, ImageOrientationRight));
-        ASSERT_TRUE(writeJpegFile(dir.path("back.jpg"), scene.background, ImageOrientationRight));
+        ASSERT_TRUE(writeScenePictures(dir, {240, 180}, ImageOrientationRight));
     }
     std::vector<std::string> outputFiles() const {
         std::vector<std::string> names;

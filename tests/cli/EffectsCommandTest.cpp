@@ -13,28 +13,14 @@ namespace {
 
 // `nembrix ARGUMENTS`, the words split at spaces.
 CommandOutcome runCli(const TempDir& dir, const std::string& arguments) {
-    std::vector<std::string> words;
-    std::istringstream stream(arguments);
-    for (std::string word; stream >> word;) {
-        words.push_back(word);
-    }
-    return runNembrix(dir, words);
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        out.push_back(line);
-    }
-    return out;
+    return runNembrix(dir, wordsOf(arguments));
 }
 
 TEST(EffectsCommand, ListsTheOfferedEffectsInPickerOrder) {
     TempDir dir;
     const CommandOutcome result = runCli(dir, "effects");
     ASSERT_EQ(result.exitCode, 0);
-    const auto listed = lines(result.output);
+    const auto listed = outputLines(result.output);
     ASSERT_EQ(listed.size(), 24u);
     EXPECT_EQ(listed[0], "0\t0\tNo effect\t-\t-\t-\tPassThroughEffect");
     EXPECT_EQ(listed[5], "5\t23\tSoft Elegance\t-\t-\t-\tSoftEleganceEffect");

@@ -5,6 +5,7 @@
 
 #include "ImageProcessing/SyntheticScene.h"
 #include "cli/CliRunner.h"
+#include "cli/ScenePictures.h"
 #include "common/Paths.h"
 #include "effects/ESEffectsQueue.h"
 #include "imageio/JpegCodec.h"
@@ -17,10 +18,7 @@ namespace {
 class GalleryImageSetCommand : public ::testing::Test {
   protected:
     void SetUp() override {
-        const SyntheticScene scene = makeSyntheticScene({320, 240});
-        ASSERT_TRUE(writeJpegFile(dir.path("1.jpg"), scene.picture1, ImageOrientationRight));
-        ASSERT_TRUE(writeJpegFile(dir.path("2.jpg"), scene.picture2, ImageOrientationRight));
-        ASSERT_TRUE(writeJpegFile(dir.path("back.jpg"), scene.background, ImageOrientationRight));
+        ASSERT_TRUE(writeScenePictures(dir, {320, 240}, ImageOrientationRight));
         makeDirectories(home());
     }
 

@@ -8,6 +8,7 @@
 
 #include "ImageProcessing/SyntheticScene.h"
 #include "cli/CliRunner.h"
+#include "cli/ScenePictures.h"
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "imageio/JpegCodec.h"
@@ -33,15 +34,8 @@ class StoreSafety : public ::testing::Test {
   protected:
     void SetUp() override {
         // Two sets of different sizes, so a capture that lands in the wrong set shows.
-        for (const auto& [prefix, size] :
-             {std::pair{"a", cv::Size(320, 240)}, std::pair{"b", cv::Size(256, 192)}}) {
-            const SyntheticScene scene = makeSyntheticScene(size);
-            const std::string p = prefix;
-            ASSERT_TRUE(writeJpegFile(dir.path(p + "1.jpg"), scene.picture1, ImageOrientationUp));
-            ASSERT_TRUE(writeJpegFile(dir.path(p + "2.jpg"), scene.picture2, ImageOrientationUp));
-            ASSERT_TRUE(
-                writeJpegFile(dir.path(p + "back.jpg"), scene.background, ImageOrientationUp));
-        }
+        ASSERT_TRUE(writeScenePictures(dir, {320, 240}, ImageOrientationUp, "a"));
+        ASSERT_TRUE(writeScenePictures(dir, {256, 192}, ImageOrientationUp, "b"));
         makeDirectories(home());
     }
 
