@@ -7,6 +7,7 @@
 #include "app/ESLabeledSlider.h"
 #include "app/ESTheme.h"
 #include "app/ESTwoStateView.h"
+#include "app/SnapshotCatalogue.h"
 #include "common/Log.h"
 #include "platform/Bars.h"
 #include "platform/Renderer.h"
@@ -138,6 +139,12 @@ bool writeWidgetsSnapshot(const std::string& name, const std::string& path) {
     screen.sheet->close();
     RunLoop::main().advance(0.3);
     return written;
+}
+
+void addWidgetsSnapshots(SnapshotCatalogue& catalogue) {
+    for (const char* name : {"widgets", "widgets-landscape"})
+        catalogue.add(name,
+                      [name](const std::string& path) { return writeWidgetsSnapshot(name, path); });
 }
 
 }  // namespace nembrix

@@ -24,4 +24,8 @@ WidgetsScreen makeWidgetsScreen(bool landscape);
 // False (with a log line) for an unknown name or an unwritable file.
 bool writeWidgetsSnapshot(const std::string& name, const std::string& path);
 
+class SnapshotCatalogue;
+// Adds "widgets" and "widgets-landscape".
+void addWidgetsSnapshots(SnapshotCatalogue& catalogue);
+
 }  // namespace nembrix

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/ESActionSheet.h"
+#include "app/SnapshotCatalogue.h"
 #include "app/WidgetsSnapshot.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlWindowBackend.h"
@@ -10,11 +11,21 @@
 using namespace nembrix;
 
 namespace {
+// Every screen folder adds its named states here.
+SnapshotCatalogue makeSnapshotCatalogue() {
+    SnapshotCatalogue catalogue;
+    addWidgetsSnapshots(catalogue);
+    return catalogue;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: nembrix-app --snapshot NAME OUT.png\n"
+                 "       nembrix-app --snapshot list\n"
                  "       nembrix-app --window NAME\n"
-                 "  NAME: widgets (320x568 points at scale 2) or widgets-landscape\n");
+                 "  --snapshot draws a named screen state headless (portrait states are\n"
+                 "  640x1136 pixels, landscape ones 1136x640); list prints the names.\n"
+                 "  --window shows widgets or widgets-landscape in a desktop window.\n");
     return 2;
 }
 
@@ -35,17 +46,33 @@ int showInWindow(const std::string& name) {
     screen.sheet->close();
     return 0;
 }
+
+int snapshot(int argc, char** argv) {
+    const SnapshotCatalogue catalogue = makeSnapshotCatalogue();
+    if (argc == 3 && std::strcmp(argv[2], "list") == 0) {
+        for (const auto& name : catalogue.names())
+            std::printf("%s\n", name.c_str());
+        return 0;
+    }
+    if (argc != 4)
+        return usage();
+    if (!catalogue.contains(argv[2])) {
+        std::fprintf(stderr, "nembrix-app: no snapshot named \"%s\" (see --snapshot list)\n",
+                     argv[2]);
+        return 2;
+    }
+    // Snapshots run on the virtual clock so animations can be run to their end at once.
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    if (!catalogue.write(argv[2], argv[3]))
+        return 1;
+    std::printf("%s\n", argv[3]);
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--snapshot") == 0) {
-        // Snapshots run on the virtual clock so animations can be run to their end at once.
-        RunLoop::reset(RunLoop::ClockKind::Virtual);
-        if (!writeWidgetsSnapshot(argv[2], argv[3]))
-            return 1;
-        std::printf("%s\n", argv[3]);
-        return 0;
-    }
+    if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0)
+        return snapshot(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--window") == 0)
         return showInWindow(argv[2]);
     return usage();
