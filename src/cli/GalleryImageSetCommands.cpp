@@ -183,9 +183,6 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
     if (!error.empty()) {
         return usage(kGalleryAddUsage, error);
     }
-    const int option = request.option;
-    const auto& effect = request.effect;
-
     const auto bar = progressBarForTerminal();
     auto read = readCaptures(request.inputs, bar.get());
     if (const int* code = std::get_if<int>(&read)) {
@@ -219,10 +216,10 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
     }
     const bool saved = runOnQueue(set, [&] {
         if (!hasBackground) {
-            option == 2 ? set.selectOptionMask2() : set.selectOptionMask1();
+            request.option == 2 ? set.selectOptionMask2() : set.selectOptionMask1();
         }
-        if (effect) {
-            applyEffect(set, *effect);
+        if (request.effect) {
+            applyEffect(set, *request.effect);
         }
         return renderAndSave(set) == SaveOutcome::Inserted;
     });
@@ -244,19 +241,14 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
     if (!error.empty()) {
         return usage(kGalleryOpenUsage, error);
     }
-    const auto index = &request.index;
-    const auto& maskPath = request.maskPath;
-    const auto& effect = request.effect;
-    const bool noEffect = request.noEffect;
-    const bool recalculate = request.recalculate;
-    if (*index >= store.getNumImages()) {
-        return fail(kExitFailure, "no stored set at index " + std::to_string(*index));
+    if (request.index >= store.getNumImages()) {
+        return fail(kExitFailure, "no stored set at index " + std::to_string(request.index));
     }
     cv::Mat mask;
-    if (!maskPath.empty()) {
-        const auto picture = readPictureFile(maskPath);
+    if (!request.maskPath.empty()) {
+        const auto picture = readPictureFile(request.maskPath);
         if (!picture) {
-            return fail(kExitUnreadableInput, "can't read " + maskPath);
+            return fail(kExitUnreadableInput, "can't read " + request.maskPath);
         }
         mask = picture->CVGrayscaleMat();
     }
@@ -266,28 +258,29 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
     if (bar) {
         bar->setEngineSpan(0.0f, kEngineEnd);
     }
-    if (!runOnQueue(set, [&] { return set.process(*index, bar.get()); })) {
+    if (!runOnQueue(set, [&] { return set.process(request.index, bar.get()); })) {
         set.clear();
         return processingFailure(set);
     }
-    if (!mask.empty() && mask.size() != set.getProcessedImage1().size()) {
+    const cv::Size setSize = set.getProcessedImage1().size();
+    if (!mask.empty() && mask.size() != setSize) {
         set.clear();
         return fail(kExitSizeMismatch, "the mask is " + std::to_string(mask.cols) + "x" +
                                            std::to_string(mask.rows) + ", the set " +
-                                           std::to_string(set.getProcessedImage1().cols) + "x" +
-                                           std::to_string(set.getProcessedImage1().rows));
+                                           std::to_string(setSize.width) + "x" +
+                                           std::to_string(setSize.height));
     }
     const bool saved = runOnQueue(set, [&] {
-        if (recalculate) {
+        if (request.recalculate) {
             set.recalculate();
         }
         if (!mask.empty()) {
             set.getFinalMask() = mask;
         }
-        if (noEffect) {
+        if (request.noEffect) {
             set.setEffectsQueue(std::make_shared<ESEffectsQueue>());
-        } else if (effect) {
-            applyEffect(set, *effect);
+        } else if (request.effect) {
+            applyEffect(set, *request.effect);
         }
         return renderAndSave(set) == SaveOutcome::Updated;
     });
@@ -297,7 +290,7 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
         return fail(kExitOutputFailed,
                     "the set could not be saved (is the disk full?); its files are as before");
     }
-    std::printf("%d\n", *index);
+    std::printf("%d\n", request.index);
     return kExitOk;
 }
 
