@@ -80,6 +80,12 @@ TEST_F(EffectCommandTest, InvertAndPosterizeByStoredName) {
                   .exitCode,
               0);
     expectColourNear(readOutput().pixels().at<cv::Vec4b>(4, 4), {0, 0, 255});
+
+    // A display name, in any letter case, names the effect too.
+    const auto byDisplayName =
+        runNembrix(dir_, {"effect", "color invert", in, dir_.path("out.jpg")});
+    ASSERT_EQ(byDisplayName.exitCode, 0) << byDisplayName.errors;
+    expectColourNear(readOutput().pixels().at<cv::Vec4b>(4, 4), {245, 155, 55});
 }
 
 TEST_F(EffectCommandTest, BadArgumentsAreRefused) {
