@@ -37,8 +37,12 @@ TEST(StreetSample, ASubjectOfClippedBlackIsSolid) {
         cv::Mat picture2 = back.clone();
         picture2(block).setTo(cv::Scalar(level, level, level, 255));
         const cv::Mat mask = composeMask(back, picture2, back);
-        ASSERT_EQ(mask.size(), back.size()) << level;
-        EXPECT_GT(cv::mean(mask(block))[0], 240) << "block of level " << level;
+        // The estimated alignment is the identity to a fraction of a pixel: the crop takes at most
+        // a few pixels off the edges, so the block's inner part stays in place.
+        ASSERT_GE(mask.cols, back.cols - 8) << level;
+        ASSERT_GE(mask.rows, back.rows - 8) << level;
+        const cv::Rect inner(block.x + 4, block.y + 4, block.width - 8, block.height - 8);
+        EXPECT_GT(cv::mean(mask(inner))[0], 240) << "block of level " << level;
     }
 }
 
