@@ -63,8 +63,10 @@ class ImageStitcher {
 
     // Builds the final mask (full size, cropped), warps and crops the full pictures once (when
     // fullRun), makes the option previews and prepares the full-size blender. Called with 150 and
-    // true after process, with 150 and false to recompute the mask of a processed set.
-    bool finalizeProcessing(float maskBlendingFactor, bool fullRun);
+    // true after process, with 150 and false to recompute the mask of a processed set. ctx
+    // receives its progress steps (0.90 to 0.99; may be null). False when a stop was requested.
+    bool finalizeProcessing(float maskBlendingFactor, bool fullRun,
+                            ProgressReceiver* ctx = nullptr);
 
     // The full-size result (8-bit RGB) for a mask of the cropped full pictures' size; empty (with
     // a log line) when the engine is not finalized or the mask does not fit. Render buffers are
@@ -133,6 +135,9 @@ class ImageStitcher {
     void logHomographies(const HomographyPair& full) const;
     void warpAnalysisImages();
     bool warpFullImages();
+
+    // Composition (ImageStitcherComposition.cpp): finalizeProcessing with its receiver set.
+    bool finalize(float maskBlendingFactor, bool fullRun);
 
     // Masks (ImageStitcherMasks.cpp).
     bool computeDifferenceMasks();

@@ -93,7 +93,7 @@ class ImageStitcherScene : public ::testing::Test {
         const cv::Mat background = withBackground ? scene.background : cv::Mat();
         return stitcher.process(receiver, background, scene.picture1, scene.picture2, cv::Mat(),
                                 cv::Mat(), false) &&
-               stitcher.finalizeProcessing(150.0f, true);
+               stitcher.finalizeProcessing(150.0f, true, receiver);
     }
 
     SyntheticScene scene = makeSyntheticScene();
@@ -117,11 +117,15 @@ TEST_F(ImageStitcherScene, BackgroundModeShowsBothSubjects) {
     EXPECT_EQ(stitcher.maskFinal().size(), result.size());
     expectBothSubjects(result, scene);
 
-    EXPECT_TRUE(progress.reported(0.05f));
-    EXPECT_TRUE(progress.reported(0.35f));
-    EXPECT_TRUE(std::is_sorted(progress.fractions.begin(), progress.fractions.end()));
-    // finalizeProcessing has no receiver: its steps are only logged.
-    EXPECT_FLOAT_EQ(progress.fractions.back(), 0.85f);
+    // Every stage reports, each picture's detection and description on its own, and the
+    // final steps reach the receiver too.
+    const std::vector<float> expected{0.05f, 0.10f, 0.15f, 0.35f, 0.40f, 0.45f, 0.50f,
+                                      0.60f, 0.65f, 0.70f, 0.75f, 0.80f, 0.85f, 0.90f,
+                                      0.91f, 0.92f, 0.93f, 0.95f, 0.98f, 0.99f};
+    ASSERT_EQ(progress.fractions.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_FLOAT_EQ(progress.fractions[i], expected[i]) << i;
+    }
 }
 
 TEST_F(ImageStitcherScene, TwoShotModeOptionOneShowsBothSubjects) {
