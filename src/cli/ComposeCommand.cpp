@@ -177,10 +177,9 @@ int runCompose(const std::vector<std::string>& arguments) {
                              cv::Mat(), cv::Mat(), areCoordinatesSwapped(orientation));
         if (!processed || !stitcher.finalizeProcessing(150.0f, true, bar.get())) {
             bar.reset();
-            return fail(kExitProcessingFailed,
-                        stitcher.wasStopped() || InterruptGuard::interrupted()
-                            ? "stopped"
-                            : "processing failed");
+            return fail(kExitProcessingFailed, stitcher.wasStopped() || InterruptGuard::interrupted()
+                                                   ? "stopped"
+                                                   : "processing failed");
         }
         if (!stitcher.backgroundValid()) {
             // Option 1 shows the placement of preview 1, made with the engine's second mask.
