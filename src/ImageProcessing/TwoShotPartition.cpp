@@ -63,22 +63,45 @@ double distanceBetween(const cv::Point2d& a, const cv::Point2d& b) {
     return cv::norm(a - b);
 }
 
+// OpenCV numbers the regions as its block-wise scan meets them (two rows at a time, so a region
+// starting a row lower but more to the left may come first): the numbers of the rows-then-
+// columns scan instead, as new[old].
+std::vector<int> rasterOrder(const cv::Mat& labels, int count) {
+    std::vector<int> order(count, 0);
+    int next = 1;
+    for (int y = 0; y < labels.rows && next < count; ++y) {
+        const int* row = labels.ptr<int>(y);
+        for (int x = 0; x < labels.cols; ++x) {
+            if (row[x] != 0 && order[row[x]] == 0) {
+                order[row[x]] = next++;
+            }
+        }
+    }
+    return order;
+}
+
 }  // namespace
 
 std::vector<Blob> labelBlobs(const cv::Mat& mask, cv::Mat& labels) {
     cv::Mat stats, centroids;
     const int count =
         cv::connectedComponentsWithStats(mask != 0, labels, stats, centroids, 8, CV_32S);
-    std::vector<Blob> blobs;
+    const std::vector<int> order = rasterOrder(labels, count);
+    for (int y = 0; y < labels.rows; ++y) {
+        int* row = labels.ptr<int>(y);
+        for (int x = 0; x < labels.cols; ++x) {
+            row[x] = order[row[x]];
+        }
+    }
+    std::vector<Blob> blobs(count > 0 ? count - 1 : 0);
     for (int label = 1; label < count; ++label) {
-        Blob blob;
-        blob.label = label;
+        Blob& blob = blobs[order[label] - 1];
+        blob.label = order[label];
         blob.area = stats.at<int>(label, cv::CC_STAT_AREA);
         blob.centroid = cv::Point2d(centroids.at<double>(label, 0), centroids.at<double>(label, 1));
         blob.bounds = cv::Rect(
             stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
             stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
-        blobs.push_back(blob);
     }
     return blobs;
 }

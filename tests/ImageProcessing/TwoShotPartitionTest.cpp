@@ -110,6 +110,44 @@ TEST(TwoShotPartition, LabelsFollowTheScanOrder) {
     EXPECT_EQ(outerPolygon(labels, blobs[2]).size(), 4u);
 }
 
+TEST(TwoShotPartition, RegionsStartingInOneRowPairAreNumberedInScanOrder) {
+    // Regions listed in the order a scan by rows, each from the left, first meets them; they
+    // start on rows 2 and 3 (one pair of rows), lower ones mostly more to the left.
+    struct Case {
+        const char* name;
+        std::vector<cv::Rect> regions;
+    };
+    const Case cases[] = {
+        {"lower one to the left", {{20, 2, 6, 6}, {2, 3, 6, 6}}},
+        {"three, two lower ones", {{30, 2, 4, 9}, {1, 3, 6, 6}, {12, 3, 6, 6}}},
+        {"same row", {{2, 2, 6, 6}, {20, 2, 6, 6}}},
+    };
+    for (const auto& c : cases) {
+        cv::Mat mask = cv::Mat::zeros(40, 40, CV_8UC1);
+        for (const auto& region : c.regions) {
+            mask(region).setTo(255);
+        }
+        cv::Mat labels;
+        const auto blobs = labelBlobs(mask, labels);
+        ASSERT_EQ(blobs.size(), c.regions.size()) << c.name;
+        for (size_t i = 0; i < blobs.size(); ++i) {
+            EXPECT_EQ(blobs[i].label, int(i) + 1) << c.name;
+            EXPECT_EQ(blobs[i].bounds, c.regions[i]) << c.name << " region " << i;
+            EXPECT_EQ(labels.at<int>(c.regions[i].tl()), blobs[i].label) << c.name;
+        }
+    }
+    // Of two regions of equal area the first in scan order is the largest; the other one joins
+    // the second-largest region's group, which the partition makes white.
+    cv::Mat mask = cv::Mat::zeros(60, 90, CV_8UC1);
+    addRegion(mask, 40, 2, 10, 10);  // first in scan order: the largest
+    addRegion(mask, 2, 3, 10, 10);   // same area, starts one row lower
+    addRegion(mask, 5, 30, 8, 8);    // the second-largest, near the region above it
+    partitionByBlobs(mask, false);
+    EXPECT_EQ(mask.at<uchar>(7, 45), 0);
+    EXPECT_EQ(mask.at<uchar>(8, 7), 255);
+    EXPECT_EQ(mask.at<uchar>(34, 9), 255);
+}
+
 // Decides on a partition whose left half is white, with `white` matches whose picture 2 point
 // lies in the white half and picture 1 point in the black one, and `black` the other way round.
 bool decideWithVotes(int white, int black) {
