@@ -286,6 +286,42 @@ TEST(ImageStitcher, StoredShiftCutsTheUncoveredRows) {
     EXPECT_EQ(cv::norm(stitcher.image1Full().row(0), picture1.row(30), cv::NORM_INF), 0);
 }
 
+TEST(ImageStitcher, WithoutRotationBothPicturesMoveIntoTheBackgroundsFrame) {
+    // A stored background-mode set: picture 1 lies 20 full-size pixels to the right in the
+    // background's frame; picture 2's homography shrinks it below half, so turning picture 2
+    // into picture 1's frame is too distorted. Each picture is warped with its own homography
+    // and both are cut to the area they share: columns 20 to 180, rows 0 to 135 (134, even).
+    const cv::Size full(400, 300), analysis(200, 150);
+    const cv::Mat h1Full = (cv::Mat_<double>(3, 3) << 1, 0, 20, 0, 1, 0, 0, 0, 1);
+    const cv::Mat h1 = (cv::Mat_<double>(3, 3) << 1, 0, 10, 0, 1, 0, 0, 0, 1);
+    const cv::Mat h2 = (cv::Mat_<double>(3, 3) << 0.45, 0, 0, 0, 0.45, 0, 0, 0, 1);
+    cv::Mat picture1(full, CV_8UC4), picture2(full, CV_8UC4);
+    cv::randu(picture1, 0, 256);
+    cv::randu(picture2, 0, 256);
+    const cv::Mat mask1(analysis, CV_8UC1, cv::Scalar(10)),
+        mask2(analysis, CV_8UC1, cv::Scalar(40));
+    ImageStitcher stitcher;
+    stitcher.setHomographies(h1, h2, h1Full, h2);
+    ASSERT_TRUE(stitcher.process(nullptr, cv::Mat(full, CV_8UC4, cv::Scalar::all(1)), picture1,
+                                 picture2, mask1, mask2, false));
+    ScopedLogCapture log;
+    ASSERT_TRUE(stitcher.finalizeProcessing(150.0f, true));
+    EXPECT_FALSE(stitcher.rotateToImage1());
+    EXPECT_TRUE(log.contains("Rotated Homography matrix is too distorted"));
+    const cv::Rect kept(20, 0, 160, 134);
+    ASSERT_EQ(stitcher.image1Full().size(), kept.size());
+    ASSERT_EQ(stitcher.image2Full().size(), kept.size());
+    EXPECT_EQ(stitcher.maskFinal().size(), kept.size());
+    // Picture 1 moved right by 20: the crop starts with its own first column.
+    EXPECT_EQ(
+        cv::norm(stitcher.image1Full(), picture1(cv::Rect(cv::Point(), kept.size())), cv::NORM_INF),
+        0);
+    cv::Mat warped2;
+    cv::warpPerspective(picture2, warped2, h2, full, cv::INTER_CUBIC | cv::WARP_FILL_OUTLIERS,
+                        cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    EXPECT_EQ(cv::norm(stitcher.image2Full(), warped2(kept), cv::NORM_INF), 0);
+}
+
 TEST(ImageStitcher, DamagedStoredDataIsRefusedNotRead) {
     const cv::Mat picture(60, 80, CV_8UC4, cv::Scalar(10, 20, 30, 0));
     const cv::Mat mask(30, 40, CV_8UC1, cv::Scalar(0));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 #include <set>
 
@@ -42,6 +43,30 @@ TEST(TwoShotPartition, SeamSplitsLeftFromRightAsShown) {
     seamMask(turned, true);
     EXPECT_EQ(turned.at<uchar>(0, 30), 0);
     EXPECT_EQ(turned.at<uchar>(79, 30), 255);
+}
+
+TEST(TwoShotPartition, SeamFollowsItsTargetsThroughTheSmoothingFilter) {
+    // A change at columns 100-103 in the upper half and 190-193 in the lower half: the centre
+    // column is 146, the targets are a third of the way to each row's centroid (131 above, 161
+    // below), and the split column of each row is the filter's output
+    // y = 0.9390819262631911 * y_prev + 0.030459027372978325 * (x_prev + x), starting at 146.
+    // With a ramp half-width of 15 / 8 = 1, each row's first white column is the split + 1.
+    cv::Mat mask = cv::Mat::zeros(60, 200, CV_8UC1);
+    addRegion(mask, 100, 0, 4, 30);
+    addRegion(mask, 190, 30, 4, 30);
+    seamMask(mask, false);
+    double y = 146, previousTarget = 146;
+    for (int r = 0; r < mask.rows; ++r) {
+        const double target = r < 30 ? 131 : 161;
+        y = 0.9390819262631911 * y + 0.030459027372978325 * (previousTarget + target);
+        previousTarget = target;
+        const uchar* row = mask.ptr<uchar>(r);
+        const int firstWhite = static_cast<int>(std::find(row, row + mask.cols, 255) - row);
+        EXPECT_EQ(firstWhite, static_cast<int>(y) + 1) << "row " << r;
+    }
+    // The filter settles slowly: 30 rows after the step the split is still short of 161.
+    EXPECT_LT(y, 160);
+    EXPECT_GT(y, 150);
 }
 
 TEST(TwoShotPartition, SecondRegionMustExceedAQuarterOfTheLargest) {
