@@ -203,9 +203,7 @@ HomographyPair ImageStitcher::analysisHomographies(const Correspondences& corres
     if (!isPairAcceptable(_image2.size(), pair, _backgroundValid)) {
         ESLog("Homography matrix is too distorted. We will use identity homography");
         _featuresValid = false;
-        HomographyPair identity = identityPair();
-        identity.threshold = 4.0;
-        return identity;
+        return identityPair();
     }
     return pair;
 }
