@@ -3,8 +3,11 @@
 #include <atomic>
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "ImageProcessing/AlignmentStages.h"
 #include "ImageProcessing/EngineHooks.h"
 #include "ImageProcessing/LaplacianBlending.h"
 
@@ -25,7 +28,7 @@ namespace nembrix {
 //   stitcher.clear();
 //   stitcher.setHomographies(h1, h2, h1Full, h2Full);        // stored ones, or empty matrices
 //   if (!stitcher.process(receiver, background, picture1, picture2, mask1, mask2, swapped)) ...
-//   if (!stitcher.finalizeProcessing(150.0f, true)) ...
+//   if (!stitcher.finalizeProcessing(150.0f, true, receiver)) ...
 //   cv::Mat mask = stitcher.maskFinal();                     // or selectOptionMask(2 or 1)
 //   cv::Mat photo = stitcher.renderWithMask(mask);           // 8-bit RGB, cropped full size
 //
@@ -60,8 +63,10 @@ class ImageStitcher {
 
     // Builds the final mask (full size, cropped), warps and crops the full pictures once (when
     // fullRun), makes the option previews and prepares the full-size blender. Called with 150 and
-    // true after process, with 150 and false to recompute the mask of a processed set.
-    bool finalizeProcessing(float maskBlendingFactor, bool fullRun);
+    // true after process, with 150 and false to recompute the mask of a processed set. ctx
+    // receives its progress steps (0.90 to 0.99; may be null). False when a stop was requested.
+    bool finalizeProcessing(float maskBlendingFactor, bool fullRun,
+                            ProgressReceiver* ctx = nullptr);
 
     // The full-size result (8-bit RGB) for a mask of the cropped full pictures' size; empty (with
     // a log line) when the engine is not finalized or the mask does not fit. Render buffers are
@@ -111,8 +116,28 @@ class ImageStitcher {
     // Alignment (ImageStitcherAlignment.cpp).
     void createFeatureTools();
     bool alignImages();
+    // Stages of alignImages, in order.
+    std::vector<cv::KeyPoint> detectKeypoints(const cv::Mat& grey);
+    cv::Mat describeKeypoints(const cv::Mat& grey, std::vector<cv::KeyPoint>& points);
+    // Keypoints and descriptors of every picture, a progress step after each picture's detection
+    // and each picture's description; false when stopped.
+    bool computeFeatures(std::vector<cv::KeyPoint>& backgroundPoints, cv::Mat& backgroundDesc);
+    // The filtered matches of picture 1 (background mode) and picture 2 against their reference.
+    std::pair<std::vector<cv::DMatch>, std::vector<cv::DMatch>> matchFeatures(
+        const std::vector<cv::KeyPoint>& backgroundPoints, const cv::Mat& backgroundDesc);
+    // Analysis-resolution homographies with their fallbacks: the intensities' shift when there
+    // are too few correspondences, the identity when that is not clear or the estimate too
+    // distorted.
+    HomographyPair analysisHomographies(const Correspondences& correspondences);
+    std::optional<HomographyPair> shiftHomographies() const;
+    HomographyPair fullHomographies(const Correspondences& correspondences,
+                                    const HomographyPair& analysis);
+    void logHomographies(const HomographyPair& full) const;
     void warpAnalysisImages();
     bool warpFullImages();
+
+    // Composition (ImageStitcherComposition.cpp): finalizeProcessing with its receiver set.
+    bool finalize(float maskBlendingFactor, bool fullRun);
 
     // Masks (ImageStitcherMasks.cpp).
     bool computeDifferenceMasks();
@@ -143,6 +168,7 @@ class ImageStitcher {
     bool _backgroundValid = false;
     bool _rotateToImage1 = false;
     bool _featuresValid = true;
+    bool _alignedByShift = false;  // the homographies are the intensities' shift
     float _maskBlendingFactor = 80.0f;
     ProgressReceiver* _ctx = nullptr;
     // Two result buffers used in turn, so that a render never overwrites a picture a caller still
