@@ -4,7 +4,14 @@
 # (a desktop would otherwise analyse at 500, where thin parts of small walkers can be lost).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
-build_release >/dev/null
+# The build is quiet when it succeeds and shows everything it said when it fails.
+build_log="$(mktemp)"
+trap 'rm -f "$build_log"' EXIT
+if ! build_release >"$build_log" 2>&1; then
+    cat "$build_log" >&2
+    echo "The build failed." >&2
+    exit 1
+fi
 mkdir -p "$ROOT/out"
 NEMBRIX="$ROOT/build/src/cli/nembrix"
 for set in plant-aloe street; do

@@ -21,6 +21,10 @@ void ESActionSheet::showInView(View& view) {
 }
 
 void ESActionSheet::showInView(View& view, int quarterTurns) {
+    // A sheet already shown keeps its views; a second turned container would stay behind it
+    // after closing, invisible and taking every tap.
+    if (instance_)
+        return;
     int q = ((quarterTurns % 4) + 4) % 4;
     if (q == 0)
         return showInView(view, view.bounds().size);
@@ -127,6 +131,7 @@ void ESActionSheet::close() {
             self->overlayView_->removeFromSuperview();
             if (self->rotationView_)
                 self->rotationView_->removeFromSuperview();
+            self->rotationView_.reset();
             if (self->closeAction_)
                 self->closeAction_(*self);
             self->instance_.reset();

@@ -1,7 +1,10 @@
 #include "cli/Command.h"
 
+#include "cli/ProcessingSupport.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace nembrix::cli {
@@ -35,20 +38,37 @@ std::vector<Command> CommandRegistry::all() {
     return commands;
 }
 
-namespace {
-bool quiet = false;
-}  // namespace
-
-bool quietMode() {
-    return quiet;
-}
-void setQuietMode(bool value) {
-    quiet = value;
+std::chrono::milliseconds storeWaitLimit() {
+    constexpr std::chrono::seconds kDefault{120};
+    const char* text = std::getenv("NEMBRIX_LOCK_TIMEOUT");
+    if (text == nullptr || *text == '\0') {
+        return kDefault;
+    }
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (*end != '\0' || !(seconds >= 0) || seconds > 86400) {
+        return kDefault;
+    }
+    return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
 }
 
 int fail(int code, const std::string& message) {
+    closeProgressLine();
     std::fprintf(stderr, "nembrix: %s\n", message.c_str());
     return code;
+}
+
+void printHelp(const Command& command) {
+    std::printf("usage: nembrix %s\n\n%s\n", command.usage, command.help);
+    std::printf(
+        "exit codes:\n"
+        "  0  done\n"
+        "  1  any other failure (no such set, a busy or unreadable store, ...)\n"
+        "  2  wrong arguments\n"
+        "  3  an input picture or file cannot be read\n"
+        "  4  the pictures have different sizes\n"
+        "  5  processing failed or was stopped (Ctrl-C)\n"
+        "  6  the result could not be written (nothing partial is left behind)\n");
 }
 
 int usageError(const Command& command, const std::string& message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct Command {
     const char* name;
     const char* usage;  // one line, after "nembrix "
     CommandFunction run;
+    const char* help;  // what it does and its options, one or more lines ending in "\n"
 };
 
 // Commands register themselves from their own source file:
@@ -37,12 +39,15 @@ struct CommandRegistration {
     explicit CommandRegistration(const Command& command) { CommandRegistry::add(command); }
 };
 
-// The global --quiet: the log is silenced and no progress bar is drawn.
-bool quietMode();
-void setQuietMode(bool quiet);
+// How long a command waits for a documents directory or a database another process is using:
+// $NEMBRIX_LOCK_TIMEOUT seconds when set, else two minutes.
+std::chrono::milliseconds storeWaitLimit();
 
 // Prints "nembrix: <message>" on stderr and returns `code`.
 int fail(int code, const std::string& message);
+
+// Prints the command's usage, help and the exit codes on stdout.
+void printHelp(const Command& command);
 
 // Prints the command's usage line on stderr and returns kExitUsage.
 int usageError(const Command& command, const std::string& message = {});

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ImageProcessing/ImageStitcher.h"
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/ProcessingSupport.h"
 #include "common/Log.h"
@@ -24,8 +25,21 @@ int runCompose(const std::vector<std::string>& arguments);
 const CommandRegistration registration{
     {"compose",
      "compose PICTURE1 PICTURE2 [BACKGROUND] -o OUT.jpg [--option 1|2] [--mask-out MASK.png] "
-     "[--previews-out PREFIX] [--analysis-resolution 500|1000] [--quiet]",
-     &runCompose}};
+     "[--previews-out PREFIX] [--analysis-resolution 500|1000]",
+     &runCompose,
+     "Composes one photo in which the subject appears twice. PICTURE1 and PICTURE2 show the\n"
+     "subject in two places, BACKGROUND the empty scene; all three from one place, of one size.\n"
+     "Pictures are halved until no side is above 2000 pixels, as the camera screen does. The\n"
+     "photo is cropped to the area every aligned picture covers, so it may be a little smaller.\n"
+     "\n"
+     "  -o OUT.jpg        the photo: a JPEG with the first picture's orientation tag, or a PNG\n"
+     "                    turned upright when OUT ends in .png; never one of the inputs\n"
+     "  --option 1|2      without a background: which of the two placements (default 1)\n"
+     "  --mask-out M.png  also write the blend mask (255 shows picture 2, 0 picture 1)\n"
+     "  --previews-out P  also write both placements as Poption1.jpg and Poption2.jpg\n"
+     "  --analysis-resolution 500|1000\n"
+     "                    the longer side the analysis works at (default: the hardware model's)\n"
+     "  --                ends the options: later words are pictures even if they start with -\n"}};
 
 struct ComposeOptions {
     std::vector<std::string> inputs;
@@ -36,56 +50,36 @@ struct ComposeOptions {
     int analysisResolution = 0;
 };
 
-std::optional<int> parseInt(const std::string& text) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < INT32_MIN || value > INT32_MAX) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
-}
-
 // Fills `options`; returns an error message, empty when the arguments are sound.
 std::string parseArguments(const std::vector<std::string>& arguments, ComposeOptions& options) {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= arguments.size()) {
-                return std::nullopt;
-            }
-            return arguments[++i];
-        };
-        if (argument == "-o" || argument == "--mask-out" || argument == "--previews-out" ||
-            argument == "--option" || argument == "--analysis-resolution") {
-            const auto text = value();
-            if (!text || text->empty()) {
-                return argument + " needs a value";
-            }
-            if (argument == "-o") {
-                options.output = *text;
-            } else if (argument == "--mask-out") {
-                options.maskOutput = *text;
-            } else if (argument == "--previews-out") {
-                options.previewsPrefix = *text;
-            } else if (argument == "--option") {
-                const auto number = parseInt(*text);
-                if (!number || (*number != 1 && *number != 2)) {
-                    return "--option must be 1 or 2";
-                }
-                options.option = *number;
-            } else {
-                const auto number = parseInt(*text);
-                if (!number || (*number != ImageStitcher::slowAnalysisResolution &&
-                                *number != ImageStitcher::fastAnalysisResolution)) {
-                    return "--analysis-resolution must be 500 or 1000";
-                }
-                options.analysisResolution = *number;
-            }
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return "unknown option " + argument;
-        } else {
-            options.inputs.push_back(argument);
+    const auto split = splitArguments(
+        arguments, {"-o", "--mask-out", "--previews-out", "--option", "--analysis-resolution"});
+    if (!split.error.empty()) {
+        return split.error;
+    }
+    for (const auto& [name, value] : split.options) {
+        if (value.empty()) {
+            return name + " needs a value";
         }
+    }
+    options.inputs = split.positional;
+    options.output = split.value("-o").value_or("");
+    options.maskOutput = split.value("--mask-out").value_or("");
+    options.previewsPrefix = split.value("--previews-out").value_or("");
+    if (const auto text = split.value("--option")) {
+        const auto number = parseInteger(*text);
+        if (!number || (*number != 1 && *number != 2)) {
+            return "--option must be 1 or 2";
+        }
+        options.option = *number;
+    }
+    if (const auto text = split.value("--analysis-resolution")) {
+        const auto number = parseInteger(*text);
+        if (!number || (*number != ImageStitcher::slowAnalysisResolution &&
+                        *number != ImageStitcher::fastAnalysisResolution)) {
+            return "--analysis-resolution must be 500 or 1000";
+        }
+        options.analysisResolution = *number;
     }
     if (options.inputs.size() < 2) {
         return "two pictures are needed";
@@ -98,6 +92,20 @@ std::string parseArguments(const std::vector<std::string>& arguments, ComposeOpt
     }
     if (options.option != 0 && options.inputs.size() == 3) {
         return "--option chooses a placement only when there is no background";
+    }
+    // Writing over an input would destroy the photo the user took.
+    for (const auto& input : options.inputs) {
+        for (const auto* output : {&options.output, &options.maskOutput}) {
+            if (!output->empty() && isSameFile(input, *output)) {
+                return *output + " is also an input; choose another output file";
+            }
+        }
+        for (const char* option : {"option1.jpg", "option2.jpg"}) {
+            if (!options.previewsPrefix.empty() &&
+                isSameFile(input, options.previewsPrefix + option)) {
+                return options.previewsPrefix + option + " is also an input";
+            }
+        }
     }
     return {};
 }
@@ -131,6 +139,9 @@ int runCompose(const std::vector<std::string>& arguments) {
         cv::Mat matrix;
     };
     std::vector<Input> inputs(options.inputs.size());
+    auto bar = progressBarForTerminal();
+    std::atomic<int> decoded{0};
+    constexpr float kDecodedShare = 0.1f, kEngineEnd = 0.85f;
     cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i) {
             const auto picture = readPictureFile(options.inputs[i]);
@@ -140,6 +151,8 @@ int runCompose(const std::vector<std::string>& arguments) {
                 inputs[i].orientation = picture->imageOrientation();
                 inputs[i].matrix = capturedMatrix(*picture);
             }
+            showProgress(bar, kDecodedShare * static_cast<float>(++decoded) /
+                                  static_cast<float>(inputs.size()));
         }
     });
     for (size_t i = 0; i < inputs.size(); ++i) {
@@ -158,6 +171,11 @@ int runCompose(const std::vector<std::string>& arguments) {
                                                sizeText(inputs[i].storedSize));
         }
     }
+    std::vector<ImageOrientation> orientations;
+    for (const auto& input : inputs) {
+        orientations.push_back(input.orientation);
+    }
+    warnAboutMixedOrientations(options.inputs, orientations);
     const ImageOrientation orientation = inputs[0].orientation;
     cv::Mat image1 = std::move(inputs[0].matrix);
     cv::Mat image2 = std::move(inputs[1].matrix);
@@ -166,7 +184,9 @@ int runCompose(const std::vector<std::string>& arguments) {
 
     ImageStitcher stitcher;
     stitcher.setAnalysisResolutionOverride(options.analysisResolution);
-    auto bar = progressBarForTerminal(quietMode());
+    if (bar) {
+        bar->setEngineSpan(kDecodedShare, kEngineEnd);
+    }
     // The handler stays installed while the outputs are written: a Ctrl-C then lets the writes
     // that have begun finish, so no file is ever cut short.
     InterruptGuard guard([&stitcher] { stitcher.stopProcessing(); });
@@ -177,24 +197,24 @@ int runCompose(const std::vector<std::string>& arguments) {
                              cv::Mat(), cv::Mat(), areCoordinatesSwapped(orientation));
         if (!processed || !stitcher.finalizeProcessing(150.0f, true, bar.get())) {
             bar.reset();
-            return fail(kExitProcessingFailed, stitcher.wasStopped() || InterruptGuard::interrupted()
-                                                   ? "stopped"
-                                                   : "processing failed");
+            return fail(kExitProcessingFailed,
+                        stitcher.wasStopped() || InterruptGuard::interrupted()
+                            ? "stopped"
+                            : "processing failed");
         }
+        showProgress(bar, 0.9f);
         if (!stitcher.backgroundValid()) {
             // Option 1 shows the placement of preview 1, made with the engine's second mask.
             stitcher.selectOptionMask(options.option == 2 ? 1 : 2);
         }
         result = stitcher.renderWithMask(stitcher.maskFinal());
-        if (bar) {
-            bar->updateProgressFromEngine(1.0f);
-            bar.reset();
-        }
+        showProgress(bar, 0.95f);
         if (result.empty()) {
             return fail(kExitProcessingFailed, "processing failed");
         }
     }
     if (InterruptGuard::interrupted()) {
+        bar.reset();
         return fail(kExitProcessingFailed, "stopped");
     }
     if (!options.maskOutput.empty() && !writePngFile(options.maskOutput, stitcher.maskFinal())) {
@@ -210,11 +230,17 @@ int runCompose(const std::vector<std::string>& arguments) {
             }
         }
     }
-    if (!writeJpegFile(options.output, result, orientation)) {
+    // A PNG has no orientation tag: it is written turned upright.
+    const bool png = hasPngEnding(options.output);
+    const bool written = png ? writePngFile(options.output, uprightMatrix(result, orientation))
+                             : writeJpegFile(options.output, result, orientation);
+    showProgress(bar, 1.0f);
+    bar.reset();  // ends the bar's line before the result's
+    if (!written) {
         return fail(kExitOutputFailed, "can't write " + options.output);
     }
     std::printf("%s: %dx%d pixels, orientation %s\n", options.output.c_str(), result.cols,
-                result.rows, imageOrientationName(orientation));
+                result.rows, png ? "turned upright (PNG)" : imageOrientationName(orientation));
     return kExitOk;
 }
 

@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "effects/ESEffectsQueue.h"
 #include "effects/EffectCatalogue.h"
@@ -18,7 +19,8 @@ namespace nembrix::cli {
 namespace {
 
 // `nembrix effects`: the offered effects in the picker's order, one per line, tab-separated:
-// position, code, display name, slider minimum, maximum and default ("-" without a slider).
+// position, code, display name, slider minimum, maximum and default ("-" without a slider), and
+// the stored name.
 int runEffects(const std::vector<std::string>& arguments);
 
 // `nembrix effect CODE|STOREDNAME IN OUT.jpg [--value V]`: applies one effect to a picture and
@@ -27,9 +29,19 @@ int runEffects(const std::vector<std::string>& arguments);
 // as a lossless PNG of the stored pixels instead, for checking exact values (PNG has no tag).
 int runEffect(const std::vector<std::string>& arguments);
 
-const CommandRegistration listRegistration{{"effects", "effects", &runEffects}};
+const CommandRegistration listRegistration{
+    {"effects", "effects", &runEffects,
+     "Lists the effects offered, in the picker's order, one per line, tab-separated: position,\n"
+     "code, display name, slider minimum, maximum and default ('-' without a slider), stored\n"
+     "name. Any of code, stored name or display name names an effect elsewhere.\n"}};
 const CommandRegistration applyRegistration{
-    {"effect", "effect CODE|STOREDNAME IN OUT.jpg [--value V]", &runEffect}};
+    {"effect", "effect EFFECT IN OUT.jpg [--value V]", &runEffect,
+     "Applies one effect to a picture. EFFECT is a code, a stored name or a display name (see\n"
+     "'nembrix effects'; quote names with spaces).\n"
+     "\n"
+     "  --value V   the effect's strength; default: its slider's default\n"
+     "  OUT.jpg     a JPEG with IN's orientation tag, or a lossless PNG of the stored pixels\n"
+     "              when OUT ends in .png (PNG has no tag); never IN itself\n"}};
 
 std::string sliderNumber(float value) {
     char text[32];
@@ -45,45 +57,13 @@ int runEffects(const std::vector<std::string>& arguments) {
     for (const EffectType code : offeredEffects()) {
         float min = 0, max = 0, def = 0;
         const bool slider = ESEffectsQueue::getFilterSliderValues(code, min, max, def);
-        std::printf("%d\t%d\t%s\t%s\t%s\t%s\n", position++, code,
+        const auto* entry = catalogueEntryForCode(code);
+        std::printf("%d\t%d\t%s\t%s\t%s\t%s\t%s\n", position++, code,
                     ESEffectsQueue::getFilterName(code), slider ? sliderNumber(min).c_str() : "-",
                     slider ? sliderNumber(max).c_str() : "-",
-                    slider ? sliderNumber(def).c_str() : "-");
+                    slider ? sliderNumber(def).c_str() : "-", entry ? entry->storedName : "-");
     }
     return kExitOk;
-}
-
-// The catalogue entry named by a code or a stored name.
-const EffectCatalogueEntry* parseEffect(const std::string& text) {
-    char* end = nullptr;
-    const long code = std::strtol(text.c_str(), &end, 10);
-    if (!text.empty() && end != nullptr && *end == '\0') {
-        if (code < 0 || code > kEffectTypeLast) {
-            return nullptr;
-        }
-        return catalogueEntryForCode(static_cast<EffectType>(code));
-    }
-    return catalogueEntryForStoredName(text);
-}
-
-std::optional<float> parseValue(const std::string& text) {
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-bool endsWithPng(const std::string& path) {
-    if (path.size() < 4) {
-        return false;
-    }
-    std::string ending = path.substr(path.size() - 4);
-    for (char& c : ending) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return ending == ".png";
 }
 
 bool writePng(const std::string& path, const Picture& picture) {
@@ -97,29 +77,29 @@ bool writePng(const std::string& path, const Picture& picture) {
 
 int runEffect(const std::vector<std::string>& arguments) {
     const Command& self = *CommandRegistry::find("effect");
-    std::vector<std::string> positional;
+    const auto split = splitArguments(arguments, {"--value"});
+    if (!split.error.empty()) {
+        return usageError(self, split.error);
+    }
     std::optional<float> value;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--value") {
-            if (i + 1 >= arguments.size()) {
-                return usageError(self, "--value needs a number");
-            }
-            value = parseValue(arguments[++i]);
-            if (!value) {
-                return usageError(self,
-                                  "--value must be a finite number, not '" + arguments[i] + "'");
-            }
-        } else {
-            positional.push_back(arguments[i]);
+    if (const auto text = split.value("--value")) {
+        value = parseNumber(*text);
+        if (!value) {
+            return usageError(self, "--value must be a finite number, not '" + *text + "'");
         }
     }
+    const auto& positional = split.positional;
     if (positional.size() != 3) {
         return usageError(self);
     }
-    const EffectCatalogueEntry* entry = parseEffect(positional[0]);
-    if (entry == nullptr) {
+    const auto choice = parseEffectChoice(positional[0], false);
+    if (!choice) {
         return usageError(self, "'" + positional[0] +
                                     "' names no effect that can be built; see 'nembrix effects'");
+    }
+    const EffectCatalogueEntry* entry = choice->entry;
+    if (isSameFile(positional[1], positional[2])) {
+        return usageError(self, positional[2] + " is also the input; choose another output file");
     }
     const auto input = readPictureFile(positional[1]);
     if (!input) {
@@ -132,15 +112,12 @@ int runEffect(const std::vector<std::string>& arguments) {
         return fail(kExitProcessingFailed,
                     std::string("effect ") + entry->storedName + " can't be built");
     }
-    float min = 0, max = 0, def = 0;
-    if (!value && ESEffectsQueue::getFilterSliderValues(entry->code, min, max, def)) {
-        value = def;
-    }
+    value = EffectChoice{entry, value}.valueOrDefault();
     if (value) {
         queue.setFilterValue(*value);
     }
     const Picture output = queue.processImage(*input);
-    const bool png = endsWithPng(positional[2]);
+    const bool png = hasPngEnding(positional[2]);
     if (!(png ? writePng(positional[2], output) : writeJpegFile(positional[2], output))) {
         return fail(kExitOutputFailed, "can't write " + positional[2]);
     }

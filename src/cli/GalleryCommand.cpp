@@ -1,14 +1,18 @@
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/GalleryImageSetCommands.h"
 #include "common/Paths.h"
 #include "gallery/Thumbnails.h"
 #include "imageio/JpegCodec.h"
+#include "imagesets/DocumentsLock.h"
 #include "imagesets/ESImageDatabase.h"
 
 namespace nembrix::cli {
@@ -21,6 +25,7 @@ struct GallerySubcommand {
     const char* name;
     const char* usage;  // after "nembrix gallery "
     int (*run)(ESImageDatabase& store, const std::vector<std::string>& arguments);
+    bool changesStore;  // runs under the documents directory's lock
 };
 
 int runList(ESImageDatabase& store, const std::vector<std::string>& arguments);
@@ -28,12 +33,13 @@ int runDelete(ESImageDatabase& store, const std::vector<std::string>& arguments)
 int runThumbnails(ESImageDatabase& store, const std::vector<std::string>& arguments);
 
 constexpr GallerySubcommand kSubcommands[] = {
-    {"list", "list", &runList},
-    {"delete", "delete INDEX...", &runDelete},
-    {"thumbnails", "thumbnails INDEX", &runThumbnails},
-    {"add", kGalleryAddUsage, &runGalleryAdd},
-    {"open", kGalleryOpenUsage, &runGalleryOpen},
-    {"export", kGalleryExportUsage, &runGalleryExport},
+    {"list", "list", &runList, false},
+    {"delete", "delete INDEX...", &runDelete, true},
+    {"thumbnails", "thumbnails INDEX", &runThumbnails, true},
+    {"add", kGalleryAddUsage, &runGalleryAdd, true},
+    {"open", kGalleryOpenUsage, &runGalleryOpen, true},
+    {"export", kGalleryExportUsage, &runGalleryExport, false},
+    {"check", kGalleryCheckUsage, &runGalleryCheck, false},
 };
 
 int runGallery(const std::vector<std::string>& arguments);
@@ -50,7 +56,31 @@ const char* galleryUsage() {
     return usage.c_str();
 }
 
-const CommandRegistration registration{{"gallery", galleryUsage(), &runGallery}};
+const CommandRegistration registration{
+    {"gallery", galleryUsage(), &runGallery,
+     "The stored sets in the documents folder (see --home).\n"
+     "\n"
+     "INDEX is a set's position in 'gallery list', 0 the oldest; deleting a set moves the later\n"
+     "ones down by one.\n"
+     "\n"
+     "  list              one line per set: index, key, base name, the kinds of file it has\n"
+     "  add P1 P2 [BACK]  makes and stores a new set, as the camera screen does; prints its index\n"
+     "      --option 1|2          without a background: which placement (default 1)\n"
+     "      --effect EFFECT[:V]   an effect (code, stored or display name) at V, else its default\n"
+     "  open INDEX        reprocesses a stored set from its files and saves it again\n"
+     "      --effect EFFECT[:V]   a new effect; --no-effect removes it\n"
+     "      --mask MASK.png       a new blend mask of the set's full size\n"
+     "      --recalculate         recomputes the blend mask from the analysis\n"
+     "  delete INDEX...   deletes sets with their files (the effect file stays)\n"
+     "  thumbnails INDEX  remakes a set's two thumbnails\n"
+     "  export INDEX OUT.jpg  writes a set's photo turned upright\n"
+     "  check             tells whether every set is whole (its files of one set, its photo\n"
+     "                    rendered again from them) and lists files left over; --files-only\n"
+     "                    skips the rendering\n"
+     "\n"
+     "Commands that change the folder (add, open, delete, thumbnails) take turns: one waits for\n"
+     "another, saying so, for up to $NEMBRIX_LOCK_TIMEOUT seconds (default 120), then gives up.\n"
+     "A failed save stores nothing.\n"}};
 
 int gallerySubcommandUsage(const GallerySubcommand& subcommand, const std::string& message = {}) {
     if (!message.empty()) {
@@ -60,6 +90,32 @@ int gallerySubcommandUsage(const GallerySubcommand& subcommand, const std::strin
     return kExitUsage;
 }
 
+// Opens the store (under the lock when the subcommand changes it) and runs the subcommand; a
+// store that cannot be read is an error, never an empty gallery.
+int runWithStore(const GallerySubcommand& subcommand, const std::vector<std::string>& arguments) {
+    const std::string directory = documentsDirectory();
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error)) {
+        return fail(kExitFailure, "the documents folder " + directory + " is not a folder");
+    }
+    std::unique_ptr<DocumentsLock> lock;
+    if (subcommand.changesStore) {
+        lock = std::make_unique<DocumentsLock>(directory, storeWaitLimit(), [&directory] {
+            std::fprintf(stderr, "nembrix: waiting for another nembrix to finish with %s\n",
+                         directory.c_str());
+        });
+        if (!lock->held()) {
+            return fail(kExitFailure, lock->error());
+        }
+    }
+    ESImageDatabase& store = ESImageDatabase::instance();
+    if (store.loadFailed()) {
+        return fail(kExitFailure,
+                    "can't read the store " + store.databasePath() + ": " + store.lastError());
+    }
+    return subcommand.run(store, arguments);
+}
+
 int runGallery(const std::vector<std::string>& arguments) {
     const Command& self = *CommandRegistry::find("gallery");
     if (arguments.empty()) {
@@ -67,8 +123,7 @@ int runGallery(const std::vector<std::string>& arguments) {
     }
     for (const auto& subcommand : kSubcommands) {
         if (arguments[0] == subcommand.name) {
-            ESImageDatabase& store = ESImageDatabase::instance();
-            return subcommand.run(store, {arguments.begin() + 1, arguments.end()});
+            return runWithStore(subcommand, {arguments.begin() + 1, arguments.end()});
         }
     }
     return usageError(self, "unknown gallery command '" + arguments[0] + "'");
@@ -77,15 +132,6 @@ int runGallery(const std::vector<std::string>& arguments) {
 const GallerySubcommand& subcommandNamed(const char* name) {
     return *std::find_if(std::begin(kSubcommands), std::end(kSubcommands),
                          [&](const GallerySubcommand& s) { return std::string(s.name) == name; });
-}
-
-// A set index as typed: decimal digits only, below `count`.
-std::optional<int> parseIndex(const std::string& text) {
-    if (text.empty() || text.size() > 9 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    return std::stoi(text);
 }
 
 std::string existingFileKinds(const ESImageDatabaseItem& item) {
@@ -101,11 +147,16 @@ std::string existingFileKinds(const ESImageDatabaseItem& item) {
     return kinds.empty() ? "-" : kinds;
 }
 
-// One line per set: index, key, base name, the kinds of its files that exist (tab-separated).
+// Two header lines starting with "#", then one line per set: index, key, base name, the kinds of
+// its files that exist (tab-separated).
 int runList(ESImageDatabase& store, const std::vector<std::string>& arguments) {
     if (!arguments.empty()) {
         return gallerySubcommandUsage(subcommandNamed("list"));
     }
+    std::printf(
+        "# index\tkey\tbase name\tfiles present\n"
+        "# files: 1 first picture, 2 second picture, 3 background, 4 mask 1, 5 mask 2, 6 blend "
+        "mask, 7 homographies, 8 photo, 9 portrait thumbnail, 10 landscape thumbnail, 11 effect\n");
     const int count = store.getNumImages();
     for (int index = 0; index < count; ++index) {
         const auto item = store.getImageAt(index);
@@ -115,11 +166,13 @@ int runList(ESImageDatabase& store, const std::vector<std::string>& arguments) {
     return kExitOk;
 }
 
-int runDelete(ESImageDatabase& store, const std::vector<std::string>& arguments) {
+int runDelete(ESImageDatabase& store, const std::vector<std::string>& words) {
     const GallerySubcommand& self = subcommandNamed("delete");
-    if (arguments.empty()) {
-        return gallerySubcommandUsage(self);
+    const auto split = splitArguments(words, {});
+    if (!split.error.empty() || split.positional.empty()) {
+        return gallerySubcommandUsage(self, split.error);
     }
+    const auto& arguments = split.positional;
     const int count = store.getNumImages();
     // Every index is checked before anything is deleted; the highest goes first so that the
     // others still name the same sets.
@@ -145,11 +198,13 @@ int runDelete(ESImageDatabase& store, const std::vector<std::string>& arguments)
     return kExitOk;
 }
 
-int runThumbnails(ESImageDatabase& store, const std::vector<std::string>& arguments) {
+int runThumbnails(ESImageDatabase& store, const std::vector<std::string>& words) {
     const GallerySubcommand& self = subcommandNamed("thumbnails");
-    if (arguments.size() != 1) {
-        return gallerySubcommandUsage(self);
+    const auto split = splitArguments(words, {});
+    if (!split.error.empty() || split.positional.size() != 1) {
+        return gallerySubcommandUsage(self, split.error);
     }
+    const auto& arguments = split.positional;
     const auto index = parseIndex(arguments[0]);
     if (!index) {
         return gallerySubcommandUsage(self, "not a set index: '" + arguments[0] + "'");

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <variant>
 
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "cli/ProcessingSupport.h"
 #include "common/Paths.h"
@@ -27,69 +29,106 @@ int usage(const char* text, const std::string& message = {}) {
     return kExitUsage;
 }
 
-struct EffectChoice {
-    EffectType code = 0;
-    std::optional<float> value;
+// "--effect" as typed: nullopt when absent; an error message when it names nothing.
+std::optional<EffectChoice> effectOption(const SplitArguments& split, std::string& error) {
+    const auto text = split.value("--effect");
+    if (!text) {
+        return std::nullopt;
+    }
+    auto effect = parseEffectChoice(*text, true);
+    if (!effect) {
+        error = "unknown effect '" + *text + "'; see 'nembrix effects'";
+    }
+    return effect;
+}
+
+struct AddRequest {
+    std::vector<std::string> inputs;
+    int option = 0;  // 0: not given
+    std::optional<EffectChoice> effect;
 };
 
-std::optional<float> parseFloat(const std::string& text) {
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(value)) {
-        return std::nullopt;
+// The request, or an error message in `error`.
+AddRequest parseAddRequest(const std::vector<std::string>& arguments, std::string& error) {
+    AddRequest request;
+    const auto split = splitArguments(arguments, {"--option", "--effect"});
+    error = split.error;
+    if (!error.empty()) {
+        return request;
     }
-    return value;
-}
-
-// "CODE" or "CODE:VALUE"; CODE is a number or a stored name of the catalogue.
-std::optional<EffectChoice> parseEffect(const std::string& text) {
-    const auto colon = text.find(':');
-    const std::string code = text.substr(0, colon);
-    EffectChoice choice;
-    if (const auto* entry = catalogueEntryForStoredName(code)) {
-        choice.code = entry->code;
-    } else {
-        char* end = nullptr;
-        const long number = std::strtol(code.c_str(), &end, 10);
-        if (code.empty() || *end != '\0' || number < 0 || number > kEffectTypeLast ||
-            !catalogueEntryForCode(static_cast<EffectType>(number))) {
-            return std::nullopt;
+    request.inputs = split.positional;
+    if (const auto option = split.value("--option")) {
+        if (*option != "1" && *option != "2") {
+            error = "--option takes 1 or 2";
+            return request;
         }
-        choice.code = static_cast<EffectType>(number);
+        request.option = *option == "1" ? 1 : 2;
     }
-    if (colon != std::string::npos) {
-        choice.value = parseFloat(text.substr(colon + 1));
-        if (!choice.value) {
-            return std::nullopt;
-        }
+    request.effect = effectOption(split, error);
+    if (!error.empty()) {
+        return request;
     }
-    return choice;
+    if (request.inputs.size() < 2 || request.inputs.size() > 3) {
+        error = "two pictures and an optional background are needed";
+    } else if (request.option != 0 && request.inputs.size() == 3) {
+        error = "--option chooses a placement only when there is no background";
+    }
+    return request;
 }
 
-std::optional<int> parseIndex(const std::string& text) {
-    if (text.empty() || text.size() > 9 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
+struct OpenRequest {
+    int index = 0;
+    std::optional<EffectChoice> effect;
+    bool noEffect = false;
+    bool recalculate = false;
+    std::string maskPath;
+};
+
+OpenRequest parseOpenRequest(const std::vector<std::string>& arguments, std::string& error) {
+    OpenRequest request;
+    const auto split =
+        splitArguments(arguments, {"--effect", "--mask"}, {"--no-effect", "--recalculate"});
+    error = split.error;
+    if (!error.empty()) {
+        return request;
     }
-    return std::stoi(text);
+    if (split.positional.size() != 1) {
+        error = "one set index is needed";
+        return request;
+    }
+    const auto index = parseIndex(split.positional[0]);
+    if (!index) {
+        error = "not a set index: '" + split.positional[0] + "'";
+        return request;
+    }
+    request.index = *index;
+    request.effect = effectOption(split, error);
+    request.noEffect = split.has("--no-effect");
+    request.recalculate = split.has("--recalculate");
+    request.maskPath = split.value("--mask").value_or("");
+    if (error.empty() && request.effect && request.noEffect) {
+        error = "--effect and --no-effect exclude each other";
+    }
+    return request;
 }
 
+// The effect with its value, or its slider's default without one (as `nembrix effect` does).
 void applyEffect(ESCapturedImageSet& set, const EffectChoice& effect) {
-    set.effectsQueue()->setFilterByType(effect.code);
-    if (effect.value) {
-        set.effectsQueue()->setFilterValue(*effect.value);
+    set.effectsQueue()->setFilterByType(effect.entry->code);
+    if (const auto value = effect.valueOrDefault()) {
+        set.effectsQueue()->setFilterValue(*value);
     }
 }
 
-// Renders the set under its final mask and saves it with the filtered final picture; the result
-// of the save (true only for a new set that was inserted).
-bool renderAndSave(ESCapturedImageSet& set) {
+// Renders the set under its final mask and saves it with the filtered final picture.
+SaveOutcome renderAndSave(ESCapturedImageSet& set) {
     set.renderWithMask(set.getFinalMask());
     const auto final = set.getFinalImageFiltered();
     if (!final) {
-        return false;
+        return SaveOutcome::Failed;
     }
-    return set.save(*final, Picture::imageWithCVMat(set.getFinalMask(), set.capturedOrientation()));
+    return set.saveSet(*final,
+                       Picture::imageWithCVMat(set.getFinalMask(), set.capturedOrientation()));
 }
 
 // Runs `job` on the set's work queue, with Ctrl-C asking the engine to stop, and waits for it.
@@ -106,53 +145,50 @@ int processingFailure(ESCapturedImageSet& set) {
     return fail(kExitProcessingFailed, stopped ? "processing stopped" : "processing failed");
 }
 
-}  // namespace
+// Shares of the bar: decoding the pictures, then the engine; saving ends it.
+constexpr float kDecodedShare = 0.1f, kEngineEnd = 0.9f;
 
-int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& arguments) {
-    std::vector<std::string> inputs;
-    int option = 0;  // 0: not given
-    std::optional<EffectChoice> effect;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument == "--option" && hasValue) {
-            const std::string& value = arguments[++i];
-            if (value != "1" && value != "2") {
-                return usage(kGalleryAddUsage, "--option takes 1 or 2");
-            }
-            option = value == "1" ? 1 : 2;
-        } else if (argument == "--effect" && hasValue) {
-            effect = parseEffect(arguments[++i]);
-            if (!effect) {
-                return usage(kGalleryAddUsage, "unknown effect '" + arguments[i] + "'");
-            }
-        } else if (!argument.empty() && argument[0] == '-') {
-            return usage(kGalleryAddUsage, "unknown or incomplete option '" + argument + "'");
-        } else {
-            inputs.push_back(argument);
-        }
-    }
-    if (inputs.size() < 2 || inputs.size() > 3) {
-        return usage(kGalleryAddUsage);
-    }
-    if (option != 0 && inputs.size() == 3) {
-        return usage(kGalleryAddUsage,
-                     "--option chooses a placement only when there is no background");
-    }
-
+// The pictures read and reduced as the capture screen does; an exit code when one cannot be read
+// or their sizes differ.
+std::variant<std::vector<Picture>, int> readCaptures(const std::vector<std::string>& inputs,
+                                                     TerminalProgressBar* bar) {
     std::vector<Picture> pictures;
+    std::vector<ImageOrientation> orientations;
     for (const auto& input : inputs) {
         const auto picture = readPictureFile(input);
         if (!picture) {
             return fail(kExitUnreadableInput, "can't read " + input);
         }
         pictures.push_back(rescaleCapturedPicture(*picture));
+        orientations.push_back(picture->imageOrientation());
+        if (bar) {
+            bar->show(kDecodedShare * static_cast<float>(pictures.size()) /
+                      static_cast<float>(inputs.size()));
+        }
     }
     for (const auto& picture : pictures) {
         if (picture.pixels().size() != pictures[0].pixels().size()) {
             return fail(kExitSizeMismatch, "the pictures have different sizes");
         }
     }
+    warnAboutMixedOrientations(inputs, orientations);
+    return pictures;
+}
+
+}  // namespace
+
+int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& arguments) {
+    std::string error;
+    const AddRequest request = parseAddRequest(arguments, error);
+    if (!error.empty()) {
+        return usage(kGalleryAddUsage, error);
+    }
+    const auto bar = progressBarForTerminal();
+    auto read = readCaptures(request.inputs, bar.get());
+    if (const int* code = std::get_if<int>(&read)) {
+        return *code;
+    }
+    auto& pictures = std::get<std::vector<Picture>>(read);
 
     ESCapturedImageSet set(&store);
     set.clear();
@@ -165,7 +201,9 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
     const bool hasBackground = pictures.size() == 3;
     pictures.clear();  // the captures hold the pixels now
 
-    const auto bar = progressBarForTerminal(quietMode());
+    if (bar) {
+        bar->setEngineSpan(kDecodedShare, kEngineEnd);
+    }
     bool written = false;
     const bool processed = runOnQueue(set, [&] {
         written = set.writeTemporaryFiles();
@@ -178,107 +216,90 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
     }
     const bool saved = runOnQueue(set, [&] {
         if (!hasBackground) {
-            option == 2 ? set.selectOptionMask2() : set.selectOptionMask1();
+            request.option == 2 ? set.selectOptionMask2() : set.selectOptionMask1();
         }
-        if (effect) {
-            applyEffect(set, *effect);
+        if (request.effect) {
+            applyEffect(set, *request.effect);
         }
-        return renderAndSave(set);
+        return renderAndSave(set) == SaveOutcome::Inserted;
     });
+    showProgress(bar, 1.0f);
     if (!saved) {
-        set.clear();
-        return fail(kExitOutputFailed, "the set could not be saved");
+        // No clear(): the temporary captures stay for another try.
+        return fail(kExitOutputFailed,
+                    "the set could not be saved (is the disk full?); the "
+                    "captures are kept in " +
+                        set.temporaryFilePath("temp_*.jpg"));
     }
     std::printf("%d\n", store.getNumImages() - 1);
     return kExitOk;
 }
 
 int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& arguments) {
-    if (arguments.empty()) {
-        return usage(kGalleryOpenUsage);
+    std::string error;
+    const OpenRequest request = parseOpenRequest(arguments, error);
+    if (!error.empty()) {
+        return usage(kGalleryOpenUsage, error);
     }
-    const auto index = parseIndex(arguments[0]);
-    if (!index) {
-        return usage(kGalleryOpenUsage, "not a set index: '" + arguments[0] + "'");
-    }
-    std::optional<EffectChoice> effect;
-    bool noEffect = false;
-    bool recalculate = false;
-    std::string maskPath;
-    for (size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument == "--effect" && hasValue) {
-            effect = parseEffect(arguments[++i]);
-            if (!effect) {
-                return usage(kGalleryOpenUsage, "unknown effect '" + arguments[i] + "'");
-            }
-        } else if (argument == "--no-effect") {
-            noEffect = true;
-        } else if (argument == "--mask" && hasValue) {
-            maskPath = arguments[++i];
-        } else if (argument == "--recalculate") {
-            recalculate = true;
-        } else {
-            return usage(kGalleryOpenUsage, "unknown or incomplete option '" + argument + "'");
-        }
-    }
-    if (effect && noEffect) {
-        return usage(kGalleryOpenUsage, "--effect and --no-effect exclude each other");
-    }
-    if (*index >= store.getNumImages()) {
-        return fail(kExitFailure, "no stored set at index " + arguments[0]);
+    if (request.index >= store.getNumImages()) {
+        return fail(kExitFailure, "no stored set at index " + std::to_string(request.index));
     }
     cv::Mat mask;
-    if (!maskPath.empty()) {
-        const auto picture = readPictureFile(maskPath);
+    if (!request.maskPath.empty()) {
+        const auto picture = readPictureFile(request.maskPath);
         if (!picture) {
-            return fail(kExitUnreadableInput, "can't read " + maskPath);
+            return fail(kExitUnreadableInput, "can't read " + request.maskPath);
         }
         mask = picture->CVGrayscaleMat();
     }
 
     ESCapturedImageSet set(&store);
-    const auto bar = progressBarForTerminal(quietMode());
-    if (!runOnQueue(set, [&] { return set.process(*index, bar.get()); })) {
+    const auto bar = progressBarForTerminal();
+    if (bar) {
+        bar->setEngineSpan(0.0f, kEngineEnd);
+    }
+    if (!runOnQueue(set, [&] { return set.process(request.index, bar.get()); })) {
         set.clear();
         return processingFailure(set);
     }
-    if (!mask.empty() && mask.size() != set.getProcessedImage1().size()) {
+    const cv::Size setSize = set.getProcessedImage1().size();
+    if (!mask.empty() && mask.size() != setSize) {
         set.clear();
         return fail(kExitSizeMismatch, "the mask is " + std::to_string(mask.cols) + "x" +
                                            std::to_string(mask.rows) + ", the set " +
-                                           std::to_string(set.getProcessedImage1().cols) + "x" +
-                                           std::to_string(set.getProcessedImage1().rows));
+                                           std::to_string(setSize.width) + "x" +
+                                           std::to_string(setSize.height));
     }
-    runOnQueue(set, [&] {
-        if (recalculate) {
+    const bool saved = runOnQueue(set, [&] {
+        if (request.recalculate) {
             set.recalculate();
         }
         if (!mask.empty()) {
             set.getFinalMask() = mask;
         }
-        if (noEffect) {
+        if (request.noEffect) {
             set.setEffectsQueue(std::make_shared<ESEffectsQueue>());
-        } else if (effect) {
-            applyEffect(set, *effect);
+        } else if (request.effect) {
+            applyEffect(set, *request.effect);
         }
-        renderAndSave(set);  // a stored set is updated in place; the save answers false for it
-        return true;
+        return renderAndSave(set) == SaveOutcome::Updated;
     });
-    const bool complete = fileExists(*store.getImageAt(*index)->fileNameFor(kFinalPictureFile));
+    showProgress(bar, 1.0f);
     set.clear();
-    if (!complete) {
-        return fail(kExitOutputFailed, "the set could not be saved");
+    if (!saved) {
+        return fail(kExitOutputFailed,
+                    "the set could not be saved (is the disk full?); its files are as before");
     }
-    std::printf("%d\n", *index);
+    std::printf("%d\n", request.index);
     return kExitOk;
 }
 
-int runGalleryExport(ESImageDatabase& store, const std::vector<std::string>& arguments) {
-    if (arguments.size() != 2) {
-        return usage(kGalleryExportUsage);
+int runGalleryExport(ESImageDatabase& store, const std::vector<std::string>& words) {
+    const auto split = splitArguments(words, {});
+    if (!split.error.empty() || split.positional.size() != 2) {
+        return usage(kGalleryExportUsage, split.error);
     }
+    const auto& arguments = split.positional;
     const auto index = parseIndex(arguments[0]);
     if (!index) {
         return usage(kGalleryExportUsage, "not a set index: '" + arguments[0] + "'");
@@ -288,6 +309,9 @@ int runGalleryExport(ESImageDatabase& store, const std::vector<std::string>& arg
         return fail(kExitFailure, "no stored set at index " + arguments[0]);
     }
     const std::string finalPath = *item->fileNameFor(kFinalPictureFile);
+    if (isSameFile(finalPath, arguments[1])) {
+        return usage(kGalleryExportUsage, arguments[1] + " is the stored picture itself");
+    }
     const auto picture = readJpegFile(finalPath);
     if (!picture) {
         return fail(kExitUnreadableInput, "can't read " + finalPath);

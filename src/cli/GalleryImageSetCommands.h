@@ -16,9 +16,13 @@ inline constexpr const char* kGalleryAddUsage =
 inline constexpr const char* kGalleryOpenUsage =
     "open INDEX [--effect CODE[:VALUE]|--no-effect] [--mask MASK.png] [--recalculate]";
 inline constexpr const char* kGalleryExportUsage = "export INDEX OUT.jpg";
+inline constexpr const char* kGalleryCheckUsage = "check [--files-only]";
 
 int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& arguments);
 int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& arguments);
 int runGalleryExport(ESImageDatabase& store, const std::vector<std::string>& arguments);
+// Checks that every stored set is whole and that no file is left over; one line per set and per
+// left-over file, then a summary line starting with "#". Exit 1 when anything is wrong.
+int runGalleryCheck(ESImageDatabase& store, const std::vector<std::string>& arguments);
 
 }  // namespace nembrix::cli

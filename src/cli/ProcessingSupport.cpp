@@ -20,6 +20,9 @@ namespace {
 std::atomic<bool> signalled{false};
 std::function<void()>* stopFunction = nullptr;
 
+// True while a bar's line waits for its end.
+std::atomic<bool> progressLineOpen{false};
+
 void onInterrupt(int) {
     signalled.store(true);
     if (stopFunction) {
@@ -76,25 +79,65 @@ bool InterruptGuard::interrupted() {
     return signalled.load();
 }
 
-void TerminalProgressBar::updateProgressFromEngine(float fraction) {
-    constexpr int kWidth = 40;
-    const float clamped = std::clamp(fraction, 0.0f, 1.0f);
-    const int filled = static_cast<int>(std::lround(clamped * kWidth));
-    std::string bar(static_cast<size_t>(filled), '#');
-    bar.resize(kWidth, ' ');
-    std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), static_cast<int>(clamped * 100 + 0.5f));
-    std::fflush(stderr);
-    drawn_ = true;
+void warnAboutMixedOrientations(const std::vector<std::string>& paths,
+                                const std::vector<ImageOrientation>& orientations) {
+    if (std::all_of(orientations.begin(), orientations.end(),
+                    [&](ImageOrientation o) { return o == orientations.front(); })) {
+        return;
+    }
+    std::string named;
+    for (size_t i = 0; i < paths.size() && i < orientations.size(); ++i) {
+        named += (i ? ", " : "") + paths[i] + " " + imageOrientationName(orientations[i]);
+    }
+    std::fprintf(stderr,
+                 "nembrix: warning: the pictures carry different orientation tags (%s); the "
+                 "first picture's is used\n",
+                 named.c_str());
 }
 
-TerminalProgressBar::~TerminalProgressBar() {
-    if (drawn_) {
+void TerminalProgressBar::setEngineSpan(float from, float to) {
+    std::lock_guard lock(mutex_);
+    engineFrom_ = from;
+    engineTo_ = to;
+}
+
+void TerminalProgressBar::updateProgressFromEngine(float fraction) {
+    float from = 0, to = 1;
+    {
+        std::lock_guard lock(mutex_);
+        from = engineFrom_;
+        to = engineTo_;
+    }
+    show(from + (to - from) * std::clamp(fraction, 0.0f, 1.0f));
+}
+
+void TerminalProgressBar::show(float fraction) {
+    constexpr int kWidth = 40;
+    const int percent = static_cast<int>(std::clamp(fraction, 0.0f, 1.0f) * 100 + 0.5f);
+    std::lock_guard lock(mutex_);
+    if (percent <= shownPercent_) {
+        return;
+    }
+    shownPercent_ = percent;
+    std::string bar(static_cast<size_t>(percent * kWidth / 100), '#');
+    bar.resize(kWidth, ' ');
+    std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), percent);
+    std::fflush(stderr);
+    progressLineOpen = true;
+}
+
+void closeProgressLine() {
+    if (progressLineOpen.exchange(false)) {
         std::fputc('\n', stderr);
     }
 }
 
-std::unique_ptr<TerminalProgressBar> progressBarForTerminal(bool quiet) {
-    if (quiet || !::isatty(STDERR_FILENO)) {
+TerminalProgressBar::~TerminalProgressBar() {
+    closeProgressLine();
+}
+
+std::unique_ptr<TerminalProgressBar> progressBarForTerminal() {
+    if (!::isatty(STDERR_FILENO)) {
         return nullptr;
     }
     return std::make_unique<TerminalProgressBar>();

@@ -3,6 +3,9 @@
 #include <signal.h>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "ImageProcessing/EngineHooks.h"
 #include "imageio/Picture.h"
@@ -36,17 +39,40 @@ class InterruptGuard {
     struct sigaction previousTerm_ {};
 };
 
-// A one-line bar on stderr, redrawn in place, fed by the engine's progress.
+// A one-line bar on stderr, redrawn in place, that covers a whole command: its own steps
+// (decoding, saving) set the bar directly, the engine's progress fills the span given to it.
+// The bar never moves backwards.
 class TerminalProgressBar : public ProgressReceiver {
   public:
     ~TerminalProgressBar() override;
+    // The engine's 0..1 is drawn between `from` and `to`.
+    void setEngineSpan(float from, float to);
     void updateProgressFromEngine(float fraction) override;
+    void show(float fraction);
 
   private:
-    bool drawn_ = false;
+    std::mutex mutex_;  // decoding threads report too
+    float engineFrom_ = 0, engineTo_ = 1;
+    int shownPercent_ = -1;
 };
 
-// A progress bar when stderr is a terminal and the log is not silenced; nullptr otherwise.
-std::unique_ptr<TerminalProgressBar> progressBarForTerminal(bool quiet);
+// Ends the bar's line when one is on screen, so that a message printed next starts a line of
+// its own.
+void closeProgressLine();
+
+// A progress bar when stderr is a terminal; nullptr otherwise.
+std::unique_ptr<TerminalProgressBar> progressBarForTerminal();
+
+// One warning line on stderr when the pictures carry different orientation tags; the first
+// picture's tag is the one used.
+void warnAboutMixedOrientations(const std::vector<std::string>& paths,
+                                const std::vector<ImageOrientation>& orientations);
+
+// bar->show(fraction) when there is a bar.
+inline void showProgress(const std::unique_ptr<TerminalProgressBar>& bar, float fraction) {
+    if (bar) {
+        bar->show(fraction);
+    }
+}
 
 }  // namespace nembrix::cli

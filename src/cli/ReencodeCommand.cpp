@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "imageio/JpegCodec.h"
 #include "imageio/PngCodec.h"
@@ -12,12 +13,19 @@ namespace {
 // the same stored pixels.
 int runReencode(const std::vector<std::string>& arguments);
 
-const CommandRegistration registration{{"reencode", "reencode IN OUT.jpg", &runReencode}};
+const CommandRegistration registration{
+    {"reencode", "reencode IN OUT.jpg", &runReencode,
+     "Writes IN again as a JPEG at quality 100 with the same pixels and orientation tag.\n"}};
 
-int runReencode(const std::vector<std::string>& arguments) {
+int runReencode(const std::vector<std::string>& words) {
     const Command& self = *CommandRegistry::find("reencode");
-    if (arguments.size() != 2) {
-        return usageError(self);
+    const auto split = splitArguments(words, {});
+    if (!split.error.empty() || split.positional.size() != 2) {
+        return usageError(self, split.error);
+    }
+    const auto& arguments = split.positional;
+    if (isSameFile(arguments[0], arguments[1])) {
+        return usageError(self, arguments[1] + " is also the input; choose another output file");
     }
     const auto picture = readPictureFile(arguments[0]);
     if (!picture) {

@@ -6,17 +6,46 @@
 #include "cli/Command.h"
 #include "common/Log.h"
 #include "common/Paths.h"
+#include "imagesets/SqliteDatabase.h"
 
 using namespace nembrix;
 using namespace nembrix::cli;
 
 namespace {
 
-void printUsage() {
-    std::fprintf(stderr, "usage: nembrix [--home DIR] [--quiet] COMMAND ...\n\ncommands:\n");
-    for (const auto& command : CommandRegistry::all()) {
-        std::fprintf(stderr, "  nembrix %s\n", command.usage);
+constexpr const char* kGlobalHelp =
+    "Puts the same person into one photo twice, from two pictures taken from one place and an\n"
+    "optional picture of the empty background.\n"
+    "\n"
+    "global options (anywhere before a '--'):\n"
+    "  --home DIR   the documents folder of the stored sets (default: $NEMBRIX_HOME, else\n"
+    "               $XDG_DATA_HOME/nembrix, else ~/.local/share/nembrix)\n"
+    "  --verbose    also show the system log on stderr (it always goes to\n"
+    "               $XDG_STATE_HOME/nembrix/nembrix.log, else ~/.local/state/nembrix/nembrix.log)\n"
+    "  --quiet      never show the system log on stderr, even with --verbose\n"
+    "  --help, -h   this text; 'nembrix COMMAND --help' explains one command\n";
+
+void printUsage(std::FILE* stream) {
+    std::fprintf(stream, "usage: nembrix [--home DIR] [--verbose] [--quiet] COMMAND ...\n\n");
+    if (stream == stdout) {
+        std::fprintf(stream, "%s\n", kGlobalHelp);
     }
+    std::fprintf(stream, "commands:\n");
+    for (const auto& command : CommandRegistry::all()) {
+        std::fprintf(stream, "  nembrix %s\n", command.usage);
+    }
+}
+
+bool asksForHelp(const std::vector<std::string>& arguments) {
+    for (const auto& argument : arguments) {
+        if (argument == "--") {
+            return false;
+        }
+        if (argument == "--help" || argument == "-h") {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -24,34 +53,59 @@ void printUsage() {
 int main(int argc, char** argv) {
     std::vector<std::string> arguments;
     bool quiet = false;
-    // Global options may stand anywhere; everything else goes to the command.
+    bool verbose = false;
+    bool optionsEnded = false;
+    // Global options may stand anywhere before "--"; everything else goes to the command.
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--home") {
-            if (i + 1 >= argc) {
-                printUsage();
-                return kExitUsage;
+        if (optionsEnded) {
+            arguments.push_back(argument);
+        } else if (argument == "--home") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                printUsage(stderr);
+                return fail(kExitUsage, "--home needs a folder");
             }
             setDocumentsDirectoryOverride(argv[++i]);
         } else if (argument == "--quiet") {
             quiet = true;
+        } else if (argument == "--verbose") {
+            verbose = true;
         } else {
+            optionsEnded = argument == "--";
             arguments.push_back(argument);
         }
     }
-    setQuietMode(quiet);
-    if (quiet) {
-        setLogSink(std::make_shared<QuietLogSink>());
+    // Help is answered before anything touches the disk.
+    if (arguments.empty()) {
+        printUsage(stderr);
+        return kExitUsage;
     }
-    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h" ||
-        arguments[0] == "help") {
-        printUsage();
-        return arguments.empty() ? kExitUsage : kExitOk;
+    if (arguments[0] == "--help" || arguments[0] == "-h" ||
+        (arguments[0] == "help" && arguments.size() == 1)) {
+        printUsage(stdout);
+        return kExitOk;
     }
-    const Command* command = CommandRegistry::find(arguments[0]);
+    const bool helpVerb = arguments[0] == "help";
+    const std::string name = helpVerb ? arguments[1] : arguments[0];
+    const Command* command = CommandRegistry::find(name);
     if (!command) {
-        printUsage();
-        return fail(kExitUsage, "unknown command '" + arguments[0] + "'");
+        printUsage(stderr);
+        return fail(kExitUsage, "unknown command '" + name + "'");
+    }
+    if (helpVerb || asksForHelp(arguments)) {
+        printHelp(*command);
+        return kExitOk;
+    }
+
+    SqliteDatabase::setBusyTimeout(storeWaitLimit());
+    // The system's log goes to its file; --verbose also shows it. What the user must act on is
+    // said on stderr by the commands themselves.
+    auto logFile = std::make_shared<FileLogSink>(joinPath(stateDirectory(), "nembrix.log"));
+    if (verbose && !quiet) {
+        setLogSink(std::make_shared<TeeLogSink>(
+            std::vector<std::shared_ptr<LogSink>>{logFile, std::make_shared<StderrLogSink>()}));
+    } else {
+        setLogSink(logFile);
     }
     arguments.erase(arguments.begin());
     return command->run(arguments);

@@ -84,7 +84,11 @@ std::optional<Bytes> readFileBytes(const std::string& path, size_t maxBytes) {
         done += static_cast<size_t>(got);
     }
     ::close(fd);
-    bytes.resize(done);
+    // Fewer bytes than the file's size: an error or a file cut short meanwhile. Either way the
+    // bytes are not the file, and a copy of them would lose its end.
+    if (done != bytes.size()) {
+        return std::nullopt;
+    }
     return bytes;
 }
 

@@ -20,7 +20,8 @@ inline bool writeFileAtomically(const std::string& path, const std::string& text
     return writeFileAtomically(path, text.data(), text.size());
 }
 
-// Reads a whole file; nullopt when it cannot be opened or read, or is larger than maxBytes.
+// Reads a whole file; nullopt when it cannot be opened or read, is larger than maxBytes, or
+// yields fewer bytes than its size says.
 std::optional<Bytes> readFileBytes(const std::string& path, size_t maxBytes = size_t(1) << 30);
 
 }  // namespace nembrix

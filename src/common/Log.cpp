@@ -1,7 +1,13 @@
 #include "common/Log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 
 namespace nembrix {
 
@@ -21,6 +27,61 @@ std::shared_ptr<LogSink>& currentSink() {
 
 void StderrLogSink::write(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+FileLogSink::FileLogSink(std::string path, size_t maxBytes)
+    : path_(std::move(path)), maxBytes_(maxBytes) {}
+
+FileLogSink::~FileLogSink() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool FileLogSink::openFile() {
+    if (fd_ >= 0) {
+        return true;
+    }
+    if (openFailed_) {
+        return false;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    openFailed_ = fd_ < 0;
+    return fd_ >= 0;
+}
+
+void FileLogSink::write(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    if (!openFile()) {
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && static_cast<size_t>(info.st_size) >= maxBytes_) {
+        // Another process may rotate at the same moment; the worst case is a short old file.
+        ::rename(path_.c_str(), (path_ + ".1").c_str());
+        ::close(fd_);
+        fd_ = -1;
+        if (!openFile()) {
+            return;
+        }
+    }
+    char stamp[64];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const size_t length = std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &local);
+    // One write per line: appends from several processes never interleave within a line.
+    const std::string text =
+        std::string(stamp, length) + " [" + std::to_string(::getpid()) + "] " + line + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(fd_, text.data(), text.size());
+}
+
+void TeeLogSink::write(const std::string& line) {
+    for (const auto& sink : sinks_) {
+        sink->write(line);
+    }
 }
 
 void CapturingLogSink::write(const std::string& line) {

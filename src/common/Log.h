@@ -20,7 +20,40 @@ class StderrLogSink : public LogSink {
     void write(const std::string& line) override;
 };
 
-// Drops everything: the command line's --quiet.
+// Appends each line, with the time and the process id in front, to a log file that several
+// processes may share. The file and its folder are made on the first line, so a run that logs
+// nothing leaves nothing behind. When the file passes `maxBytes` it becomes "<path>.1" (replacing
+// an older one) and a new file starts. A file that cannot be written drops its lines.
+class FileLogSink : public LogSink {
+  public:
+    explicit FileLogSink(std::string path, size_t maxBytes = size_t(1) << 20);
+    ~FileLogSink() override;
+    FileLogSink(const FileLogSink&) = delete;
+    FileLogSink& operator=(const FileLogSink&) = delete;
+    void write(const std::string& line) override;
+    const std::string& path() const { return path_; }
+
+  private:
+    bool openFile();
+
+    std::mutex mutex_;
+    std::string path_;
+    size_t maxBytes_;
+    int fd_ = -1;
+    bool openFailed_ = false;
+};
+
+// Hands each line to every one of its sinks: the command line's --verbose (file and stderr).
+class TeeLogSink : public LogSink {
+  public:
+    explicit TeeLogSink(std::vector<std::shared_ptr<LogSink>> sinks) : sinks_(std::move(sinks)) {}
+    void write(const std::string& line) override;
+
+  private:
+    std::vector<std::shared_ptr<LogSink>> sinks_;
+};
+
+// Drops everything.
 class QuietLogSink : public LogSink {
   public:
     void write(const std::string&) override {}

@@ -87,6 +87,10 @@ std::string configDirectory() {
     return homeSubdirectory("XDG_CONFIG_HOME", ".config");
 }
 
+std::string stateDirectory() {
+    return homeSubdirectory("XDG_STATE_HOME", ".local/state");
+}
+
 std::string resourceDirectory() {
     const std::string fromEnvironment = environment("NEMBRIX_RESOURCES");
     if (!fromEnvironment.empty()) {

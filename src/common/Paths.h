@@ -13,6 +13,9 @@ void setDocumentsDirectoryOverride(const std::string& directory);
 // ~/.config/nembrix.
 std::string configDirectory();
 
+// Folder of the system log: $XDG_STATE_HOME/nembrix, else ~/.local/state/nembrix. Not created.
+std::string stateDirectory();
+
 // Folder of the committed resources: $NEMBRIX_RESOURCES when set, else the source tree's.
 std::string resourceDirectory();
 std::string resourcePath(const std::string& name);

@@ -25,6 +25,21 @@ struct TurboJpegBufferDeleter {
 // Room for the largest JPEG anyone should hand us; keeps a runaway file from filling memory.
 constexpr size_t kMaxJpegFileBytes = size_t(512) << 20;
 
+// CMYK JPEGs carry their inks inverted (255 = no ink), as the software that writes nearly all of
+// them does and marks with its APP14 segment: each colour is its channel scaled by the black.
+void convertInvertedCmykToRgbx(cv::Mat& pixels) {
+    for (int y = 0; y < pixels.rows; ++y) {
+        auto* pixel = pixels.ptr<cv::Vec4b>(y);
+        for (int x = 0; x < pixels.cols; ++x, ++pixel) {
+            const int black = (*pixel)[3];
+            for (int c = 0; c < 3; ++c) {
+                (*pixel)[c] = static_cast<uint8_t>(((*pixel)[c] * black + 127) / 255);
+            }
+            (*pixel)[3] = 255;
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::string& source,
@@ -58,14 +73,20 @@ std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::s
     }
 
     const bool grey = colorspace == TJCS_GRAY;
+    // Print-ready pictures are CMYK (or YCCK, which the library turns into CMYK); the library
+    // cannot turn them into RGB itself.
+    const bool inks = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
     cv::Mat pixels(height, width, grey ? CV_8UC1 : CV_8UC4);
     // A warning (such as a truncated file) is treated as failure: half a picture is no picture.
     const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+    const int format = grey ? TJPF_GRAY : inks ? TJPF_CMYK : TJPF_RGBX;
     if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), pixels.data, width,
-                      static_cast<int>(pixels.step[0]), height, grey ? TJPF_GRAY : TJPF_RGBX,
-                      flags) != 0) {
+                      static_cast<int>(pixels.step[0]), height, format, flags) != 0) {
         ESLog("Can't read picture %s: %s", source.c_str(), tjGetErrorStr2(handle.get()));
         return std::nullopt;
+    }
+    if (inks) {
+        convertInvertedCmykToRgbx(pixels);
     }
 
     const auto exif = readExifOrientation(data, size);

@@ -18,6 +18,10 @@ namespace nembrix {
 
 class ESImageDatabase;
 
+// What a save did: a new set stored, a stored set updated in place, or nothing (a file could not
+// be written or the store refused the set; a new set then leaves no file behind).
+enum class SaveOutcome { Inserted, Updated, Failed };
+
 // The one image set the application works on: the three captures of a new set, or a stored set
 // reopened for editing. It owns the engine and drives it, keeps the final blend mask and picture,
 // and saves the set as its family of files in the store.
@@ -99,8 +103,10 @@ class ESCapturedImageSet {
 
     // Saving. save() writes the set's files (atomically, each one) and inserts a new set into the
     // store last, so a listed set always has its final picture, masks and homographies. True only
-    // when a new set was inserted; an update of a stored set answers false.
+    // when a new set was inserted; an update of a stored set answers false. saveSet() does the
+    // same and tells a failed save from an update.
     bool save(const Picture& finalPicture, const Picture& finalMask);
+    SaveOutcome saveSet(const Picture& finalPicture, const Picture& finalMask);
     bool saveHomography(const std::string& path);
     bool loadHomography(const std::string& path);
     bool saveTemporaryFilesTo(const std::string& pathBase);
@@ -122,6 +128,9 @@ class ESCapturedImageSet {
     void setHomographies(const HomographySet& homographies);
     void emptyHomographies();
     bool processStoredSet(int index);
+    bool writeSetFiles(const Picture& finalPicture, const Picture& finalMask,
+                       const std::string& base, bool isNewSet);
+    bool copyTemporaryFilesTo(const std::string& pathBase);
 
     ImageStitcher _stitcher;
     cv::Mat _homography1, _homography2;

@@ -26,10 +26,9 @@ bool copyFileAtomically(const std::string& from, const std::string& to) {
     return bytes && writeFileAtomically(to, *bytes);
 }
 
-void writeGreyMask(const cv::Mat& mask, ImageOrientation orientation, const std::string& path) {
-    if (!mask.empty()) {
-        writeJpegFile(path, Picture::imageWithCVMat(mask, orientation));
-    }
+// True when there is no mask to write or it was written.
+bool writeGreyMask(const cv::Mat& mask, ImageOrientation orientation, const std::string& path) {
+    return mask.empty() || writeJpegFile(path, Picture::imageWithCVMat(mask, orientation));
 }
 
 }  // namespace
@@ -57,6 +56,10 @@ std::optional<std::string> ESCapturedImageSet::generateUniqueSetName() {
 }
 
 bool ESCapturedImageSet::save(const Picture& finalPicture, const Picture& finalMask) {
+    return saveSet(finalPicture, finalMask) == SaveOutcome::Inserted;
+}
+
+SaveOutcome ESCapturedImageSet::saveSet(const Picture& finalPicture, const Picture& finalMask) {
     // 1. The path base: a new name for a new set, the stored one otherwise.
     std::string base;
     const bool isNewSet = _processedImageId < 0;
@@ -64,33 +67,60 @@ bool ESCapturedImageSet::save(const Picture& finalPicture, const Picture& finalM
         const auto name = generateUniqueSetName();
         if (!name) {
             ESLog("onSave: can't get a new image name, nothing saved");
-            return false;
+            return SaveOutcome::Failed;
         }
         base = *name;
     } else {
         const auto item = store().getImageAt(_processedImageId);
         if (!item) {
             ESLog("Error! can't acquire current database item!");
-            return false;
+            return SaveOutcome::Failed;
         }
         base = item->imagePath();
     }
+    if (!writeSetFiles(finalPicture, finalMask, base, isNewSet)) {
+        // A new set's name was never used before: every file under it is ours to take back. The
+        // temporary captures stay for another try. A stored set keeps its old files, as each one
+        // is replaced atomically.
+        if (isNewSet) {
+            for (int kind = kFirstFileKind; kind <= kLastFileKind; ++kind) {
+                std::remove(fileOf(kind, base).c_str());
+            }
+        }
+        ESLog("onSave: writing the files of %s failed, nothing saved", base.c_str());
+        return SaveOutcome::Failed;
+    }
+    if (!isNewSet) {
+        return SaveOutcome::Updated;
+    }
+    removeTemporaryFiles();
+    return SaveOutcome::Inserted;
+}
 
+bool ESCapturedImageSet::writeSetFiles(const Picture& finalPicture, const Picture& finalMask,
+                                       const std::string& base, bool isNewSet) {
     // 2-5. Final picture, thumbnails, blend mask. Every file is replaced atomically, so a stored
-    // set always has a whole final picture; thumbnails are remade on display when missing.
+    // set always has a whole final picture; thumbnails are remade on display when missing, so
+    // failing to write one fails nothing.
     std::remove(fileOf(kLandscapeThumbnailFile, base).c_str());
     std::remove(fileOf(kPortraitThumbnailFile, base).c_str());
-    writeJpegFile(fileOf(kFinalPictureFile, base), finalPicture);
+    if (!writeJpegFile(fileOf(kFinalPictureFile, base), finalPicture)) {
+        return false;
+    }
     generateThumbnailFor(finalPicture, fileOf(kPortraitThumbnailFile, base), false);
     generateThumbnailFor(finalPicture, fileOf(kLandscapeThumbnailFile, base), true);
-    writeJpegFile(fileOf(kBlendedMaskFile, base), finalMask);
+    if (!writeJpegFile(fileOf(kBlendedMaskFile, base), finalMask)) {
+        return false;
+    }
 
     // 6. Subject masks, unless the set already has usable ones.
-    if (_mask1.empty()) {
-        writeGreyMask(_stitcher.mask1(), capturedOrientation_, fileOf(kMask1File, base));
+    if (_mask1.empty() &&
+        !writeGreyMask(_stitcher.mask1(), capturedOrientation_, fileOf(kMask1File, base))) {
+        return false;
     }
-    if (_mask2.empty()) {
-        writeGreyMask(_stitcher.mask2(), capturedOrientation_, fileOf(kMask2File, base));
+    if (_mask2.empty() &&
+        !writeGreyMask(_stitcher.mask2(), capturedOrientation_, fileOf(kMask2File, base))) {
+        return false;
     }
 
     // 7. Homographies, unless the set already has them.
@@ -109,29 +139,33 @@ bool ESCapturedImageSet::save(const Picture& finalPicture, const Picture& finalM
     if (!_effectsQueue) {
         setEffectsQueue(std::make_shared<ESEffectsQueue>());
     }
-    _effectsQueue->saveQueueTo(fileOf(kEffectQueueFile, base));
-
-    // 9. A stored set is updated in place and has nothing more to do.
-    if (!isNewSet) {
+    if (!_effectsQueue->saveQueueTo(fileOf(kEffectQueueFile, base))) {
         return false;
     }
 
-    // 10. The captures: moved from the temporary files, or encoded from memory.
-    if (!saveTemporaryFilesTo(base)) {
+    // 9. A stored set is updated in place and has nothing more to do.
+    if (!isNewSet) {
+        return true;
+    }
+
+    // 10. The captures: copied from the temporary files (removed only once the set is stored),
+    // or encoded from memory.
+    if (!copyTemporaryFilesTo(base)) {
         ESLog("onSave: problem with temporary files. Compressing RAM images to jpegs");
+        // A capture with nothing left to load is skipped, as before; one that cannot be
+        // written fails the save.
         const auto writeCapture = [](const std::shared_ptr<ESCapturedImage>& capture,
                                      const std::string& path) {
-            if (!capture) {
-                return;
-            }
-            if (const auto picture = capture->image()) {
-                writeJpegFile(path, *picture);
-            }
+            const auto picture = capture ? capture->image() : std::nullopt;
+            return !picture || writeJpegFile(path, *picture);
         };
-        writeCapture(_image1, fileOf(kFirstCaptureFile, base));
-        writeCapture(_image2, fileOf(kSecondCaptureFile, base));
-        if (_imageBack && _imageBack->isInitialized()) {
-            writeCapture(_imageBack, fileOf(kBackgroundCaptureFile, base));
+        if (!writeCapture(_image1, fileOf(kFirstCaptureFile, base)) ||
+            !writeCapture(_image2, fileOf(kSecondCaptureFile, base))) {
+            return false;
+        }
+        if (_imageBack && _imageBack->isInitialized() &&
+            !writeCapture(_imageBack, fileOf(kBackgroundCaptureFile, base))) {
+            return false;
         }
     }
 
@@ -170,6 +204,14 @@ bool ESCapturedImageSet::loadHomography(const std::string& path) {
 }
 
 bool ESCapturedImageSet::saveTemporaryFilesTo(const std::string& pathBase) {
+    if (!copyTemporaryFilesTo(pathBase)) {
+        return false;
+    }
+    removeTemporaryFiles();
+    return true;
+}
+
+bool ESCapturedImageSet::copyTemporaryFilesTo(const std::string& pathBase) {
     const std::string sources[3] = {temporaryFilePath(kTemporaryNames[0]),
                                     temporaryFilePath(kTemporaryNames[1]),
                                     temporaryFilePath(kTemporaryNames[2])};
@@ -183,8 +225,8 @@ bool ESCapturedImageSet::saveTemporaryFilesTo(const std::string& pathBase) {
     if (!fileExists(sources[0]) || !fileExists(sources[1])) {
         return false;
     }
-    // The temporary files are the only copy of the captures: they are removed only when every
-    // copy is complete, otherwise the caller falls back to encoding the captures it holds.
+    // The temporary files are the only copy of the captures: the caller removes them only when
+    // every copy is complete, otherwise it falls back to encoding the captures it holds.
     bool copied = copyFileAtomically(sources[0], destinations[0]) &&
                   copyFileAtomically(sources[1], destinations[1]);
     if (copied && fileExists(sources[2])) {
@@ -192,10 +234,8 @@ bool ESCapturedImageSet::saveTemporaryFilesTo(const std::string& pathBase) {
     }
     if (!copied) {
         ESLog("moveTemporaryFilesTo: copying failed, temporary files kept");
-        return false;
     }
-    removeTemporaryFiles();
-    return true;
+    return copied;
 }
 
 void ESCapturedImageSet::removeTemporaryFiles() {

@@ -87,6 +87,7 @@ std::optional<SqliteDatabase> ESImageDatabase::openDatabase(const char* failureF
     auto database = SqliteDatabase::open(_databasePath);
     if (!database) {
         ESLog("%s", failureFormat);
+        lastError_ = "can't open " + _databasePath;
         operationFailed_ = true;
     }
     return database;
@@ -99,7 +100,8 @@ void ESImageDatabase::reportFailure(const char* format, const SqliteDatabase& da
     if (database.lastErrorMeansUnusableFile()) {
         operationFailed_ = true;
     }
-    ESLog(format, database.lastErrorMessage().c_str());
+    lastError_ = database.lastErrorMessage();
+    ESLog(format, lastError_.c_str());
 }
 
 int ESImageDatabase::getNumImageSets() {
@@ -124,14 +126,20 @@ void ESImageDatabase::loadFromDb() {
     }
     _dbInvalidated = false;
     images.clear();
+    loadFailed_ = false;
     const int count = getNumImageSets();
-    if (count < 1) {
+    if (count < 0) {
+        loadFailed_ = true;
+        return;
+    }
+    if (count == 0) {
         return;
     }
     std::vector<ESImageDatabaseItem> loaded;
     loaded.reserve(count);
     auto database = openDatabase("Failed to open database");
     if (!database) {
+        loadFailed_ = true;
         return;
     }
     const std::string directory = std::filesystem::path(_databasePath).parent_path().string();
@@ -153,6 +161,7 @@ void ESImageDatabase::loadFromDb() {
                             joinPath(directory, lastPathComponent(storedPath)));
     });
     if (!complete) {
+        loadFailed_ = true;
         reportFailure("Select from database failed: %s", *database);
     }
     images = std::move(loaded);
@@ -239,11 +248,32 @@ std::optional<std::string> ESImageDatabase::getUniqueImageNameBase() {
     if (operation.failed()) {
         return std::nullopt;
     }
-    const auto number = advanceCounter();
-    if (!number) {
-        return std::nullopt;
+    // Each skipped number costs one counter step; the bound only stops a runaway loop.
+    constexpr int kMaxSkips = 100000;
+    for (int attempt = 0; attempt <= kMaxSkips; ++attempt) {
+        const auto number = advanceCounter();
+        if (!number) {
+            return std::nullopt;
+        }
+        if (!baseNameInUse(*number)) {
+            return "image" + std::to_string(*number) + "_";
+        }
+        ESLog("Skipping image%lld_: files of that name already exist", *number);
     }
-    return "image" + std::to_string(*number) + "_";
+    ESLog("update if database failed: %s", "no free image name");
+    return std::nullopt;
+}
+
+bool ESImageDatabase::baseNameInUse(long long number) const {
+    const std::string prefix = "image" + std::to_string(number) + "_";
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(documentsDirectory_, error), end;
+         !error && entry != end; entry.increment(error)) {
+        if (entry->path().filename().string().rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ESImageDatabase::insertImage(const std::string& path) {

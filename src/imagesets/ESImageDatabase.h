@@ -36,14 +36,20 @@ class ESImageDatabase {
     int getNumImageSets();
     // Reloads the list from the database when it is stale; otherwise does nothing.
     void loadFromDb();
+    // True when the last reload could not read the database (locked, damaged, unreadable): the
+    // list is then empty or partial, not a true picture of the store. lastError() says why.
+    bool loadFailed() const { return loadFailed_; }
+    const std::string& lastError() const { return lastError_; }
     // Number of listed sets.
     int getNumImages();
     // The set at `index`; nullopt when the index is negative or not below the count.
     std::optional<ESImageDatabaseItem> getImageAt(int index);
 
-    // A new base name "image<N>_" (a bare name, not a path), never handed out before. nullopt
-    // (with a log line) when the counter could not be read or advanced: the caller must treat
-    // that as a failed save and must not make up a name.
+    // A new base name "image<N>_" (a bare name, not a path), never handed out before and not
+    // the start of any file name already in the documents directory (such numbers are skipped
+    // with a log line, so a reset counter never reuses an old set's files). nullopt (with a log
+    // line) when the counter could not be read or advanced: the caller must treat that as a
+    // failed save and must not make up a name.
     std::optional<std::string> getUniqueImageNameBase();
 
     // Adds a row for the set with path base `path` (documents directory + base name) whose files
@@ -79,11 +85,14 @@ class ESImageDatabase {
     std::optional<long long> seedFromUserDefaults() const;
     bool ensureCounterRow();
     std::optional<long long> advanceCounter();
+    bool baseNameInUse(long long number) const;
 
     std::string documentsDirectory_;
     Settings* userDefaults_ = nullptr;
     std::string _databasePath;
     bool _dbInvalidated = true;
+    bool loadFailed_ = false;
+    std::string lastError_;
     std::vector<ESImageDatabaseItem> images;
 
     // Within one public operation, an unusable database (cannot be opened, not a database,

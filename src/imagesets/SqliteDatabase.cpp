@@ -2,11 +2,26 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <utility>
 
 namespace nembrix {
 
 static_assert(SQLITE_ROW == 100 && SQLITE_DONE == 101, "forEachRow relies on these codes");
+
+namespace {
+std::atomic<int64_t> busyTimeoutMs{10000};
+}  // namespace
+
+void SqliteDatabase::setBusyTimeout(std::chrono::milliseconds timeout) {
+    busyTimeoutMs.store(timeout.count());
+}
+
+std::chrono::milliseconds SqliteDatabase::busyTimeout() {
+    return std::chrono::milliseconds(busyTimeoutMs.load());
+}
 
 std::optional<SqliteDatabase> SqliteDatabase::open(const std::string& path) {
     sqlite3* connection = nullptr;
@@ -18,6 +33,9 @@ std::optional<SqliteDatabase> SqliteDatabase::open(const std::string& path) {
         return std::nullopt;
     }
     sqlite3_extended_result_codes(connection, 0);
+    // Another process may be writing: wait a bounded time instead of failing at once.
+    const auto timeout = std::clamp<int64_t>(busyTimeoutMs.load(), 0, INT32_MAX);
+    sqlite3_busy_timeout(connection, static_cast<int>(timeout));
     return SqliteDatabase(connection);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,8 +32,14 @@ struct SqlRow {
 // its values are bound as parameters; nothing is ever spliced into SQL text.
 class SqliteDatabase {
   public:
-    // Opens (and creates when missing) the database file; nullopt when it cannot be opened.
+    // Opens (and creates when missing) the database file; nullopt when it cannot be opened. A
+    // statement that finds the file locked by another connection waits up to busyTimeout() for
+    // it, then fails with SQLITE_BUSY.
     static std::optional<SqliteDatabase> open(const std::string& path);
+
+    // The wait for a locked database, for every connection opened afterwards (10 s at start).
+    static void setBusyTimeout(std::chrono::milliseconds timeout);
+    static std::chrono::milliseconds busyTimeout();
 
     SqliteDatabase(SqliteDatabase&& other) noexcept;
     SqliteDatabase& operator=(SqliteDatabase&& other) noexcept;

@@ -125,6 +125,29 @@ TEST_F(ActionSheetTest, QuarterTurnedSheetIsLaidOutForTheTurnedSize) {
     EXPECT_TRUE(window->subviews().empty());  // the containers go too
 }
 
+TEST_F(ActionSheetTest, ASheetShownTwiceLeavesNothingBehindToSwallowTaps) {
+    int tapped = 0;
+    auto behind = View::create<Button>(Rect{100, 200, 120, 40});
+    behind->addTarget(nullptr, ControlEventTouchUpInside, [&](Control&, unsigned) { ++tapped; });
+    window->addSubview(behind);
+    for (const int turns : {1, 0, 2}) {
+        auto sheet = ESActionSheet::create();
+        sheet->addEntryWithTitle("Stop", nullptr, true, [](ESActionSheet& s) { s.close(); });
+        sheet->showInView(*window, turns);
+        sheet->showInView(*window, turns);
+        sheet->showInView(*window, (turns + 1) % 4);
+        advance(0.5);
+        EXPECT_EQ(window->subviews().size(), turns == 0 ? 3u : 2u) << turns;
+        sheet->close();
+        advance(0.3);
+        EXPECT_EQ(window->subviews().size(), 1u) << turns;
+        EXPECT_FALSE(sheet->rotationView()) << turns;
+        window->tap({160, 220});
+        EXPECT_EQ(tapped, 1) << turns;
+        tapped = 0;
+    }
+}
+
 namespace {
 class RecordingDelegate : public ActionSheetDelegate {
   public:

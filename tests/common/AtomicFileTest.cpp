@@ -38,3 +38,13 @@ TEST(AtomicFile, ReadRefusesMissingDirectoriesAndOversizedFiles) {
     EXPECT_FALSE(readFileBytes(dir.path("ten"), 9));
     EXPECT_EQ(readFileBytes(dir.path("ten"), 10)->size(), 10u);
 }
+
+TEST(AtomicFile, AReadShorterThanTheFileIsAFailure) {
+    // Kernel attribute files announce a size of a page and hold a few bytes: the read ends short.
+    const std::string shortFile = "/sys/devices/system/cpu/online";
+    std::error_code error;
+    if (std::filesystem::file_size(shortFile, error) <= 16 || error) {
+        GTEST_SKIP() << "no file here whose read ends before its size";
+    }
+    EXPECT_EQ(readFileBytes(shortFile), std::nullopt);
+}

@@ -2,6 +2,11 @@
 
 #include "common/Log.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include "test_support/TempDir.h"
+
 using namespace nembrix;
 
 TEST(Log, FormatsPrintfStyleIntoTheInstalledSink) {
@@ -32,4 +37,34 @@ TEST(Log, LongLinesAreKeptWhole) {
     ESLog("%s|", long_text.c_str());
     ASSERT_EQ(capture.lines().size(), 1u);
     EXPECT_EQ(capture.lines()[0].size(), 5001u);
+}
+
+TEST(FileLogSink, AppendsStampedLinesAndRotatesBySize) {
+    TempDir dir;
+    const std::string path = dir.path("state/nembrix/nembrix.log");
+    {
+        FileLogSink quiet(path);
+        EXPECT_FALSE(std::filesystem::exists(dir.path("state"))) << "made before the first line";
+    }
+    FileLogSink sink(path, 200);
+    for (int i = 0; i < 12; ++i) {
+        sink.write("line " + std::to_string(i));
+    }
+    const auto read = [](const std::string& file) {
+        std::ifstream stream(file);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(stream, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    const auto current = read(path), previous = read(path + ".1");
+    ASSERT_FALSE(current.empty());
+    ASSERT_FALSE(previous.empty());
+    EXPECT_LE(std::filesystem::file_size(path + ".1"), 200u + 64u);
+    // The newest line ends the current file; every line keeps its stamp and text whole.
+    EXPECT_NE(current.back().find("] line 11"), std::string::npos) << current.back();
+    for (const auto& line : previous) {
+        EXPECT_EQ(line.find(" ["), 19u) << line;  // "YYYY-MM-DD HH:MM:SS [pid] ..."
+    }
 }

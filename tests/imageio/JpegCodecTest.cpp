@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <turbojpeg.h>
+
 #include <opencv2/imgproc.hpp>
 
 #include "common/AtomicFile.h"
@@ -81,4 +83,45 @@ TEST(JpegCodec, FailedEncodingLeavesTheExistingFile) {
     EXPECT_EQ(readFileBytes(path), before);
     EXPECT_EQ(capture.lines().size(), 2u);
     EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"keep.jpg"});
+}
+
+TEST(JpegCodec, CmykPicturesAreReadAsRgb) {
+    // Inverted inks, as print software stores them: 255 is no ink. Each case is one flat picture.
+    struct Case {
+        const char* name;
+        cv::Vec4b inverted;  // C, M, Y, K as stored
+        cv::Vec3b rgb;
+    };
+    const Case cases[] = {
+        {"white", {255, 255, 255, 255}, {255, 255, 255}},
+        {"black ink", {255, 255, 255, 0}, {0, 0, 0}},
+        {"red", {255, 0, 0, 255}, {255, 0, 0}},
+        {"half grey", {255, 255, 255, 128}, {128, 128, 128}},
+        {"teal", {0, 128, 128, 255}, {0, 128, 128}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const cv::Mat inks(16, 24, CV_8UC4,
+                           cv::Scalar(c.inverted[0], c.inverted[1], c.inverted[2], c.inverted[3]));
+        tjhandle encoder = tjInitCompress();
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        ASSERT_EQ(tjCompress2(encoder, inks.data, inks.cols, static_cast<int>(inks.step[0]),
+                              inks.rows, TJPF_CMYK, &jpeg, &size, TJSAMP_444, 100, 0),
+                  0)
+            << tjGetErrorStr2(encoder);
+        const Bytes bytes(jpeg, jpeg + size);
+        tjFree(jpeg);
+        tjDestroy(encoder);
+        ASSERT_TRUE(writeFileAtomically(dir.path("cmyk.jpg"), bytes));
+
+        const auto picture = readJpegFile(dir.path("cmyk.jpg"));
+        ASSERT_TRUE(picture) << c.name;
+        ASSERT_EQ(picture->pixels().type(), CV_8UC4) << c.name;
+        const cv::Vec4b pixel = picture->pixels().at<cv::Vec4b>(8, 12);
+        for (int channel = 0; channel < 3; ++channel) {
+            EXPECT_NEAR(pixel[channel], c.rgb[channel], 3) << c.name << " channel " << channel;
+        }
+        EXPECT_EQ(pixel[3], 255) << c.name;
+    }
 }

@@ -4,38 +4,24 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <opencv2/imgproc.hpp>
 
 #include "ImageProcessing/SyntheticScene.h"
+#include "cli/CliRunner.h"
+#include "cli/ScenePictures.h"
 #include "imageio/JpegCodec.h"
 #include "imageio/PngCodec.h"
-#include "test_support/RunCommand.h"
-#include "test_support/TempDir.h"
 
 namespace nembrix {
 namespace {
 
 using Outcome = CommandOutcome;
 
-// Runs the command, optionally behind a wrapper command (`timeout ...`).
-Outcome runNembrix(const std::vector<std::string>& arguments, const TempDir& dir,
-                   const std::vector<std::string>& wrapper = {}) {
-    if (wrapper.empty()) {
-        return runCommand(NEMBRIX_CLI_PATH, arguments, dir.root());
-    }
-    std::vector<std::string> wrapped(wrapper.begin() + 1, wrapper.end());
-    wrapped.push_back(NEMBRIX_CLI_PATH);
-    wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
-    return runCommand(wrapper[0], wrapped, dir.root());
-}
-
 class ComposeCommand : public ::testing::Test {
   protected:
     void SetUp() override {
-        const SyntheticScene scene = makeSyntheticScene({240, 180});
-        ASSERT_TRUE(writeJpegFile(dir.path("1.jpg"), scene.picture1, ImageOrientationRight));
-        ASSERT_TRUE(writeJpegFile(dir.path("2.jpg"), scene.picture2, ImageOrientationRight));
-        ASSERT_TRUE(writeJpegFile(dir.path("back.jpg"), scene.background, ImageOrientationRight));
+        ASSERT_TRUE(writeScenePictures(dir, {240, 180}, ImageOrientationRight));
     }
     std::vector<std::string> outputFiles() const {
         std::vector<std::string> names;
@@ -62,7 +48,7 @@ TEST_F(ComposeCommand, WritesThePhotoMaskAndPreviews) {
         arguments[arguments.size() - 9 + 1] = dir.path("out.jpg");
         arguments[arguments.size() - 9 + 3] = dir.path("out-mask.png");
         arguments[arguments.size() - 9 + 5] = dir.path("out-");
-        const Outcome outcome = runNembrix(arguments, dir);
+        const Outcome outcome = runNembrix(dir, arguments);
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
         EXPECT_EQ(outcome.errors, "");  // --quiet, and stderr is not a terminal: no bar
 
@@ -86,12 +72,11 @@ TEST_F(ComposeCommand, WritesThePhotoMaskAndPreviews) {
 TEST_F(ComposeCommand, TheTwoOptionsArePlacementsOfEachOther) {
     const std::string one = dir.path("out1.jpg"), two = dir.path("out2.jpg");
     ASSERT_EQ(
-        runNembrix({"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o", one, "--quiet"}, dir)
+        runNembrix(dir, {"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o", one, "--quiet"})
             .exitCode,
         0);
-    ASSERT_EQ(runNembrix({"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o", two, "--option",
-                          "2", "--quiet"},
-                         dir)
+    ASSERT_EQ(runNembrix(dir, {"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o", two,
+                               "--option", "2", "--quiet"})
                   .exitCode,
               0);
     const auto first = readJpegFile(one), second = readJpegFile(two);
@@ -136,11 +121,93 @@ TEST_F(ComposeCommand, BadArgumentsAndInputsGiveDistinctExitCodes) {
          "can't write"},
     };
     for (const auto& c : cases) {
-        const Outcome outcome = runNembrix(c.arguments, dir);
+        const Outcome outcome = runNembrix(dir, c.arguments);
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.message << "\n" << outcome.errors;
         EXPECT_NE(outcome.errors.find(c.message), std::string::npos) << outcome.errors;
         EXPECT_TRUE(outputFiles().empty()) << c.message;
     }
+}
+
+TEST_F(ComposeCommand, AnOutputThatIsAlsoAnInputIsRefused) {
+    std::filesystem::create_symlink(dir.path("1.jpg"), dir.path("link.jpg"));
+    const auto before = dir.fileNames();
+    const std::string one = dir.path("1.jpg"), two = dir.path("2.jpg");
+    const std::vector<std::string> cases[] = {
+        {"compose", one, two, "-o", one},
+        {"compose", one, two, "-o", dir.root() + "/./2.jpg"},
+        {"compose", one, two, "-o", dir.path("out.jpg"), "--mask-out", dir.path("link.jpg")},
+        {"effect", "20", one, dir.path("link.jpg")},
+        {"reencode", two, two},
+    };
+    const auto original = std::filesystem::file_size(one);
+    for (const auto& arguments : cases) {
+        const Outcome outcome = runNembrix(dir, arguments);
+        EXPECT_EQ(outcome.exitCode, 2) << arguments.back() << "\n" << outcome.errors;
+        EXPECT_NE(outcome.errors.find("input"), std::string::npos) << outcome.errors;
+    }
+    EXPECT_EQ(std::filesystem::file_size(one), original);
+    EXPECT_EQ(dir.fileNames(), before);
+}
+
+TEST_F(ComposeCommand, APngOutputAndWordsAfterTheEndOfOptions) {
+    // "--" ends the options: a picture may then be named "-o".
+    std::filesystem::copy_file(dir.path("2.jpg"), dir.path("-o"));
+    const Outcome outcome =
+        runNembrix(dir, {"compose", "-o", dir.path("out.png"), "--", dir.path("1.jpg"), "-o"}, {},
+                   {"sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", dir.root()});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const auto png = readPngFile(dir.path("out.png"));
+    ASSERT_TRUE(png);
+    // The pictures are tagged "Right": the PNG, which has no tag, is turned upright.
+    EXPECT_GT(png->pixelHeight(), png->pixelWidth());
+}
+
+TEST_F(ComposeCommand, TheLogGoesToItsFileAndTheBarToATerminal) {
+    const std::vector<std::string> compose = {"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o",
+                                              dir.path("out.jpg")};
+    const std::string logFile = dir.path("state/nembrix/nembrix.log");
+    const Outcome plain = runNembrix(dir, compose, {"XDG_STATE_HOME=" + dir.path("state")});
+    ASSERT_EQ(plain.exitCode, 0) << plain.errors;
+    EXPECT_EQ(plain.errors, "");
+    std::ifstream stream(logFile);
+    const std::string logged(std::istreambuf_iterator<char>(stream), {});
+    EXPECT_NE(logged.find("updateProgress"), std::string::npos);
+
+    std::vector<std::string> verbose = compose;
+    verbose.insert(verbose.begin(), "--verbose");
+    const Outcome shown = runNembrix(dir, verbose);
+    ASSERT_EQ(shown.exitCode, 0) << shown.errors;
+    EXPECT_NE(shown.errors.find("updateProgress"), std::string::npos);
+
+    // On a terminal the bar is drawn, --quiet or not, from the decoding to the end.
+    if (std::system("command -v script >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no 'script' to give the command a terminal";
+    }
+    std::vector<std::string> quiet = compose;
+    quiet.insert(quiet.begin(), "--quiet");
+    std::string line = std::string("'") + NEMBRIX_CLI + "'";
+    for (const auto& word : quiet) {
+        line += " '" + word + "'";
+    }
+    const Outcome onTerminal =
+        runCommand("script", {"-qec", line, "/dev/null"}, dir.root(),
+                   {"XDG_STATE_HOME=" + dir.path("state"), "NEMBRIX_HOME=" + dir.path("home")});
+    ASSERT_EQ(onTerminal.exitCode, 0) << onTerminal.output;
+    EXPECT_NE(onTerminal.output.find("]   5%"), std::string::npos) << onTerminal.output;
+    EXPECT_NE(onTerminal.output.find("] 100%"), std::string::npos) << onTerminal.output;
+    EXPECT_EQ(onTerminal.output.find("updateProgress"), std::string::npos);
+}
+
+TEST_F(ComposeCommand, MixedOrientationTagsGiveOneWarning) {
+    const auto picture = readJpegFile(dir.path("2.jpg"));
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(writeJpegFile(dir.path("2up.jpg"), picture->pixels(), ImageOrientationUp));
+    const Outcome outcome = runNembrix(dir, {"compose", dir.path("1.jpg"), dir.path("2up.jpg"),
+                                             dir.path("back.jpg"), "-o", dir.path("out.jpg")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors, "nembrix: warning: the pictures carry different orientation tags (" +
+                                  dir.path("1.jpg") + " Right, " + dir.path("2up.jpg") + " Up, " +
+                                  dir.path("back.jpg") + " Right); the first picture's is used\n");
 }
 
 TEST_F(ComposeCommand, InterruptAtAnyMomentLeavesNoPartialOutput) {
@@ -154,9 +221,10 @@ TEST_F(ComposeCommand, InterruptAtAnyMomentLeavesNoPartialOutput) {
     for (const char* delay : {"0.02", "0.1", "0.3", "0.6", "1.2"}) {
         const std::string out = dir.path("out.jpg");
         const Outcome outcome =
-            runNembrix({"--quiet", "compose", dir.path("big1.jpg"), dir.path("big2.jpg"),
+            runNembrix(dir,
+                       {"--quiet", "compose", dir.path("big1.jpg"), dir.path("big2.jpg"),
                         dir.path("bigback.jpg"), "-o", out},
-                       dir, {"timeout", "--preserve-status", "-s", "INT", delay});
+                       {}, {"timeout", "--preserve-status", "-s", "INT", delay});
         const bool written = std::filesystem::exists(out);
         if (outcome.exitCode == 0) {
             ASSERT_TRUE(written) << delay;
@@ -192,8 +260,8 @@ TEST_F(ComposeCommand, OddPicturesGiveASoundResult) {
     for (const auto& c : cases) {
         ASSERT_TRUE(writeJpegFile(dir.path("a.jpg"), c.picture, ImageOrientationUp));
         const std::string out = dir.path("out.jpg");
-        const Outcome outcome = runNembrix(
-            {"compose", dir.path("a.jpg"), dir.path("a.jpg"), dir.path("a.jpg"), "-o", out}, dir);
+        const Outcome outcome = runNembrix(dir, {"--verbose", "compose", dir.path("a.jpg"),
+                                                 dir.path("a.jpg"), dir.path("a.jpg"), "-o", out});
         ASSERT_EQ(outcome.exitCode, 0) << c.name << "\n" << outcome.errors.substr(0, 2000);
         const auto photo = readJpegFile(out);
         ASSERT_TRUE(photo) << c.name;

@@ -4,11 +4,12 @@
 #include <filesystem>
 
 #include "ImageProcessing/SyntheticScene.h"
+#include "cli/CliRunner.h"
+#include "cli/ScenePictures.h"
 #include "common/Paths.h"
+#include "effects/ESEffectsQueue.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESImageDatabase.h"
-#include "test_support/RunCommand.h"
-#include "test_support/TempDir.h"
 
 using namespace nembrix;
 
@@ -17,10 +18,7 @@ namespace {
 class GalleryImageSetCommand : public ::testing::Test {
   protected:
     void SetUp() override {
-        const SyntheticScene scene = makeSyntheticScene({320, 240});
-        ASSERT_TRUE(writeJpegFile(dir.path("1.jpg"), scene.picture1, ImageOrientationRight));
-        ASSERT_TRUE(writeJpegFile(dir.path("2.jpg"), scene.picture2, ImageOrientationRight));
-        ASSERT_TRUE(writeJpegFile(dir.path("back.jpg"), scene.background, ImageOrientationRight));
+        ASSERT_TRUE(writeScenePictures(dir, {320, 240}, ImageOrientationRight));
         makeDirectories(home());
     }
 
@@ -28,8 +26,7 @@ class GalleryImageSetCommand : public ::testing::Test {
 
     CommandOutcome nembrix(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"--home", home(), "--quiet", "gallery"});
-        return runCommand(NEMBRIX_CLI, arguments, dir.root(),
-                          {"NEMBRIX_CONFIG_HOME=" + dir.path("config")});
+        return runNembrix(dir, arguments);
     }
 
     TempDir dir;
@@ -150,4 +147,40 @@ TEST_F(GalleryImageSetCommand, OptionChoosesThePlacementOfATwoShotSet) {
     cv::add(first, second, sum, cv::noArray(), CV_16U);
     EXPECT_NEAR(cv::mean(sum)[0], 255.0, 8.0);
     EXPECT_GT(cv::norm(first, second, cv::NORM_L1) / static_cast<double>(first.total()), 20.0);
+}
+
+TEST_F(GalleryImageSetCommand, AnEffectWithoutAValueGetsItsDefault) {
+    // Code, stored name or display name; without ":VALUE" the slider's default, as `nembrix
+    // effect` gives it.
+    struct Case {
+        std::vector<std::string> effect;
+        EffectType code;
+        float value;
+    };
+    const Case cases[] = {
+        {{"--effect", "20"}, 20, 1.0f},
+        {{"--effect", "Sepia Tone"}, 20, 1.0f},
+        {{"--effect", "PosterizeEffect"}, 48, 10.0f},
+        {{"--effect", "48:4"}, 48, 4.0f},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"add", dir.path("1.jpg"), dir.path("2.jpg"),
+                                              dir.path("back.jpg")};
+        arguments.insert(arguments.end(), c.effect.begin(), c.effect.end());
+        const auto added = nembrix(arguments);
+        ASSERT_EQ(added.exitCode, 0) << c.effect[1] << " " << added.errors;
+        ESImageDatabase store(home());
+        const auto queue =
+            ESEffectsQueue::queueForItem(*store.getImageAt(index++)->fileNameFor(kEffectQueueFile));
+        EXPECT_EQ(queue->getFilterType(), c.code) << c.effect[1];
+        EXPECT_FLOAT_EQ(queue->getFilterValue(), c.value) << c.effect[1];
+    }
+    // Reopening with a bare code keeps the effect at its default too.
+    ASSERT_EQ(nembrix({"open", "0", "--effect", "SepiaEffect"}).exitCode, 0);
+    ESImageDatabase store(home());
+    EXPECT_FLOAT_EQ(
+        ESEffectsQueue::queueForItem(*store.getImageAt(0)->fileNameFor(kEffectQueueFile))
+            ->getFilterValue(),
+        1.0f);
 }

@@ -2,37 +2,23 @@
 
 #include <sstream>
 
+#include "cli/CliRunner.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESImageDatabase.h"
 #include "test_support/Pictures.h"
-#include "test_support/RunCommand.h"
-#include "test_support/TempDir.h"
 
 namespace nembrix {
 namespace {
 
-// Runs `nembrix --quiet --home HOME gallery ARGUMENTS` (words split at spaces) with settings of
-// its own.
+// Runs `nembrix --home HOME gallery ARGUMENTS` (words split at spaces).
 CommandOutcome runGallery(const TempDir& temp, const std::string& home,
                           const std::string& arguments) {
-    std::vector<std::string> words = {"--quiet", "--home", home, "gallery"};
-    std::istringstream stream(arguments);
-    for (std::string word; stream >> word;) {
-        words.push_back(word);
-    }
-    return runCommand(NEMBRIX_CLI, words, temp.root(),
-                      {"-u", "NEMBRIX_SCREEN", "NEMBRIX_CONFIG_HOME=" + temp.root()});
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        result.push_back(line);
-    }
-    return result;
+    std::vector<std::string> words = {"--home", home, "gallery"};
+    const auto more = wordsOf(arguments);
+    words.insert(words.end(), more.begin(), more.end());
+    return runNembrix(temp, words);
 }
 
 // A home with three stored sets: image1_ complete, image2_ with only its captures and final
@@ -63,19 +49,23 @@ class GalleryCommandTest : public ::testing::Test {
 TEST_F(GalleryCommandTest, ListShowsIndexKeyBaseNameAndExistingFiles) {
     const auto result = runGallery(temp_, home(), "list");
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(lines(result.output), (std::vector<std::string>{
-                                        "0\t1\timage1_\t1,2,3,4,5,6,7,8,9,10,11",
-                                        "1\t2\timage2_\t1,2,8",
-                                        "2\t3\timage3_\t-",
-                                    }));
+    EXPECT_EQ(result.output.rfind("# index\tkey\tbase name\tfiles present\n# files: 1 first", 0),
+              0u)
+        << result.output;
+    EXPECT_NE(result.output.find("8 photo"), std::string::npos);
+    EXPECT_EQ(outputLines(result.output), (std::vector<std::string>{
+                                              "0\t1\timage1_\t1,2,3,4,5,6,7,8,9,10,11",
+                                              "1\t2\timage2_\t1,2,8",
+                                              "2\t3\timage3_\t-",
+                                          }));
 }
 
 TEST_F(GalleryCommandTest, DeleteRemovesSetsHighestFirstAndKeepsEffectFiles) {
     const auto result = runGallery(temp_, home(), "delete 0 2");
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(lines(result.output),
+    EXPECT_EQ(outputLines(result.output),
               (std::vector<std::string>{"deleted 2\t3\timage3_", "deleted 0\t1\timage1_"}));
-    EXPECT_EQ(lines(runGallery(temp_, home(), "list").output),
+    EXPECT_EQ(outputLines(runGallery(temp_, home(), "list").output),
               std::vector<std::string>{"0\t2\timage2_\t1,2,8"});
     EXPECT_FALSE(fileExists(file("image1_1.jpg")));
     EXPECT_FALSE(fileExists(file("image1_finalThumbL.jpg")));
@@ -94,7 +84,7 @@ TEST_F(GalleryCommandTest, BadArgumentsChangeNothing) {
     for (const auto& c : cases) {
         EXPECT_EQ(runGallery(temp_, home(), c.arguments).exitCode, c.exitCode) << c.arguments;
     }
-    EXPECT_EQ(lines(runGallery(temp_, home(), "list").output).size(), 3u);
+    EXPECT_EQ(outputLines(runGallery(temp_, home(), "list").output).size(), 3u);
     EXPECT_TRUE(fileExists(file("image1_1.jpg")));
 }
 
@@ -117,7 +107,7 @@ TEST_F(GalleryCommandTest, ListingFollowsTheHomeDirectory) {
     const std::string moved = temp_.path("moved");
     std::filesystem::rename(home(), moved);
     const auto result = runGallery(temp_, moved, "list");
-    EXPECT_EQ(lines(result.output).front(), "0\t1\timage1_\t1,2,3,4,5,6,7,8,9,10,11");
+    EXPECT_EQ(outputLines(result.output).front(), "0\t1\timage1_\t1,2,3,4,5,6,7,8,9,10,11");
     EXPECT_EQ(runGallery(temp_, moved, "delete 1").exitCode, 0);
     EXPECT_FALSE(fileExists(moved + "/image2_final.jpg"));
 }

@@ -1,0 +1,154 @@
+// `nembrix gallery check`: is every stored set whole, and is nothing left over?
+#include <cstdio>
+#include <filesystem>
+#include <opencv2/core.hpp>
+#include <regex>
+#include <set>
+
+#include "cli/Arguments.h"
+#include "cli/Command.h"
+#include "cli/GalleryImageSetCommands.h"
+#include "common/Paths.h"
+#include "imageio/JpegCodec.h"
+#include "imagesets/ESCapturedImageSet.h"
+#include "imagesets/ESImageDatabase.h"
+
+namespace nembrix::cli {
+
+namespace {
+
+// A reopened set's render may differ from its stored photo by JPEG noise only.
+constexpr double kMaxMeanDifference = 4.0;
+
+cv::Size pictureSize(const std::optional<Picture>& picture) {
+    return picture ? cv::Size(picture->pixelWidth(), picture->pixelHeight()) : cv::Size();
+}
+
+std::string sizeText(cv::Size size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+// The problems of one set's files, empty when it is whole: its captures of one size, its two
+// subject masks of one size, its blend mask of its photo's size, the photo no larger than the
+// captures, a whole homography file.
+std::vector<std::string> fileProblems(const ESImageDatabaseItem& item) {
+    std::vector<std::string> problems;
+    const auto read = [&](int kind) { return readJpegFile(*item.fileNameFor(kind)); };
+    const cv::Size first = pictureSize(read(kFirstCaptureFile));
+    const cv::Size photo = pictureSize(read(kFinalPictureFile));
+    if (first.empty() || photo.empty()) {
+        problems.push_back("its first picture or its photo cannot be read");
+        return problems;
+    }
+    const cv::Size second = pictureSize(read(kSecondCaptureFile));
+    if (second != first) {
+        problems.push_back("second picture " + sizeText(second) + ", first " + sizeText(first));
+    }
+    if (fileExists(*item.fileNameFor(kBackgroundCaptureFile)) &&
+        pictureSize(read(kBackgroundCaptureFile)) != first) {
+        problems.push_back("background of another size than the pictures");
+    }
+    const cv::Size mask1 = pictureSize(read(kMask1File));
+    if (mask1.empty() || pictureSize(read(kMask2File)) != mask1) {
+        problems.push_back("subject masks missing or of different sizes");
+    }
+    if (pictureSize(read(kBlendedMaskFile)) != photo) {
+        problems.push_back("blend mask of another size than the photo " + sizeText(photo));
+    }
+    if (photo.width > first.width || photo.height > first.height) {
+        problems.push_back("photo " + sizeText(photo) + " larger than its pictures");
+    }
+    std::error_code error;
+    if (std::filesystem::file_size(*item.fileNameFor(kHomographyFile), error) !=
+            kHomographyFileSize ||
+        error) {
+        problems.push_back("homography file missing or cut short");
+    }
+    return problems;
+}
+
+// Reopens the set from its files as the editor does and renders it again: the stored photo must
+// come back.
+std::optional<std::string> reopenProblem(ESImageDatabase& store, int index) {
+    ESCapturedImageSet set(&store);
+    std::optional<std::string> problem;
+    set.queue().sync([&] {
+        if (!set.process(index, nullptr)) {
+            problem = "it cannot be reopened";
+            return;
+        }
+        set.renderWithMask(set.getFinalMask());
+        const auto rendered = set.getFinalImageFiltered();
+        const auto stored = readJpegFile(*store.getImageAt(index)->fileNameFor(kFinalPictureFile));
+        if (!rendered || !stored || rendered->pixels().size() != stored->pixels().size()) {
+            problem = "reopened, it renders a photo of another size";
+            return;
+        }
+        const double difference = cv::norm(rendered->CVMat(), stored->CVMat(), cv::NORM_L1) /
+                                  static_cast<double>(stored->pixels().total() * 3);
+        if (difference > kMaxMeanDifference) {
+            char text[96];
+            std::snprintf(text, sizeof(text), "reopened, its photo differs by %.1f per channel",
+                          difference);
+            problem = text;
+        }
+    });
+    return problem;  // no clear(): it would remove temporary captures that are not its own
+}
+
+// Files named like a set's that belong to no listed set (a deleted set's effect file stays by
+// design), and half-written files.
+std::vector<std::string> leftovers(const std::string& directory,
+                                   const std::set<std::string>& bases) {
+    static const std::regex setFile("(image[0-9]+_)(.*)");
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        std::smatch match;
+        const bool ofSet = std::regex_match(name, match, setFile);
+        if (name.find(".tmp-") != std::string::npos ||
+            (ofSet && !bases.count(match[1]) && match[2] != "effectQueue.dat")) {
+            found.push_back(name);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+int runGalleryCheck(ESImageDatabase& store, const std::vector<std::string>& arguments) {
+    const auto split = splitArguments(arguments, {}, {"--files-only"});
+    if (!split.error.empty() || !split.positional.empty()) {
+        std::fprintf(stderr, "nembrix: %s\nusage: nembrix gallery %s\n", split.error.c_str(),
+                     kGalleryCheckUsage);
+        return kExitUsage;
+    }
+    int troubled = 0;
+    std::set<std::string> bases;
+    const int count = store.getNumImages();
+    for (int index = 0; index < count; ++index) {
+        const auto item = *store.getImageAt(index);
+        bases.insert(item.baseName());
+        auto problems = fileProblems(item);
+        if (problems.empty() && !split.has("--files-only")) {
+            if (auto problem = reopenProblem(store, index)) {
+                problems.push_back(*problem);
+            }
+        }
+        std::string line = std::to_string(index) + "\t" + item.baseName() + "\t";
+        for (size_t i = 0; i < problems.size(); ++i) {
+            line += (i ? "; " : "") + problems[i];
+        }
+        std::printf("%s\n", (problems.empty() ? line + "whole" : line).c_str());
+        troubled += problems.empty() ? 0 : 1;
+    }
+    const auto left = leftovers(store.documentsDirectory(), bases);
+    for (const auto& name : left) {
+        std::printf("left over\t%s\n", name.c_str());
+    }
+    std::printf("# sets: %d, not whole: %d, files left over: %zu\n", count, troubled, left.size());
+    return troubled == 0 && left.empty() ? kExitOk : kExitFailure;
+}
+
+}  // namespace nembrix::cli

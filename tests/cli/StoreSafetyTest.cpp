@@ -1,0 +1,263 @@
+// The gallery commands on a shared, full or damaged documents directory: nothing lost, nothing
+// falsely reported.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "ImageProcessing/SyntheticScene.h"
+#include "cli/CliRunner.h"
+#include "cli/ScenePictures.h"
+#include "common/AtomicFile.h"
+#include "common/Paths.h"
+#include "imageio/JpegCodec.h"
+#include "imagesets/DocumentsLock.h"
+#include "imagesets/ESImageDatabase.h"
+#include "imagesets/SqliteDatabase.h"
+
+namespace nembrix {
+namespace {
+
+cv::Size pictureSize(const std::string& path) {
+    const auto picture = readJpegFile(path);
+    return picture ? cv::Size(picture->pixelWidth(), picture->pixelHeight()) : cv::Size();
+}
+
+uintmax_t fileSize(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+class StoreSafety : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Two sets of different sizes, so a capture that lands in the wrong set shows.
+        ASSERT_TRUE(writeScenePictures(dir, {320, 240}, ImageOrientationUp, "a"));
+        ASSERT_TRUE(writeScenePictures(dir, {256, 192}, ImageOrientationUp, "b"));
+        makeDirectories(home());
+    }
+
+    std::string home() const { return dir.path("home"); }
+
+    std::vector<std::string> gallery(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> words = {"--home", home(), "gallery"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return words;
+    }
+    std::vector<std::string> addSet(const std::string& prefix) const {
+        return gallery({"add", dir.path(prefix + "1.jpg"), dir.path(prefix + "2.jpg"),
+                        dir.path(prefix + "back.jpg")});
+    }
+
+    // Runs under a file-size limit of `bytes` (rounded down to 512-byte blocks), as a full disk
+    // does to the first file that would pass it; the write fails instead of killing the process.
+    CommandOutcome withFileSizeLimit(uintmax_t bytes, const std::vector<std::string>& arguments) {
+        const std::string script =
+            "trap '' XFSZ; ulimit -f " + std::to_string(bytes / 512) + " && exec \"$0\" \"$@\"";
+        return runNembrix(dir, arguments, {}, {"sh", "-c", script});
+    }
+
+    // Every listed set is whole: captures and masks of one size, the final picture that size
+    // less the crop of the alignment margins, homography file complete.
+    void expectEverySetWhole() {
+        ESImageDatabase store(home());
+        ASSERT_FALSE(store.loadFailed());
+        for (int index = 0; index < store.getNumImages(); ++index) {
+            const auto item = *store.getImageAt(index);
+            const cv::Size size = pictureSize(*item.fileNameFor(kFirstCaptureFile));
+            ASSERT_GT(size.area(), 0) << item.baseName();
+            for (const int kind :
+                 {kSecondCaptureFile, kBackgroundCaptureFile, kMask1File, kMask2File}) {
+                EXPECT_EQ(pictureSize(*item.fileNameFor(kind)), size)
+                    << item.baseName() << " kind " << kind;
+            }
+            const cv::Size final = pictureSize(*item.fileNameFor(kFinalPictureFile));
+            EXPECT_TRUE(final.width <= size.width && final.width * 10 > size.width * 9 &&
+                        final.height <= size.height && final.height * 10 > size.height * 9)
+                << item.baseName() << " final " << final << " captures " << size;
+            EXPECT_EQ(pictureSize(*item.fileNameFor(kBlendedMaskFile)), final) << item.baseName();
+            EXPECT_EQ(fileSize(*item.fileNameFor(kHomographyFile)), 288u) << item.baseName();
+        }
+    }
+
+    TempDir dir;
+};
+
+TEST_F(StoreSafety, TwoAddsAtOnceEachStoreTheirOwnSet) {
+    // Both start together; the second waits for the first instead of sharing its temporary
+    // captures.
+    const std::string script =
+        "\"$0\" --home \"$1\" gallery add \"$2\" \"$3\" \"$4\" & a=$!; "
+        "\"$0\" --home \"$1\" gallery add \"$5\" \"$6\" \"$7\" & b=$!; "
+        "wait $a; ra=$?; wait $b; rb=$?; exit $((ra * 16 + rb))";
+    const auto outcome =
+        runNembrix(dir,
+                   {home(), dir.path("a1.jpg"), dir.path("a2.jpg"), dir.path("aback.jpg"),
+                    dir.path("b1.jpg"), dir.path("b2.jpg"), dir.path("bback.jpg")},
+                   {}, {"sh", "-c", script});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    ESImageDatabase store(home());
+    ASSERT_EQ(store.getNumImages(), 2);
+    std::set<int> widths;
+    for (int index = 0; index < 2; ++index) {
+        widths.insert(pictureSize(*store.getImageAt(index)->fileNameFor(kFirstCaptureFile)).width);
+    }
+    EXPECT_EQ(widths, (std::set<int>{256, 320}));
+    expectEverySetWhole();
+}
+
+TEST_F(StoreSafety, CheckFindsSetsThatAreNotWholeAndLeftOverFiles) {
+    ASSERT_EQ(runNembrix(dir, addSet("a")).exitCode, 0);
+    ASSERT_EQ(runNembrix(dir, addSet("b")).exitCode, 0);
+    const auto whole = runNembrix(dir, gallery({"check"}));
+    EXPECT_EQ(whole.exitCode, 0) << whole.output << whole.errors;
+    EXPECT_EQ(whole.output,
+              "0\timage1_\twhole\n1\timage2_\twhole\n"
+              "# sets: 2, not whole: 0, files left over: 0\n");
+
+    // Set 0 gets set 1's first picture; set 1's photo is turned over; a file of no set appears.
+    std::filesystem::copy_file(home() + "/image2_1.jpg", home() + "/image1_1.jpg",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto photo = readJpegFile(home() + "/image2_final.jpg");
+    ASSERT_TRUE(photo);
+    cv::Mat turned;
+    cv::flip(photo->pixels(), turned, -1);
+    ASSERT_TRUE(writeJpegFile(home() + "/image2_final.jpg", Picture(turned, ImageOrientationUp)));
+    ASSERT_TRUE(writeFileAtomically(home() + "/image7_mask1.jpg", std::string("x")));
+    const auto broken = runNembrix(dir, gallery({"check"}));
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.output.find("0\timage1_\tsecond picture 320x240, first 256x192"),
+              std::string::npos)
+        << broken.output;
+    EXPECT_NE(broken.output.find("1\timage2_\treopened, its photo differs"), std::string::npos)
+        << broken.output;
+    EXPECT_NE(broken.output.find("left over\timage7_mask1.jpg"), std::string::npos);
+}
+
+TEST_F(StoreSafety, ABusyDirectoryOrDatabaseIsWaitedForThenAnError) {
+    ASSERT_EQ(runNembrix(dir, addSet("a")).exitCode, 0);
+    const std::vector<std::string> shortWait = {"NEMBRIX_LOCK_TIMEOUT=0.3"};
+    {
+        // Another process changing the directory: a change waits, says so, then gives up.
+        DocumentsLock held(home(), std::chrono::milliseconds(0));
+        ASSERT_TRUE(held.held()) << held.error();
+        const auto deleted = runNembrix(dir, gallery({"delete", "0"}), shortWait);
+        EXPECT_EQ(deleted.exitCode, 1);
+        EXPECT_NE(deleted.errors.find("waiting for another nembrix"), std::string::npos)
+            << deleted.errors;
+        EXPECT_NE(deleted.errors.find("still in use"), std::string::npos) << deleted.errors;
+        // A reader does not wait for the lock.
+        EXPECT_EQ(runNembrix(dir, gallery({"list"}), shortWait).exitCode, 0);
+    }
+    EXPECT_EQ(ESImageDatabase(home()).getNumImages(), 1);
+    {
+        // A database locked by another connection is an error, not an empty gallery.
+        auto other = SqliteDatabase::open(home() + "/images.db");
+        ASSERT_TRUE(other && other->execute("begin exclusive"));
+        const auto listed = runNembrix(dir, gallery({"list"}), shortWait);
+        EXPECT_EQ(listed.exitCode, 1);
+        EXPECT_EQ(listed.output, "");
+        EXPECT_NE(listed.errors.find("locked"), std::string::npos) << listed.errors;
+        other->execute("rollback");
+    }
+    EXPECT_EQ(runNembrix(dir, gallery({"delete", "0"})).exitCode, 0);
+}
+
+TEST_F(StoreSafety, AFullDiskFailsTheSaveAndLeavesNoPartialSet) {
+    // A smooth background with a noisy subject standing left in picture 1 and right in picture
+    // 2: the final picture shows both and is the largest file of the set. Measure a set, then
+    // limit files to a size between its captures and its final picture: the temporary captures
+    // fit, the save's final picture does not.
+    cv::Mat background(240, 320, CV_8UC3);
+    for (int y = 0; y < background.rows; ++y) {
+        background.row(y).setTo(cv::Scalar(60 + y / 2, 90, 120));
+    }
+    cv::Mat picture1 = background.clone(), picture2 = background.clone();
+    cv::randu(picture1(cv::Rect(20, 60, 100, 120)), 0, 255);
+    cv::randu(picture2(cv::Rect(200, 60, 100, 120)), 0, 255);
+    ASSERT_TRUE(writeJpegFile(dir.path("n1.jpg"), picture1, ImageOrientationUp));
+    ASSERT_TRUE(writeJpegFile(dir.path("n2.jpg"), picture2, ImageOrientationUp));
+    ASSERT_TRUE(writeJpegFile(dir.path("nback.jpg"), background, ImageOrientationUp));
+    ASSERT_EQ(runNembrix(dir, addSet("n")).exitCode, 0);
+    const auto item = *ESImageDatabase(home()).getImageAt(0);
+    const uintmax_t capture = std::max({fileSize(*item.fileNameFor(kFirstCaptureFile)),
+                                        fileSize(*item.fileNameFor(kSecondCaptureFile)),
+                                        fileSize(*item.fileNameFor(kBackgroundCaptureFile))});
+    const uintmax_t final = fileSize(*item.fileNameFor(kFinalPictureFile));
+    ASSERT_GT(final, capture + 1024) << "the scene no longer makes a larger final picture";
+    const uintmax_t limit = (capture + final) / 2;
+    const auto before = readFileBytes(*item.fileNameFor(kFinalPictureFile));
+
+    const auto added = withFileSizeLimit(limit, addSet("n"));
+    EXPECT_EQ(added.exitCode, 6) << added.errors;
+    EXPECT_NE(added.errors.find("could not be saved"), std::string::npos) << added.errors;
+    EXPECT_EQ(ESImageDatabase(home()).getNumImages(), 1);
+    for (const auto& name : dir.fileNames()) {
+        EXPECT_EQ(name.rfind("image2_", 0), std::string::npos) << name;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(home())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("image1_", 0) != 0) {
+            left.push_back(name);
+        }
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"images.db", "nembrix.lock", "temp_1.jpg",
+                                              "temp_2.jpg", "temp_back.jpg"}));
+
+    // Reopening under the same limit cannot write the final picture: a failure, and the stored
+    // final picture is the old one.
+    const auto opened =
+        withFileSizeLimit(limit, gallery({"open", "0", "--effect", "ColorInvertEffect"}));
+    EXPECT_EQ(opened.exitCode, 6) << opened.errors;
+    EXPECT_EQ(readFileBytes(*item.fileNameFor(kFinalPictureFile)), before);
+    expectEverySetWhole();
+}
+
+TEST_F(StoreSafety, AnUnreadableStoreIsAnErrorNotAnEmptyGallery) {
+    std::ofstream(dir.path("plain-file")) << "not a folder";
+    const std::string damaged = dir.path("damaged");
+    makeDirectories(damaged);
+    std::ofstream(damaged + "/images.db") << std::string(4096, 'x');
+    struct Case {
+        std::string home;
+        const char* message;
+    };
+    const Case cases[] = {
+        {dir.path("plain-file"), "not a folder"},
+        {damaged, "can't read the store"},
+    };
+    for (const auto& c : cases) {
+        for (const char* subcommand : {"list", "delete"}) {
+            const auto outcome = runNembrix(dir, {"--home", c.home, "gallery", subcommand, "0"});
+            EXPECT_NE(outcome.exitCode, 0) << c.home << " " << subcommand;
+            EXPECT_EQ(outcome.output, "");
+            EXPECT_NE(outcome.errors.find(c.message), std::string::npos) << outcome.errors;
+        }
+    }
+    EXPECT_EQ(runNembrix(dir, {"--home", "", "gallery", "list"}).exitCode, 2);
+}
+
+TEST_F(StoreSafety, AnEmptiedDatabaseNeverReusesAnOldSetsFiles) {
+    ASSERT_EQ(runNembrix(dir, addSet("a")).exitCode, 0);
+    const auto first = *ESImageDatabase(home()).getImageAt(0);
+    const auto finalBefore = readFileBytes(*first.fileNameFor(kFinalPictureFile));
+    // A zero-byte database: the counter starts again from nothing.
+    std::filesystem::resize_file(home() + "/images.db", 0);
+    const auto added = runNembrix(dir, gallery({"add", dir.path("b1.jpg"), dir.path("b2.jpg")}));
+    ASSERT_EQ(added.exitCode, 0) << added.errors;
+    ESImageDatabase store(home());
+    ASSERT_EQ(store.getNumImages(), 1);
+    const auto second = *store.getImageAt(0);
+    EXPECT_NE(second.baseName(), first.baseName());
+    EXPECT_EQ(readFileBytes(*first.fileNameFor(kFinalPictureFile)), finalBefore);
+    // The new two-shot set has no background of its own and picked up none.
+    EXPECT_FALSE(fileExists(*second.fileNameFor(kBackgroundCaptureFile)));
+    EXPECT_EQ(pictureSize(*second.fileNameFor(kFirstCaptureFile)), cv::Size(256, 192));
+}
+
+}  // namespace
+}  // namespace nembrix
