@@ -4,6 +4,7 @@
 
 #include "app/ESActionSheet.h"
 #include "app/WidgetsSnapshot.h"
+#include "common/AllocatorTuning.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlWindowBackend.h"
 
@@ -38,6 +39,7 @@ int showInWindow(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tuneAllocatorForLargePictures();
     if (argc == 4 && std::strcmp(argv[1], "--snapshot") == 0) {
         // Snapshots run on the virtual clock so animations can be run to their end at once.
         RunLoop::reset(RunLoop::ClockKind::Virtual);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "common/AllocatorTuning.h"
 #include "common/Log.h"
 #include "common/Paths.h"
 
@@ -22,6 +23,7 @@ void printUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tuneAllocatorForLargePictures();
     std::vector<std::string> arguments;
     bool quiet = false;
     // Global options may stand anywhere; everything else goes to the command.
