@@ -10,13 +10,13 @@
 namespace nembrix {
 
 int pixelDifference(const uchar* a, const uchar* b) {
-    const bool aBlack = a[0] == 0 && a[1] == 0 && a[2] == 0;
-    const bool bBlack = b[0] == 0 && b[1] == 0 && b[2] == 0;
-    if (aBlack || bBlack) {
-        return 0;
-    }
     const double ma = (double(a[0]) + a[1] + a[2]) / 3;
     const double mb = (double(b[0]) + b[1] + b[2]) / 3;
+    // Black is a real colour (cameras clip dark cloth and hair to it) whose chromaticity is
+    // undefined: such a pair differs by its brightness alone.
+    if (ma == 0 || mb == 0) {
+        return static_cast<int>(std::abs(ma - mb));
+    }
     const double d = std::abs(ma - mb) + 256 * std::abs(a[0] / ma - b[0] / mb) +
                      256 * std::abs(a[1] / ma - b[1] / mb);
     return std::clamp(static_cast<int>(std::min(d, 1e6)), 0, 255);

@@ -18,7 +18,8 @@ struct MaskStatistics {
 };
 
 // Brightness difference plus red and green chromaticity difference of two colour pixels (their
-// first three channels), 0..255. A pixel with all channels 0 has no chromaticity: difference 0.
+// first three channels), 0..255. A pixel with all channels 0 has no chromaticity: a pair with one
+// differs by brightness alone.
 int pixelDifference(const uchar* a, const uchar* b);
 
 // Sets to 255 the pixels of the mask's frame that the picture warped by h does not cover.

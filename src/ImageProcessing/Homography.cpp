@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "common/Log.h"
 
@@ -114,53 +115,79 @@ void countInliers(const cv::Mat& mask, int& inliers, int& outliers) {
     }
 }
 
-cv::Mat cropToCommonArea(const cv::Mat& matrix, const cv::Mat& a, const cv::Mat& b) {
-    const int columns = matrix.cols, rows = matrix.rows;
-    if (!isHomographyValid(a) || !isHomographyValid(b)) {
-        ESLog("image bounds are incorrect, we will not create a subimage!");
-        return matrix;
+namespace {
+
+// Within this distance of a whole pixel, an edge's blend with the outside stays below 2 % (one or
+// two grey levels).
+constexpr double kWholePixel = 0.02;
+
+// A warped picture's edge that falls between pixels, or runs slanted, is blended with the black
+// outside by the cubic interpolation; one more pixel inward is clear of it. An edge along whole
+// pixels is not blended.
+double innerEdge(double edge, bool straight, bool fromBelow) {
+    if (straight && std::abs(edge - std::round(edge)) < kWholePixel) {
+        return std::round(edge);
     }
-    auto pa = projectCorners(matrix.size(), a);
-    auto pb = projectCorners(matrix.size(), b);
+    return fromBelow ? std::ceil(edge) + 1 : std::floor(edge) - 1;
+}
+
+}  // namespace
+
+std::optional<cv::Rect> commonArea(cv::Size size, const cv::Mat& a, const cv::Mat& b) {
+    const int columns = size.width, rows = size.height;
+    if (!isHomographyValid(a) || !isHomographyValid(b)) {
+        return std::nullopt;
+    }
+    auto pa = projectCorners(size, a);
+    auto pb = projectCorners(size, b);
     if (!allFinite(pa) || !allFinite(pb)) {
-        ESLog("image bounds are incorrect, we will not create a subimage!");
-        return matrix;
+        return std::nullopt;
     }
     // Far outside any picture, so that rounding stays within integers.
     constexpr double kLimit = 1e9;
     for (auto* corners : {&pa, &pb}) {
         for (auto& p : *corners) {
-            p.x = std::round(std::clamp(p.x, -kLimit, kLimit));
-            p.y = std::round(std::clamp(p.y, -kLimit, kLimit));
+            p.x = std::clamp(p.x, -kLimit, kLimit);
+            p.y = std::clamp(p.y, -kLimit, kLimit);
         }
     }
     ESLog("corners: %f x %f, %f x %f, %f x %f, %f x %f\n", pa[0].x, pa[0].y, pa[1].x, pa[1].y,
           pa[2].x, pa[2].y, pa[3].x, pa[3].y);
     ESLog("corners: %f x %f, %f x %f, %f x %f, %f x %f\n", pb[0].x, pb[0].y, pb[1].x, pb[1].y,
           pb[2].x, pb[2].y, pb[3].x, pb[3].y);
-    const cv::Point2d topLeft(std::max(pa[0].x, pb[0].x), std::max(pa[0].y, pb[0].y));
-    const cv::Point2d topRight(std::min(pa[1].x, pb[1].x), std::max(pa[1].y, pb[1].y));
-    const cv::Point2d bottomRight(std::min(pa[2].x, pb[2].x), std::min(pa[2].y, pb[2].y));
-    const cv::Point2d bottomLeft(std::max(pa[3].x, pb[3].x), std::min(pa[3].y, pb[3].y));
-    const float left = std::clamp(std::max(topLeft.x, bottomLeft.x), 0.0, double(columns));
-    const float top = std::clamp(std::max(topLeft.y, topRight.y), 0.0, double(rows));
-    const float right = std::clamp(std::min(topRight.x, bottomRight.x), 0.0, double(columns));
-    const float bottom = std::clamp(std::min(bottomLeft.y, bottomRight.y), 0.0, double(rows));
+    // Per side the inner one of the two pictures' edges, each a line between two corners.
+    const auto side = [](double a0, double a1, double b0, double b1, bool fromBelow) {
+        const double aEdge = fromBelow ? std::max(a0, a1) : std::min(a0, a1);
+        const double bEdge = fromBelow ? std::max(b0, b1) : std::min(b0, b1);
+        const bool aInner = fromBelow ? aEdge >= bEdge : aEdge <= bEdge;
+        return aInner ? innerEdge(aEdge, std::abs(a0 - a1) < kWholePixel, fromBelow)
+                      : innerEdge(bEdge, std::abs(b0 - b1) < kWholePixel, fromBelow);
+    };
+    const double left =
+        std::clamp(side(pa[0].x, pa[3].x, pb[0].x, pb[3].x, true), 0.0, double(columns));
+    const double top =
+        std::clamp(side(pa[0].y, pa[1].y, pb[0].y, pb[1].y, true), 0.0, double(rows));
+    const double right =
+        std::clamp(side(pa[1].x, pa[2].x, pb[1].x, pb[2].x, false), 0.0, double(columns));
+    const double bottom =
+        std::clamp(side(pa[3].y, pa[2].y, pb[3].y, pb[2].y, false), 0.0, double(rows));
     ESLog("bounds: %f x %f, %f x %f\n", left, top, right, bottom);
-    if (right - left <= 0 || bottom - top <= 0) {
-        ESLog("image bounds are incorrect, we will not create a subimage!");
-        return matrix;
-    }
-    const int x = static_cast<int>(left) & ~1;
-    const int y = static_cast<int>(top) & ~1;
     const int width = static_cast<int>(right - left) & ~1;
     const int height = static_cast<int>(bottom - top) & ~1;
-    if (width == 0 || height == 0) {
-        // An even size of 0 would be an empty picture: keep the whole one instead.
+    if (right - left <= 0 || bottom - top <= 0 || width == 0 || height == 0) {
+        // An even size of 0 would be an empty picture.
+        return std::nullopt;
+    }
+    return cv::Rect(static_cast<int>(left), static_cast<int>(top), width, height);
+}
+
+cv::Mat cropToCommonArea(const cv::Mat& matrix, const cv::Mat& a, const cv::Mat& b) {
+    const auto area = commonArea(matrix.size(), a, b);
+    if (!area) {
         ESLog("image bounds are incorrect, we will not create a subimage!");
         return matrix;
     }
-    return matrix(cv::Rect(x, y, width, height)).clone();
+    return matrix(*area).clone();
 }
 
 }  // namespace nembrix

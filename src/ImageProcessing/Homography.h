@@ -2,6 +2,7 @@
 
 #include <array>
 #include <opencv2/core.hpp>
+#include <optional>
 
 namespace nembrix {
 
@@ -33,8 +34,12 @@ void logCorners(cv::Size size, const cv::Mat& h);
 // Counts the nonzero (inliers) and zero (outliers) bytes of an inlier mask from findHomography.
 void countInliers(const cv::Mat& mask, int& inliers, int& outliers);
 
-// The part of a C x R matrix that both homographies cover, as an even-sized copy; the matrix
-// itself (shared) when that area is empty or cannot be computed.
+// The even-sized rectangle of a frame of this size that the pictures warped by both homographies
+// cover, without the pixels their interpolation blends with the uncovered outside (an edge
+// between pixels or slanted moves one pixel inward). nullopt when empty or not computable.
+std::optional<cv::Rect> commonArea(cv::Size size, const cv::Mat& a, const cv::Mat& b);
+
+// commonArea of a C x R matrix as a copy; the matrix itself (shared) when there is none.
 cv::Mat cropToCommonArea(const cv::Mat& matrix, const cv::Mat& a, const cv::Mat& b);
 
 }  // namespace nembrix

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "ImageProcessing/AlignmentStages.h"
 #include "ImageProcessing/EngineHooks.h"
 #include "ImageProcessing/LaplacianBlending.h"
 
@@ -111,6 +114,23 @@ class ImageStitcher {
     // Alignment (ImageStitcherAlignment.cpp).
     void createFeatureTools();
     bool alignImages();
+    // Stages of alignImages, in order.
+    std::vector<cv::KeyPoint> detectKeypoints(const cv::Mat& grey);
+    cv::Mat describeKeypoints(const cv::Mat& grey, std::vector<cv::KeyPoint>& points);
+    // Keypoints and descriptors of every picture, a progress step after each picture's detection
+    // and each picture's description; false when stopped.
+    bool computeFeatures(std::vector<cv::KeyPoint>& backgroundPoints, cv::Mat& backgroundDesc);
+    // The filtered matches of picture 1 (background mode) and picture 2 against their reference.
+    std::pair<std::vector<cv::DMatch>, std::vector<cv::DMatch>> matchFeatures(
+        const std::vector<cv::KeyPoint>& backgroundPoints, const cv::Mat& backgroundDesc);
+    // Analysis-resolution homographies with their fallbacks: the intensities' shift when there
+    // are too few correspondences, the identity when that is not clear or the estimate too
+    // distorted.
+    HomographyPair analysisHomographies(const Correspondences& correspondences);
+    std::optional<HomographyPair> shiftHomographies() const;
+    HomographyPair fullHomographies(const Correspondences& correspondences,
+                                    const HomographyPair& analysis);
+    void logHomographies(const HomographyPair& full) const;
     void warpAnalysisImages();
     bool warpFullImages();
 
@@ -143,6 +163,7 @@ class ImageStitcher {
     bool _backgroundValid = false;
     bool _rotateToImage1 = false;
     bool _featuresValid = true;
+    bool _alignedByShift = false;  // the homographies are the intensities' shift
     float _maskBlendingFactor = 80.0f;
     ProgressReceiver* _ctx = nullptr;
     // Two result buffers used in turn, so that a render never overwrites a picture a caller still

@@ -1,11 +1,10 @@
 // Feature alignment: keypoints, descriptors, matches and homographies at analysis and at full
 // resolution, with the fallbacks to identity, and the warps into the reference frame.
 
-#include <opencv2/calib3d.hpp>
-#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 
+#include "ImageProcessing/AlignmentStages.h"
 #include "ImageProcessing/Homography.h"
 #include "ImageProcessing/ImageStitcher.h"
 #include "ImageProcessing/MatchFilter.h"
@@ -26,10 +25,11 @@ constexpr double kDetectorContrastThreshold = 0.04;
 constexpr double kDetectorEdgeThreshold = 10;
 constexpr double kDetectorSigma = 1.6;
 
-// The detector's scale space of a picture takes about 70 bytes per analysis pixel (it starts
-// from a doubled copy): 500-pixel pictures are detected side by side, larger ones one after the
-// other so that two of those spaces never coexist.
-constexpr size_t kSideBySideDetectionPixels = 512 * 512;
+// The detector's scale space takes about 70 bytes per pixel of the picture it detects in (it
+// starts from a doubled copy). Pictures above this size are detected on a half-size copy: the
+// scale space the doubled copy's second octave would hold, a quarter of the memory; the
+// keypoints are scaled back to the picture.
+constexpr size_t kFullDetectionPixels = 512 * 512;
 
 // Descriptor extractor: BRISK with detection threshold 30, 5 octaves, pattern scale 1.0.
 constexpr int kBriskThreshold = 30;
@@ -57,24 +57,6 @@ std::string inlierText(const cv::Mat& mask) {
     return text;
 }
 
-// findHomography, or the identity when the features are not usable.
-cv::Mat estimateHomography(bool featuresValid, const std::vector<cv::Point2f>& source,
-                           const std::vector<cv::Point2f>& destination, double threshold,
-                           cv::Mat& inliers) {
-    if (!featuresValid) {
-        return identityHomography();
-    }
-    return cv::findHomography(source, destination, cv::RANSAC, threshold, inliers);
-}
-
-void scalePoints(const std::vector<cv::Point2f>& points, float sx, float sy,
-                 std::vector<cv::Point2f>& scaled) {
-    scaled.clear();
-    for (const auto& p : points) {
-        scaled.emplace_back(p.x * sx, p.y * sy);
-    }
-}
-
 void logInliers(const char* title, const cv::Mat& mask) {
     int inliers = 0, outliers = 0;
     countInliers(mask, inliers, outliers);
@@ -98,67 +80,71 @@ void ImageStitcher::createFeatureTools() {
     }
 }
 
-bool ImageStitcher::alignImages() {
-    const bool backgroundMode = _backgroundValid;
-    std::vector<cv::KeyPoint> backgroundPoints;
-    cv::Mat backgroundDesc;
-    _image1Points.clear();
-    _image2Points.clear();
-    _image1Desc.release();
-    _image2Desc.release();
-    _matches.clear();
+std::vector<cv::KeyPoint> ImageStitcher::detectKeypoints(const cv::Mat& grey) {
+    std::vector<cv::KeyPoint> points;
+    if (grey.total() <= kFullDetectionPixels) {
+        _detector->detect(grey, points);
+        return points;
+    }
+    cv::Mat half;
+    cv::pyrDown(grey, half);
+    _detector->detect(half, points);
+    for (auto& point : points) {
+        point.pt *= 2.0f;
+        point.size *= 2.0f;
+    }
+    return points;
+}
 
-    // The pictures are independent: their keypoints and descriptors are computed side by side,
-    // then the stages are logged and reported in their usual order (a stop request is honoured
-    // at the first of them).
-    struct Work {
-        const cv::Mat* picture;
+cv::Mat ImageStitcher::describeKeypoints(const cv::Mat& grey, std::vector<cv::KeyPoint>& points) {
+    cv::Mat descriptors;
+    if (!points.empty()) {
+        // The extractor may drop keypoints it cannot describe; the list follows the rows.
+        _extractor->compute(grey, points, descriptors);
+    }
+    return descriptors;
+}
+
+bool ImageStitcher::computeFeatures(std::vector<cv::KeyPoint>& backgroundPoints,
+                                    cv::Mat& backgroundDesc) {
+    struct Picture {
+        cv::Mat grey;
         std::vector<cv::KeyPoint>* points;
         cv::Mat* descriptors;
         const char* name;
         float detected, described;
     };
-    std::vector<Work> work;
-    if (backgroundMode) {
-        work.push_back(
-            {&_background, &backgroundPoints, &backgroundDesc, "background", 0.05f, 0.35f});
+    std::vector<Picture> pictures;
+    if (_backgroundValid) {
+        pictures.push_back(
+            {greyOf(_background), &backgroundPoints, &backgroundDesc, "background", 0.05f, 0.35f});
     }
-    work.push_back({&_image1, &_image1Points, &_image1Desc, "picture1", 0.10f, 0.40f});
-    work.push_back({&_image2, &_image2Points, &_image2Desc, "picture2", 0.15f, 0.45f});
-    const auto extract = [&](const cv::Range& range) {
-        for (int i = range.start; i < range.end; ++i) {
-            const cv::Mat grey = greyOf(*work[i].picture);
-            _detector->detect(grey, *work[i].points);
-            if (!work[i].points->empty()) {
-                // The extractor may drop keypoints it cannot describe; the list follows the
-                // descriptor rows.
-                _extractor->compute(grey, *work[i].points, *work[i].descriptors);
-            }
-        }
-    };
-    const cv::Range all(0, static_cast<int>(work.size()));
-    if (_image1.total() <= kSideBySideDetectionPixels) {
-        cv::parallel_for_(all, extract, static_cast<double>(work.size()));
-    } else {
-        extract(all);
-    }
-    for (const auto& w : work) {
-        ESLog("detecting features in %s", w.name);
-        if (!updateProgress(w.detected))
+    pictures.push_back({greyOf(_image1), &_image1Points, &_image1Desc, "picture1", 0.10f, 0.40f});
+    pictures.push_back({greyOf(_image2), &_image2Points, &_image2Desc, "picture2", 0.15f, 0.45f});
+    for (auto& picture : pictures) {
+        ESLog("detecting features in %s", picture.name);
+        *picture.points = detectKeypoints(picture.grey);
+        if (!updateProgress(picture.detected))
             return false;
     }
-    for (const auto& w : work) {
-        ESLog("extracting features in %s", w.name);
-        if (&w == &work.back()) {
+    for (auto& picture : pictures) {
+        ESLog("extracting features in %s", picture.name);
+        *picture.descriptors = describeKeypoints(picture.grey, *picture.points);
+        picture.grey.release();
+        if (&picture == &pictures.back()) {
             _extractor.release();
         }
-        if (!updateProgress(w.described))
+        if (!updateProgress(picture.described))
             return false;
     }
+    return true;
+}
 
+std::pair<std::vector<cv::DMatch>, std::vector<cv::DMatch>> ImageStitcher::matchFeatures(
+    const std::vector<cv::KeyPoint>& backgroundPoints, const cv::Mat& backgroundDesc) {
     ESLog("matching features");
     std::vector<cv::DMatch> matches1, matches2;
-    if (backgroundMode) {
+    if (_backgroundValid) {
         if (!_image1Desc.empty() && !backgroundDesc.empty()) {
             _matcher->match(_image1Desc, backgroundDesc, matches1);
         }
@@ -174,90 +160,89 @@ bool ImageStitcher::alignImages() {
         _matches = matches2;
         filterMatches(_image2Points, _image1Points, matches2);
     }
-    if (!updateProgress(0.50f))
-        return false;
+    return {std::move(matches1), std::move(matches2)};
+}
 
-    const std::vector<cv::KeyPoint>& referencePoints =
-        backgroundMode ? backgroundPoints : _image1Points;
-    std::vector<cv::Point2f> p1, b1, p2, r2;
-    for (const auto& match : matches1) {
-        p1.push_back(_image1Points[match.queryIdx].pt);
-        b1.push_back(backgroundPoints[match.trainIdx].pt);
+std::optional<HomographyPair> ImageStitcher::shiftHomographies() const {
+    const cv::Mat reference = greyOf(_backgroundValid ? _background : _image1);
+    const auto shift2 = estimateShift(greyOf(_image2), reference);
+    if (!shift2) {
+        return std::nullopt;
     }
-    for (const auto& match : matches2) {
-        p2.push_back(_image2Points[match.queryIdx].pt);
-        r2.push_back(referencePoints[match.trainIdx].pt);
+    HomographyPair pair;
+    pair.homography2 = *shift2;
+    if (_backgroundValid) {
+        const auto shift1 = estimateShift(greyOf(_image1), reference);
+        if (!shift1) {
+            return std::nullopt;
+        }
+        pair.homography1 = *shift1;
+    } else {
+        pair.homography1 = shift2->clone();
     }
-    if (p2.size() < 4 || r2.size() < 4 || (backgroundMode && (p1.size() < 4 || b1.size() < 4))) {
+    return pair;
+}
+
+HomographyPair ImageStitcher::analysisHomographies(const Correspondences& correspondences) {
+    _alignedByShift = false;
+    if (!hasEnoughCorrespondences(correspondences, _backgroundValid)) {
         ESLog("not enough feature points - we will use identity homography");
         _featuresValid = false;
-    } else {
-        _featuresValid = true;
-    }
-
-    // Analysis resolution: two attempts, the second with a doubled reprojection threshold.
-    cv::Mat inliers1, inliers2;
-    double threshold = 1.0;
-    double thresholdUsed = threshold;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        thresholdUsed = threshold;
-        _homography2 = estimateHomography(_featuresValid, p2, r2, threshold, inliers2);
-        if (isHomographyAcceptable(_image2.size(), _homography2)) {
-            if (!backgroundMode) {
-                _homography1 = _homography2.clone();
-                break;
-            }
-            _homography1 = estimateHomography(_featuresValid, p1, b1, threshold, inliers1);
-            if (isHomographyAcceptable(_image1.size(), _homography1)) {
-                break;
-            }
+        // Plain walls and skies have too few features; their intensities may still tell how
+        // far the camera moved.
+        if (auto shifted = shiftHomographies();
+            shifted && isPairAcceptable(_image2.size(), *shifted, _backgroundValid)) {
+            ESLog("the pictures' intensities give their shift: it replaces the identity");
+            _alignedByShift = true;
+            return *shifted;
         }
-        threshold *= 2.0;
+        return identityPair();
     }
-    if (!isHomographyAcceptable(_image2.size(), _homography2) ||
-        (backgroundMode && !isHomographyAcceptable(_image1.size(), _homography1)) ||
-        _homography1.empty()) {
+    _featuresValid = true;
+    HomographyPair pair = estimateAnalysisPair(correspondences, _backgroundValid, _image2.size());
+    if (!isPairAcceptable(_image2.size(), pair, _backgroundValid)) {
         ESLog("Homography matrix is too distorted. We will use identity homography");
-        _homography1 = identityHomography();
-        _homography2 = identityHomography();
         _featuresValid = false;
+        HomographyPair identity = identityPair();
+        identity.threshold = 4.0;
+        return identity;
     }
-    if (!updateProgress(0.60f))
-        return false;
+    return pair;
+}
 
-    // Full resolution: the same correspondences, scaled.
+HomographyPair ImageStitcher::fullHomographies(const Correspondences& correspondences,
+                                               const HomographyPair& analysis) {
     const float sx = float(_image1Full.cols) / float(_image1.cols);
     const float sy = float(_image1Full.rows) / float(_image1.rows);
-    std::vector<cv::Point2f> p1Full, b1Full, p2Full, r2Full;
-    scalePoints(p1, sx, sy, p1Full);
-    scalePoints(b1, sx, sy, b1Full);
-    scalePoints(p2, sx, sy, p2Full);
-    scalePoints(r2, sx, sy, r2Full);
-    if (backgroundMode) {
-        logInliers("out mat 1: ", inliers1);
+    if (_backgroundValid) {
+        logInliers("out mat 1: ", analysis.inliers1);
     }
-    logInliers("out mat 2: ", inliers2);
-    if (!updateProgress(0.65f))
-        return false;
+    logInliers("out mat 2: ", analysis.inliers2);
+    if (_alignedByShift) {
+        HomographyPair pair;
+        pair.homography1 = scaledShift(analysis.homography1, sx, sy);
+        pair.homography2 = scaledShift(analysis.homography2, sx, sy);
+        return pair;
+    }
+    if (!_featuresValid) {
+        return identityPair();
+    }
+    return estimateFullPair(scaledCorrespondences(correspondences, sx, sy), _backgroundValid,
+                            sx * analysis.threshold);
+}
 
-    const double fullThreshold = sx * thresholdUsed;
-    _homography2Full = estimateHomography(_featuresValid, p2Full, r2Full, fullThreshold, inliers2);
-    if (backgroundMode && _featuresValid) {
-        _homography1Full = estimateHomography(true, p1Full, b1Full, fullThreshold, inliers1);
-    } else {
-        _homography1Full = _homography2Full.clone();
+void ImageStitcher::logHomographies(const HomographyPair& full) const {
+    if (_backgroundValid) {
+        ESLog("out mat 1: \n%s", inlierText(full.inliers1).c_str());
     }
-    if (backgroundMode) {
-        ESLog("out mat 1: \n%s", inlierText(inliers1).c_str());
-    }
-    ESLog("out mat 2: \n%s", inlierText(inliers2).c_str());
-    if (backgroundMode) {
+    ESLog("out mat 2: \n%s", inlierText(full.inliers2).c_str());
+    if (_backgroundValid) {
         ESLog("homography1: \n%s", matrixText(_homography1).c_str());
         ESLog("homography1 full\n: %s", matrixText(_homography1Full).c_str());
     }
     ESLog("homography2: \n%s", matrixText(_homography2).c_str());
     ESLog("homography2 full: \n%s", matrixText(_homography2Full).c_str());
-    if (backgroundMode) {
+    if (_backgroundValid) {
         ESLog("first homography");
         logCorners(_image1.size(), _homography1);
         ESLog("first full homography");
@@ -267,11 +252,42 @@ bool ImageStitcher::alignImages() {
     logCorners(_image2.size(), _homography2);
     ESLog("second full homography");
     logCorners(_image2Full.size(), _homography2Full);
+}
+
+bool ImageStitcher::alignImages() {
+    _image1Points.clear();
+    _image2Points.clear();
+    _image1Desc.release();
+    _image2Desc.release();
+    _matches.clear();
+    std::vector<cv::KeyPoint> backgroundPoints;
+    cv::Mat backgroundDesc;
+    if (!computeFeatures(backgroundPoints, backgroundDesc))
+        return false;
+
+    const auto [matches1, matches2] = matchFeatures(backgroundPoints, backgroundDesc);
+    if (!updateProgress(0.50f))
+        return false;
+
+    const Correspondences correspondences =
+        correspondencesOf(matches1, _image1Points, backgroundPoints, matches2, _image2Points,
+                          _backgroundValid ? backgroundPoints : _image1Points);
+    const HomographyPair analysis = analysisHomographies(correspondences);
+    _homography1 = analysis.homography1;
+    _homography2 = analysis.homography2;
+    if (!updateProgress(0.60f))
+        return false;
+    if (!updateProgress(0.65f))
+        return false;
+
+    const HomographyPair full = fullHomographies(correspondences, analysis);
+    _homography1Full = full.homography1;
+    _homography2Full = full.homography2;
+    logHomographies(full);
     if (!updateProgress(0.70f))
         return false;
 
-    if (!isHomographyAcceptable(_image2Full.size(), _homography2Full) ||
-        (backgroundMode && !isHomographyAcceptable(_image1Full.size(), _homography1Full))) {
+    if (!isPairAcceptable(_image2Full.size(), full, _backgroundValid)) {
         ESLog("Homography matrix is too distorted. We will use identity homography");
         _homography1 = identityHomography();
         _homography2 = identityHomography();

@@ -16,8 +16,11 @@ int difference(cv::Vec4b a, cv::Vec4b b) {
 
 TEST(DifferenceMasks, PixelDifferenceExamples) {
     EXPECT_EQ(difference({100, 100, 100, 0}, {200, 200, 200, 0}), 100);
-    EXPECT_EQ(difference({0, 0, 0, 0}, {200, 10, 30, 0}), 0);
-    EXPECT_EQ(difference({200, 10, 30, 0}, {0, 0, 0, 0}), 0);
+    // Black has no chromaticity: brightness alone, (200 + 10 + 30) / 3 = 80.
+    EXPECT_EQ(difference({0, 0, 0, 0}, {200, 10, 30, 0}), 80);
+    EXPECT_EQ(difference({200, 10, 30, 0}, {0, 0, 0, 0}), 80);
+    EXPECT_EQ(difference({0, 0, 0, 0}, {0, 0, 2, 0}), 0);  // brightness 2/3, truncated
+    EXPECT_EQ(difference({0, 0, 0, 0}, {0, 0, 0, 77}), 0);
     EXPECT_EQ(difference({90, 60, 30, 9}, {90, 60, 30, 200}), 0);  // the fourth byte is not read
     // Same brightness, red against green: far above 255, clipped.
     EXPECT_EQ(difference({255, 0, 0, 0}, {0, 255, 0, 0}), 255);
