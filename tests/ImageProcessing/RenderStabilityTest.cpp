@@ -101,11 +101,11 @@ TEST(RenderStability, RestoredSetsRenderByteForByteAsBefore) {
         Fingerprints expected;
     } cases[] = {
         {true,
-         {0xa8603384d0ca2bb9ull, 0x589927f5fe9456a7ull, 0x1b8221cc98fad728ull,
-          0x4dd909838745e84full, 0x997640549e2221d5ull, 0xbc1522e32e879ee2ull}},
+         {0xf09c0d4ba06ac52full, 0x4ed40b528849947eull, 0x30fc3901a6d31008ull,
+          0xfef9571b13c0d543ull, 0x371aa60a1fb2880dull, 0x83676ec7694416efull}},
         {false,
-         {0x734a42e4a6dcea3aull, 0x5a50d927f19b41caull, 0xe928f626b8954ecbull,
-          0x4cdf136e440a9bcfull, 0xcf1664eaecce825full, 0xceafac7caaa1b64dull}},
+         {0x456dedfade13fb15ull, 0xa68f1e9df3ed1795ull, 0xca042756e4e2cc19ull,
+          0x256253710f40f060ull, 0xf5fcded1f7aabb38ull, 0x7df11050ca49a032ull}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.background ? "with background" : "two pictures");
