@@ -72,9 +72,6 @@ void ImageStitcher::createFeatureTools() {
             cv::SIFT::create(kDetectorMaxFeatures, kDetectorOctaveLayers,
                              kDetectorContrastThreshold, kDetectorEdgeThreshold, kDetectorSigma);
     }
-    if (!_extractor) {
-        _extractor = cv::BRISK::create(kBriskThreshold, kBriskOctaves, kBriskPatternScale);
-    }
     if (!_matcher) {
         _matcher = cv::BFMatcher::create(cv::NORM_HAMMING, true);
     }
@@ -99,6 +96,11 @@ std::vector<cv::KeyPoint> ImageStitcher::detectKeypoints(const cv::Mat& grey) {
 cv::Mat ImageStitcher::describeKeypoints(const cv::Mat& grey, std::vector<cv::KeyPoint>& points) {
     cv::Mat descriptors;
     if (!points.empty()) {
+        // Made only once every picture is detected: its pattern tables (47 MB at pattern scale
+        // 1.0) would otherwise sit beside the detector's scale space at the peak.
+        if (!_extractor) {
+            _extractor = cv::BRISK::create(kBriskThreshold, kBriskOctaves, kBriskPatternScale);
+        }
         // The extractor may drop keypoints it cannot describe; the list follows the rows.
         _extractor->compute(grey, points, descriptors);
     }
