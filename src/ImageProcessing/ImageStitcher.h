@@ -66,6 +66,11 @@ class ImageStitcher {
     // true after process, with 150 and false to recompute the mask of a processed set.
     bool finalizeProcessing(float maskBlendingFactor, bool fullRun);
 
+    // Gives back the two full-size pictures of a finalized record: rendering needs only the
+    // blender's pyramids. For callers that will only render (the command line); afterwards
+    // image1Full() and image2Full() are empty and finalizeProcessing refuses to run again.
+    void releaseFullPictures();
+
     // The full-size result (8-bit RGB) for a mask of the cropped full pictures' size; empty (with
     // a log line) when the engine is not finalized or the mask does not fit. Render buffers are
     // kept between calls; a returned picture is never overwritten while someone still holds it.

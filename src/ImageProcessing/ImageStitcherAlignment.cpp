@@ -8,6 +8,7 @@
 #include "ImageProcessing/Homography.h"
 #include "ImageProcessing/ImageStitcher.h"
 #include "ImageProcessing/MatchFilter.h"
+#include "common/AllocatorTuning.h"
 #include "common/Log.h"
 
 namespace nembrix {
@@ -97,8 +98,11 @@ cv::Mat ImageStitcher::describeKeypoints(const cv::Mat& grey, std::vector<cv::Ke
     cv::Mat descriptors;
     if (!points.empty()) {
         // Made only once every picture is detected: its pattern tables (47 MB at pattern scale
-        // 1.0) would otherwise sit beside the detector's scale space at the peak.
+        // 1.0, too large for the heap) would otherwise sit beside the detector's scale space.
+        // The scale space's freed pages go back to the kernel first, as the tables cannot reuse
+        // them.
         if (!_extractor) {
+            releaseFreeHeapPages();
             _extractor = cv::BRISK::create(kBriskThreshold, kBriskOctaves, kBriskPatternScale);
         }
         // The extractor may drop keypoints it cannot describe; the list follows the rows.

@@ -36,6 +36,10 @@ bool ImageStitcher::finalizeProcessing(float maskBlendingFactor, bool fullRun) {
         ESLog("_fullImageSize is invalid!");
         return false;
     }
+    if (_image1Full.empty() || _image2Full.empty()) {
+        ESLog("the full pictures were released, there is nothing to finalize!");
+        return false;
+    }
     if (_image1Full.size() != _image2Full.size()) {
         // Only a stored set whose two pictures differ in size gets here.
         ESLog("Images must have the same size!");
@@ -120,6 +124,11 @@ bool ImageStitcher::finalizeProcessing(float maskBlendingFactor, bool fullRun) {
     _blender.setImages(_image2Full, _image1Full);
     _maskFinal = fullMask;
     return updateProgress(0.99f);
+}
+
+void ImageStitcher::releaseFullPictures() {
+    _image1Full.release();
+    _image2Full.release();
 }
 
 cv::Mat ImageStitcher::renderWithMask(const cv::Mat& mask) {

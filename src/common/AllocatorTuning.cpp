@@ -24,4 +24,8 @@ void tuneAllocatorForLargePictures() {
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
 }
 
+void releaseFreeHeapPages() {
+    malloc_trim(0);
+}
+
 }  // namespace nembrix

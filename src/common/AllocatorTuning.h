@@ -11,4 +11,9 @@ namespace nembrix {
 // nothing when GLIBC_TUNABLES sets malloc options, so the defaults can still be measured.
 void tuneAllocatorForLargePictures();
 
+// Gives the heap's free pages back to the kernel. For the moment before a buffer larger than the
+// mapping threshold is made: it gets a mapping of its own and cannot reuse those pages, which
+// would otherwise stay resident beside it.
+void releaseFreeHeapPages();
+
 }  // namespace nembrix

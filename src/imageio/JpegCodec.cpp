@@ -28,7 +28,7 @@ constexpr size_t kMaxJpegFileBytes = size_t(512) << 20;
 }  // namespace
 
 std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::string& source,
-                                  uint64_t maxPixels) {
+                                  uint64_t maxPixels, JpegColourLayout layout) {
     if (size == 0) {
         ESLog("Can't read picture %s: the file is empty", source.c_str());
         return std::nullopt;
@@ -58,12 +58,13 @@ std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::s
     }
 
     const bool grey = colorspace == TJCS_GRAY;
-    cv::Mat pixels(height, width, grey ? CV_8UC1 : CV_8UC4);
+    const bool threeChannels = layout == JpegColourLayout::RedGreenBlue;
+    cv::Mat pixels(height, width, grey ? CV_8UC1 : threeChannels ? CV_8UC3 : CV_8UC4);
+    const int pixelFormat = grey ? TJPF_GRAY : threeChannels ? TJPF_RGB : TJPF_RGBX;
     // A warning (such as a truncated file) is treated as failure: half a picture is no picture.
     const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
     if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), pixels.data, width,
-                      static_cast<int>(pixels.step[0]), height, grey ? TJPF_GRAY : TJPF_RGBX,
-                      flags) != 0) {
+                      static_cast<int>(pixels.step[0]), height, pixelFormat, flags) != 0) {
         ESLog("Can't read picture %s: %s", source.c_str(), tjGetErrorStr2(handle.get()));
         return std::nullopt;
     }

@@ -227,7 +227,8 @@ std::optional<Picture> readPngFile(const std::string& path, uint64_t maxPixels) 
     return decodePng(*bytes, path, maxPixels);
 }
 
-std::optional<Picture> readPictureFile(const std::string& path, uint64_t maxPixels) {
+std::optional<Picture> readPictureFile(const std::string& path, uint64_t maxPixels,
+                                       JpegColourLayout jpegLayout) {
     const auto bytes = readFileBytes(path, kMaxPngFileBytes * 2);
     if (!bytes) {
         ESLog("Can't read picture %s: the file is missing or unreadable", path.c_str());
@@ -236,7 +237,7 @@ std::optional<Picture> readPictureFile(const std::string& path, uint64_t maxPixe
     if (isPng(*bytes)) {
         return decodePng(*bytes, path, maxPixels);
     }
-    return decodeJpeg(bytes->data(), bytes->size(), path, maxPixels);
+    return decodeJpeg(bytes->data(), bytes->size(), path, maxPixels, jpegLayout);
 }
 
 }  // namespace nembrix
