@@ -1,6 +1,7 @@
 // Final composition: the full-size final mask, the crop to the common area, the option previews,
 // the full-size blender and rendering.
 
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 
 #include "ImageProcessing/Homography.h"
@@ -22,6 +23,30 @@ cv::Mat eightBit(const cv::Mat& blended) {
 
 bool isMask(const cv::Mat& mask) {
     return !mask.empty() && mask.type() == CV_8UC1;
+}
+
+// cropToCommonArea without a second buffer for a matrix nobody else holds: the area moves to the
+// front of the matrix's own buffer row after row (a row's new place never starts after its old
+// one, and never reaches a row still to be moved) and the matrix becomes a continuous header of
+// the area's size over that buffer. A shared matrix is copied as cropToCommonArea does, so a
+// caller's pixels never change.
+void cropToCommonAreaInPlace(cv::Mat& matrix, const cv::Mat& a, const cv::Mat& b) {
+    const bool onlyHolder = matrix.u != nullptr && matrix.u->refcount == 1 &&
+                            matrix.isContinuous() && matrix.data == matrix.datastart;
+    if (!onlyHolder) {
+        matrix = cropToCommonArea(matrix, a, b);
+        return;
+    }
+    const auto area = commonArea(matrix.size(), a, b);
+    if (!area) {
+        ESLog("image bounds are incorrect, we will not create a subimage!");
+        return;
+    }
+    const size_t rowBytes = area->width * matrix.elemSize();
+    for (int y = 0; y < area->height; ++y) {
+        std::memmove(matrix.data + y * rowBytes, matrix.ptr(area->y + y, area->x), rowBytes);
+    }
+    matrix = matrix.reshape(0, 1).colRange(0, area->width * area->height).reshape(0, area->height);
 }
 
 }  // namespace
@@ -87,10 +112,10 @@ bool ImageStitcher::finalizeProcessing(float maskBlendingFactor, bool fullRun) {
         b = invertHomography(_homography1Full);
     }
     if (cropPictures) {
-        _image1Full = cropToCommonArea(_image1Full, a, b);
-        _image2Full = cropToCommonArea(_image2Full, a, b);
+        cropToCommonAreaInPlace(_image1Full, a, b);
+        cropToCommonAreaInPlace(_image2Full, a, b);
     }
-    fullMask = cropToCommonArea(fullMask, a, b);
+    cropToCommonAreaInPlace(fullMask, a, b);
 
     if (_image1.empty() || _image2.empty()) {
         cv::resize(_image1Full, _image1, _mask2.size(), 0, 0, cv::INTER_LINEAR);
