@@ -61,6 +61,17 @@ class ImageStitcher {
     bool process(ProgressReceiver* ctx, cv::Mat background, cv::Mat image1, cv::Mat image2,
                  const cv::Mat& mask1, const cv::Mat& mask2, bool swappedAxes);
 
+    // Whether these masks and the homographies given to setHomographies are a stored set's,
+    // complete: process() then restores instead of analysing.
+    bool hasStoredData(const cv::Mat& mask1, const cv::Mat& mask2) const;
+
+    // The restore path on its own, for a caller holding a stored set's masks and all four
+    // homographies (setHomographies): there only whether the set has a background matters, not
+    // its pixels, so the background need not be decoded. False (nothing changed) when a mask or
+    // a homography is missing.
+    bool restore(bool withBackground, cv::Mat image1, cv::Mat image2, const cv::Mat& mask1,
+                 const cv::Mat& mask2, bool swappedAxes);
+
     // Builds the final mask (full size, cropped), warps and crops the full pictures once (when
     // fullRun), makes the option previews and prepares the full-size blender. Called with 150 and
     // true after process, with 150 and false to recompute the mask of a processed set.
@@ -110,6 +121,7 @@ class ImageStitcher {
 
   private:
     // Core (ImageStitcher.cpp).
+    void beginJob(ProgressReceiver* ctx, bool withBackground, bool swappedAxes);
     bool analyzeFromScratch(cv::Mat& background, cv::Mat& image1, cv::Mat& image2);
     bool prepareAnalysisImages();
     bool analyzeImages();

@@ -25,10 +25,14 @@ struct TurboJpegBufferDeleter {
 // Room for the largest JPEG anyone should hand us; keeps a runaway file from filling memory.
 constexpr size_t kMaxJpegFileBytes = size_t(512) << 20;
 
-}  // namespace
+struct JpegHeader {
+    int width = 0, height = 0, colorspace = 0;
+};
 
-std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::string& source,
-                                  uint64_t maxPixels, JpegColourLayout layout) {
+// The frame header, checked: a JPEG TurboJPEG accepts, with at most maxPixels pixels. nullopt and
+// one log line naming `source` otherwise.
+std::optional<JpegHeader> readCheckedHeader(void* handle, const uint8_t* data, size_t size,
+                                            const std::string& source, uint64_t maxPixels) {
     if (size == 0) {
         ESLog("Can't read picture %s: the file is empty", source.c_str());
         return std::nullopt;
@@ -37,25 +41,46 @@ std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::s
         ESLog("Can't read picture %s: not a JPEG file", source.c_str());
         return std::nullopt;
     }
+    JpegHeader header;
+    int subsampling = 0;
+    if (tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &header.width,
+                            &header.height, &subsampling, &header.colorspace) != 0) {
+        ESLog("Can't read picture %s: %s", source.c_str(), tjGetErrorStr2(handle));
+        return std::nullopt;
+    }
+    if (header.width <= 0 || header.height <= 0 ||
+        uint64_t(header.width) * uint64_t(header.height) > maxPixels) {
+        ESLog("Can't read picture %s: %dx%d pixels is more than the limit of %llu", source.c_str(),
+              header.width, header.height, static_cast<unsigned long long>(maxPixels));
+        return std::nullopt;
+    }
+    return header;
+}
+
+// The EXIF orientation, "Up" with a log line when the block is damaged.
+ImageOrientation orientationOf(const uint8_t* data, size_t size, const std::string& source) {
+    const auto exif = readExifOrientation(data, size);
+    if (!exif.problem.empty()) {
+        ESLog("Picture %s: %s, taking orientation %s", source.c_str(), exif.problem.c_str(),
+              imageOrientationName(exif.orientation));
+    }
+    return exif.orientation;
+}
+
+}  // namespace
+
+std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::string& source,
+                                  uint64_t maxPixels, JpegColourLayout layout) {
     TurboJpegHandle handle(tjInitDecompress());
     if (!handle) {
         ESLog("Can't read picture %s: %s", source.c_str(), tjGetErrorStr2(nullptr));
         return std::nullopt;
     }
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colorspace = 0;
-    if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height,
-                            &subsampling, &colorspace) != 0) {
-        ESLog("Can't read picture %s: %s", source.c_str(), tjGetErrorStr2(handle.get()));
+    const auto header = readCheckedHeader(handle.get(), data, size, source, maxPixels);
+    if (!header) {
         return std::nullopt;
     }
-    if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > maxPixels) {
-        ESLog("Can't read picture %s: %dx%d pixels is more than the limit of %llu", source.c_str(),
-              width, height, static_cast<unsigned long long>(maxPixels));
-        return std::nullopt;
-    }
+    const int width = header->width, height = header->height, colorspace = header->colorspace;
 
     const bool grey = colorspace == TJCS_GRAY;
     const bool threeChannels = layout == JpegColourLayout::RedGreenBlue;
@@ -69,12 +94,22 @@ std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::s
         return std::nullopt;
     }
 
-    const auto exif = readExifOrientation(data, size);
-    if (!exif.problem.empty()) {
-        ESLog("Picture %s: %s, taking orientation %s", source.c_str(), exif.problem.c_str(),
-              imageOrientationName(exif.orientation));
+    return Picture(pixels, orientationOf(data, size, source));
+}
+
+std::optional<ImageOrientation> readJpegFileOrientation(const std::string& path,
+                                                        uint64_t maxPixels) {
+    const auto bytes = readFileBytes(path, kMaxJpegFileBytes);
+    if (!bytes) {
+        ESLog("Can't read picture %s: the file is missing or unreadable", path.c_str());
+        return std::nullopt;
     }
-    return Picture(pixels, exif.orientation);
+    TurboJpegHandle handle(tjInitDecompress());
+    if (!handle ||
+        !readCheckedHeader(handle.get(), bytes->data(), bytes->size(), path, maxPixels)) {
+        return std::nullopt;
+    }
+    return orientationOf(bytes->data(), bytes->size(), path);
 }
 
 std::optional<Picture> readJpegFile(const std::string& path, uint64_t maxPixels) {

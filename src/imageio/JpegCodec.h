@@ -26,6 +26,12 @@ std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::s
 std::optional<Picture> readJpegFile(const std::string& path,
                                     uint64_t maxPixels = kMaxPicturePixels);
 
+// The orientation tag of a JPEG file whose frame header is sound and within maxPixels, without
+// decoding its pixels (a fault further in shows only when it is decoded). nullopt and one log
+// line otherwise.
+std::optional<ImageOrientation> readJpegFileOrientation(const std::string& path,
+                                                        uint64_t maxPixels = kMaxPicturePixels);
+
 // Encodes grey, red-green-blue or red-green-blue-unused pixels at the given quality (4:4:4) with
 // an EXIF block carrying the orientation. Empty on failure.
 std::vector<uint8_t> encodeJpeg(const cv::Mat& pixels, ImageOrientation orientation,

@@ -16,6 +16,16 @@ std::shared_ptr<ESCapturedImage> ESCapturedImage::initWithPath(const std::string
     return capture;
 }
 
+std::shared_ptr<ESCapturedImage> ESCapturedImage::initWithPathDeferred(const std::string& path) {
+    auto capture = std::make_shared<ESCapturedImage>();
+    capture->_imagePath = path;
+    if (const auto orientation = readJpegFileOrientation(path)) {
+        capture->_imageOrientation = *orientation;
+        capture->initialized_ = true;
+    }
+    return capture;
+}
+
 std::shared_ptr<ESCapturedImage> ESCapturedImage::initWithUIImage(
     const std::optional<Picture>& picture) {
     auto capture = std::make_shared<ESCapturedImage>();

@@ -22,6 +22,10 @@ class ESCapturedImage {
 
     // Loads the JPEG at `path` (both forms in memory when it loads; not initialized otherwise).
     static std::shared_ptr<ESCapturedImage> initWithPath(const std::string& path);
+    // Like initWithPath, but only the file's header and orientation tag are read: the pixels
+    // are decoded on first use. For a capture that may not be needed (a reopened set's
+    // background). Initialized when the header is sound.
+    static std::shared_ptr<ESCapturedImage> initWithPathDeferred(const std::string& path);
     // Keeps the given picture, no path.
     static std::shared_ptr<ESCapturedImage> initWithUIImage(const std::optional<Picture>& picture);
 
