@@ -112,13 +112,14 @@ std::optional<ImageOrientation> readJpegFileOrientation(const std::string& path,
     return orientationOf(bytes->data(), bytes->size(), path);
 }
 
-std::optional<Picture> readJpegFile(const std::string& path, uint64_t maxPixels) {
+std::optional<Picture> readJpegFile(const std::string& path, uint64_t maxPixels,
+                                    JpegColourLayout layout) {
     const auto bytes = readFileBytes(path, kMaxJpegFileBytes);
     if (!bytes) {
         ESLog("Can't read picture %s: the file is missing or unreadable", path.c_str());
         return std::nullopt;
     }
-    return decodeJpeg(bytes->data(), bytes->size(), path, maxPixels);
+    return decodeJpeg(bytes->data(), bytes->size(), path, maxPixels, layout);
 }
 
 std::vector<uint8_t> encodeJpeg(const cv::Mat& pixels, ImageOrientation orientation, int quality) {

@@ -23,8 +23,8 @@ enum class JpegColourLayout { RedGreenBlueUnused, RedGreenBlue };
 std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::string& source,
                                   uint64_t maxPixels = kMaxPicturePixels,
                                   JpegColourLayout layout = JpegColourLayout::RedGreenBlueUnused);
-std::optional<Picture> readJpegFile(const std::string& path,
-                                    uint64_t maxPixels = kMaxPicturePixels);
+std::optional<Picture> readJpegFile(const std::string& path, uint64_t maxPixels = kMaxPicturePixels,
+                                    JpegColourLayout layout = JpegColourLayout::RedGreenBlueUnused);
 
 // The orientation tag of a JPEG file whose frame header is sound and within maxPixels, without
 // decoding its pixels (a fault further in shows only when it is decoded). nullopt and one log

@@ -104,11 +104,13 @@ bool ESCapturedImageSet::processStoredSet(int index) {
     cv::parallel_for_(cv::Range(0, 6), [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i) {
             if (i < 3) {
-                // The background's pixels are needed only when the set is analysed again.
+                // The engine's layout, three channels; the background's pixels are needed only
+                // when the set is analysed again.
                 const std::string path = item->fileNameFor(captureKinds[i]).value_or("");
+                constexpr auto kLayout = JpegColourLayout::RedGreenBlue;
                 auto capture = captureKinds[i] == kBackgroundCaptureFile
-                                   ? ESCapturedImage::initWithPathDeferred(path)
-                                   : ESCapturedImage::initWithPath(path);
+                                   ? ESCapturedImage::initWithPathDeferred(path, kLayout)
+                                   : ESCapturedImage::initWithPath(path, kLayout);
                 capture->flushUIImage();
                 *captures[i] = std::move(capture);
             } else {
