@@ -10,7 +10,8 @@ search). Also times `nembrix --help`, the cost of merely starting the command.
 Each round runs every contestant once, in an order that turns by one place every round, so that
 other load on the machine falls on all of them alike; the medians over the rounds are printed
 with compose's ratios to the blender. --base adds a second nembrix binary (an older build) to the
-same rounds, for before-and-after figures.
+same rounds, for before-and-after figures. The processor time (user and system, all threads)
+is the work done, which other programs on a shared machine change much less than the wall time.
 
 enblend is installed here with apt-get when it is missing; nothing else depends on it.
 """
@@ -55,7 +56,8 @@ def make_inputs(tool, nembrix, work):
 
 
 def run_once(command, cwd):
-    """Wall seconds, peak resident MB and minor page faults of one process."""
+    """Wall seconds, processor seconds (user and system), peak resident MB and minor page faults
+    of one process."""
     start = time.perf_counter()
     process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
@@ -63,7 +65,7 @@ def run_once(command, cwd):
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"failed: {' '.join(command)}")
-    return wall, usage.ru_maxrss / 1024.0, usage.ru_minflt
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, usage.ru_minflt
 
 
 def contestants(nembrix, base):
@@ -109,23 +111,23 @@ def main():
     medians = {}
     print(f"medians of {args.rounds} rounds, {SIZE[0]}x{SIZE[1]} street sample, "
           f"{os.cpu_count()} processors")
-    print(f"{'':<18} {'wall s':>8} {'peak MB':>8} {'minor faults':>13}")
+    print(f"{'':<18} {'wall s':>8} {'cpu s':>8} {'peak MB':>8} {'minor faults':>13}")
     for name, _ in rows:
-        wall, peak, faults = (statistics.median(values) for values in zip(*results[name]))
-        medians[name] = (wall, peak, faults)
-        print(f"{name:<18} {wall:8.3f} {peak:8.1f} {faults:13.0f}")
+        wall, cpu, peak, faults = (statistics.median(values) for values in zip(*results[name]))
+        medians[name] = (wall, peak, faults, cpu)
+        print(f"{name:<18} {wall:8.3f} {cpu:8.3f} {peak:8.1f} {faults:13.0f}")
 
     blender = medians["blender"]
     print()
     for name in [n for n, _ in rows if "compose" in n]:
-        wall, peak, _ = medians[name]
-        print(f"{name} / blender: wall {wall / blender[0]:.2f}x, peak memory "
-              f"{peak / blender[1]:.2f}x")
+        wall, peak, _, cpu = medians[name]
+        print(f"{name} / blender: wall {wall / blender[0]:.2f}x, cpu {cpu / blender[3]:.2f}x, "
+              f"peak memory {peak / blender[1]:.2f}x")
     if args.base:
         for name in ("compose 500", "compose 1000", "help"):
             now, before = medians[name], medians["base " + name]
-            print(f"{name} / base: wall {now[0] / before[0]:.2f}x, peak memory "
-                  f"{now[1] / before[1]:.2f}x, minor faults {now[2] / before[2]:.2f}x")
+            print(f"{name} / base: wall {now[0] / before[0]:.2f}x, cpu {now[3] / before[3]:.2f}x, "
+                  f"peak memory {now[1] / before[1]:.2f}x, minor faults {now[2] / before[2]:.2f}x")
 
 
 if __name__ == "__main__":
