@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job: builds what is needed and composes the bundled sample sets into photos, with the
-# background picture and without it (two-shot mode, option 1). The walkers of the street set are
-# small: the analysis runs at 1000 pixels (a desktop would otherwise analyse at 500).
+# background picture and without it (two-shot mode, option 1). The analysis runs at 1000 pixels
+# (a desktop would otherwise analyse at 500, where thin parts of small walkers can be lost).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 build_release >/dev/null

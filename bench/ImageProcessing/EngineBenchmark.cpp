@@ -3,11 +3,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/stitching/detail/blenders.hpp>
+#include <random>
+#include <thread>
 
 #include "BenchSupport.h"
 #include "ImageProcessing/ImageStitcher.h"
@@ -32,7 +37,6 @@ const BenchSet& benchSet() {
     static const BenchSet set{loadScaled("1.jpg"), loadScaled("2.jpg"), loadScaled("back.jpg")};
     return set;
 }
-
 
 bool runPipeline(ImageStitcher& stitcher, bool withBackground, cv::Mat& result) {
     const BenchSet& set = benchSet();
@@ -75,6 +79,53 @@ BENCHMARK(BM_Pipeline)
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// How soon a stop ends a 1000-pixel run: a stop at a random moment of process +
+// finalizeProcessing (from another thread, as the processing screen's Cancel), and the time
+// until the run returns. Counters: the worst and the mean over the stops that came in time.
+void BM_StopLatency(benchmark::State& state) {
+    silenceLog();
+    const BenchSet& set = benchSet();
+    std::mt19937 random(3);
+    double worst = 0, total = 0;
+    int stops = 0;
+    for (auto _ : state) {
+        ImageStitcher stitcher;
+        stitcher.setAnalysisResolutionOverride(ImageStitcher::fastAnalysisResolution);
+        const auto delay = std::chrono::microseconds(random() % 1500000);
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::chrono::steady_clock::time_point stoppedAt{};
+        std::thread stopper([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!finished.wait_for(lock, delay, [&] { return done; })) {
+                stoppedAt = std::chrono::steady_clock::now();
+                stitcher.stopProcessing();
+            }
+        });
+        const bool completed = stitcher.process(nullptr, set.background, set.picture1, set.picture2,
+                                                cv::Mat(), cv::Mat(), false) &&
+                               stitcher.finalizeProcessing(150.0f, true);
+        const auto end = std::chrono::steady_clock::now();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        finished.notify_one();
+        stopper.join();
+        if (!completed && stoppedAt != std::chrono::steady_clock::time_point{}) {
+            const double ms = std::chrono::duration<double, std::milli>(end - stoppedAt).count();
+            worst = std::max(worst, ms);
+            total += ms;
+            ++stops;
+        }
+    }
+    state.counters["stops"] = stops;
+    state.counters["worst_ms"] = worst;
+    state.counters["mean_ms"] = stops ? total / stops : 0;
+}
+BENCHMARK(BM_StopLatency)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A finalized background-mode set: the cropped full pictures and the final mask.
 struct RenderSet {

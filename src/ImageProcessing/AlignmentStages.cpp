@@ -15,9 +15,10 @@ namespace {
 // is taken for a wrong one.
 constexpr double kMinimumCommonArea = 0.5;
 
-// Phase correlation's peak (the share of the correlation energy around it) on two views of one
-// scene stays well above this; on unrelated pictures it is a few hundredths.
-constexpr double kMinimumShiftResponse = 0.15;
+// Phase correlation's peak (the share of the correlation energy around it): about 0.13 for two
+// views of a plain wall 40 pixels apart with a different subject in each, about 0.015 for two
+// unrelated walls.
+constexpr double kMinimumShiftResponse = 0.06;
 // Grey levels of standard deviation a picture needs before its shift is estimated.
 constexpr double kMinimumShiftDeviation = 3.0;
 
@@ -90,6 +91,14 @@ bool isPairAcceptable(cv::Size size, const HomographyPair& pair, bool background
         return false;
     }
     return true;
+}
+
+Alignment checkedFullAlignment(Alignment alignment, cv::Size fullSize, bool backgroundMode) {
+    if (isPairAcceptable(fullSize, alignment.full, backgroundMode)) {
+        return alignment;
+    }
+    ESLog("Homography matrix is too distorted. We will use identity homography");
+    return {identityPair(), identityPair(), false};
 }
 
 HomographyPair estimateAnalysisPair(const Correspondences& correspondences, bool backgroundMode,

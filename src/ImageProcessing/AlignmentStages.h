@@ -43,6 +43,17 @@ HomographyPair identityPair();
 // frame. Two-shot mode looks at homography2 only (homography1 is a copy of it).
 bool isPairAcceptable(cv::Size size, const HomographyPair& pair, bool backgroundMode);
 
+// The four homographies of a set: analysis and full resolution.
+struct Alignment {
+    HomographyPair analysis, full;
+    bool featuresValid = false;
+};
+
+// The second distortion check, on the full-size estimate: when it is not acceptable for pictures
+// of fullSize, all four homographies become the identity and featuresValid false (with its log
+// line).
+Alignment checkedFullAlignment(Alignment alignment, cv::Size fullSize, bool backgroundMode);
+
 // RANSAC estimates at analysis resolution, a second attempt with the threshold doubled when the
 // first is not acceptable. The caller falls back when the result still is not.
 HomographyPair estimateAnalysisPair(const Correspondences& correspondences, bool backgroundMode,

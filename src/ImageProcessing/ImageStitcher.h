@@ -28,7 +28,7 @@ namespace nembrix {
 //   stitcher.clear();
 //   stitcher.setHomographies(h1, h2, h1Full, h2Full);        // stored ones, or empty matrices
 //   if (!stitcher.process(receiver, background, picture1, picture2, mask1, mask2, swapped)) ...
-//   if (!stitcher.finalizeProcessing(150.0f, true)) ...
+//   if (!stitcher.finalizeProcessing(150.0f, true, receiver)) ...
 //   cv::Mat mask = stitcher.maskFinal();                     // or selectOptionMask(2 or 1)
 //   cv::Mat photo = stitcher.renderWithMask(mask);           // 8-bit RGB, cropped full size
 //
@@ -74,8 +74,10 @@ class ImageStitcher {
 
     // Builds the final mask (full size, cropped), warps and crops the full pictures once (when
     // fullRun), makes the option previews and prepares the full-size blender. Called with 150 and
-    // true after process, with 150 and false to recompute the mask of a processed set.
-    bool finalizeProcessing(float maskBlendingFactor, bool fullRun);
+    // true after process, with 150 and false to recompute the mask of a processed set. ctx
+    // receives its progress steps (0.90 to 0.99; may be null). False when a stop was requested.
+    bool finalizeProcessing(float maskBlendingFactor, bool fullRun,
+                            ProgressReceiver* ctx = nullptr);
 
     // Gives back the two full-size pictures of a finalized record: rendering needs only the
     // blender's pyramids. For callers that will only render (the command line); afterwards
@@ -150,6 +152,9 @@ class ImageStitcher {
     void logHomographies(const HomographyPair& full) const;
     void warpAnalysisImages();
     bool warpFullImages();
+
+    // Composition (ImageStitcherComposition.cpp): finalizeProcessing with its receiver set.
+    bool finalize(float maskBlendingFactor, bool fullRun);
 
     // Masks (ImageStitcherMasks.cpp).
     bool computeDifferenceMasks();

@@ -209,9 +209,7 @@ HomographyPair ImageStitcher::analysisHomographies(const Correspondences& corres
     if (!isPairAcceptable(_image2.size(), pair, _backgroundValid)) {
         ESLog("Homography matrix is too distorted. We will use identity homography");
         _featuresValid = false;
-        HomographyPair identity = identityPair();
-        identity.threshold = 4.0;
-        return identity;
+        return identityPair();
     }
     return pair;
 }
@@ -293,14 +291,13 @@ bool ImageStitcher::alignImages() {
     if (!updateProgress(0.70f))
         return false;
 
-    if (!isPairAcceptable(_image2Full.size(), full, _backgroundValid)) {
-        ESLog("Homography matrix is too distorted. We will use identity homography");
-        _homography1 = identityHomography();
-        _homography2 = identityHomography();
-        _homography1Full = identityHomography();
-        _homography2Full = identityHomography();
-        _featuresValid = false;
-    }
+    const Alignment checked = checkedFullAlignment({analysis, full, _featuresValid},
+                                                   _image2Full.size(), _backgroundValid);
+    _homography1 = checked.analysis.homography1;
+    _homography2 = checked.analysis.homography2;
+    _homography1Full = checked.full.homography1;
+    _homography2Full = checked.full.homography2;
+    _featuresValid = checked.featuresValid;
     return true;
 }
 

@@ -51,7 +51,15 @@ void cropToCommonAreaInPlace(cv::Mat& matrix, const cv::Mat& a, const cv::Mat& b
 
 }  // namespace
 
-bool ImageStitcher::finalizeProcessing(float maskBlendingFactor, bool fullRun) {
+bool ImageStitcher::finalizeProcessing(float maskBlendingFactor, bool fullRun,
+                                       ProgressReceiver* ctx) {
+    _ctx = ctx;
+    const bool result = finalize(maskBlendingFactor, fullRun);
+    _ctx = nullptr;
+    return result;
+}
+
+bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
     _maskBlendingFactor = maskBlendingFactor;
     if (!isHomographyValid(_homography1Full) || !isHomographyValid(_homography2Full)) {
         ESLog("homography matrices are invalid!");

@@ -63,22 +63,45 @@ double distanceBetween(const cv::Point2d& a, const cv::Point2d& b) {
     return cv::norm(a - b);
 }
 
+// OpenCV numbers the regions as its block-wise scan meets them (two rows at a time, so a region
+// starting a row lower but more to the left may come first): the numbers of the rows-then-
+// columns scan instead, as new[old].
+std::vector<int> rasterOrder(const cv::Mat& labels, int count) {
+    std::vector<int> order(count, 0);
+    int next = 1;
+    for (int y = 0; y < labels.rows && next < count; ++y) {
+        const int* row = labels.ptr<int>(y);
+        for (int x = 0; x < labels.cols; ++x) {
+            if (row[x] != 0 && order[row[x]] == 0) {
+                order[row[x]] = next++;
+            }
+        }
+    }
+    return order;
+}
+
 }  // namespace
 
 std::vector<Blob> labelBlobs(const cv::Mat& mask, cv::Mat& labels) {
     cv::Mat stats, centroids;
     const int count =
         cv::connectedComponentsWithStats(mask != 0, labels, stats, centroids, 8, CV_32S);
-    std::vector<Blob> blobs;
+    const std::vector<int> order = rasterOrder(labels, count);
+    for (int y = 0; y < labels.rows; ++y) {
+        int* row = labels.ptr<int>(y);
+        for (int x = 0; x < labels.cols; ++x) {
+            row[x] = order[row[x]];
+        }
+    }
+    std::vector<Blob> blobs(count > 0 ? count - 1 : 0);
     for (int label = 1; label < count; ++label) {
-        Blob blob;
-        blob.label = label;
+        Blob& blob = blobs[order[label] - 1];
+        blob.label = order[label];
         blob.area = stats.at<int>(label, cv::CC_STAT_AREA);
         blob.centroid = cv::Point2d(centroids.at<double>(label, 0), centroids.at<double>(label, 1));
         blob.bounds = cv::Rect(
             stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
             stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
-        blobs.push_back(blob);
     }
     return blobs;
 }
@@ -202,8 +225,13 @@ void partitionByBlobs(cv::Mat& mask, bool swappedAxes) {
     cv::threshold(mask, mask, 16, 255, cv::THRESH_BINARY);
 }
 
-bool decideSwap(cv::Mat& finalMask, const cv::Mat& changeMask, SwapEvidence evidence) {
-    int white = 0, black = 0;
+FeatureVotes featureVote(const cv::Mat& finalMask, const cv::Mat& changeMask,
+                         const SwapEvidence& evidence) {
+    FeatureVotes votes;
+    const auto inside = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < changeMask.cols && y < changeMask.rows &&
+               changeMask.at<uchar>(y, x) != 0;
+    };
     for (const auto& match : evidence.matches) {
         if (match.queryIdx < 0 || match.trainIdx < 0 ||
             match.queryIdx >= static_cast<int>(evidence.image2Points.size()) ||
@@ -214,82 +242,81 @@ bool decideSwap(cv::Mat& finalMask, const cv::Mat& changeMask, SwapEvidence evid
         const cv::Point2f p1 = evidence.image1Points[match.trainIdx].pt;
         const int x2 = cvRound(p2.x), y2 = cvRound(p2.y);
         const int x1 = cvRound(p1.x), y1 = cvRound(p1.y);
-        const auto inside = [&](int x, int y) {
-            return x >= 0 && y >= 0 && x < changeMask.cols && y < changeMask.rows &&
-                   changeMask.at<uchar>(y, x) != 0;
-        };
         if (!inside(x1, y1) || !inside(x2, y2)) {
             continue;
         }
         const bool p = finalMask.at<uchar>(y2, x2) != 0;
         const bool q = finalMask.at<uchar>(y1, x1) != 0;
         if (p && !q) {
-            ++white;
+            ++votes.white;
         } else if (q && !p) {
-            ++black;
+            ++votes.black;
         }
     }
-    ESLog("whitePixels: %d\n", white);
-    ESLog("blackPixels: %d\n", black);
+    ESLog("whitePixels: %d\n", votes.white);
+    ESLog("blackPixels: %d\n", votes.black);
+    return votes;
+}
+
+int histogramVote(const cv::Mat& finalMask, const cv::Mat& changeMask,
+                  const SwapEvidence& evidence) {
+    cv::Mat inside, outside;
+    cv::bitwise_and(changeMask, finalMask, inside);
+    cv::bitwise_and(changeMask, 255 - finalMask, outside);
+    // Hue and saturation of copies: the analysis pictures stay as they are.
+    const auto hsv = [](const cv::Mat& picture) {
+        cv::Mat result;
+        cv::cvtColor(picture, result, cv::COLOR_RGB2HSV);
+        return result;
+    };
+    const cv::Mat image1 = hsv(evidence.image1), image2 = hsv(evidence.image2);
+    const int channels[] = {0, 1};
+    const int sizes[] = {256, 256};
+    const float range0[] = {0, 255};
+    const float range1[] = {0, 180};
+    const float* ranges[] = {range0, range1};
+    const auto histogram = [&](const cv::Mat& picture, const cv::Mat& mask) {
+        cv::Mat result;
+        cv::calcHist(&picture, 1, channels, mask, result, 2, sizes, ranges, true, false);
+        return result;
+    };
+    const cv::Mat h1in = histogram(image1, inside);
+    const cv::Mat h1out = histogram(image1, outside);
+    const cv::Mat h2in = histogram(image2, inside);
+    const cv::Mat h2out = histogram(image2, outside);
+    const double c1 = cv::compareHist(h1in, h2out, cv::HISTCMP_CORREL);
+    const double c2 = cv::compareHist(h1out, h2in, cv::HISTCMP_CORREL);
+    const double k1 = cv::compareHist(h1in, h2out, cv::HISTCMP_CHISQR);
+    const double k2 = cv::compareHist(h1out, h2in, cv::HISTCMP_CHISQR);
+    const double b1 = cv::compareHist(h1in, h2out, cv::HISTCMP_BHATTACHARYYA);
+    const double b2 = cv::compareHist(h1out, h2in, cv::HISTCMP_BHATTACHARYYA);
+    ESLog("histogram metric - correlation (higher value => better match");
+    ESLog("histogram compare 1: %f\n", c1);
+    ESLog("histogram compare 2: %f\n", c2);
+    ESLog("histogram metric - chi square (lower value => better match");
+    ESLog("histogram compare 1: %f\n", k1);
+    ESLog("histogram compare 2: %f\n", k2);
+    ESLog("histogram metric - Bhattacharyya (lower value => better match");
+    ESLog("histogram compare 1: %f\n", b1);
+    ESLog("histogram compare 2: %f\n", b2);
+    int votes = 0;
+    const auto vote = [&votes](bool swap, const char* metric) {
+        votes += swap ? 1 : 0;
+        ESLog("%s indicates: %s", metric, swap ? "swap" : "direct");
+    };
+    vote(c1 > c2, "correlation");
+    vote(k1 < k2, "chi squared");
+    vote(b1 < b2, "Bhattacharyya");
+    return votes;
+}
+
+bool decideSwap(cv::Mat& finalMask, const cv::Mat& changeMask, const SwapEvidence& evidence) {
+    const FeatureVotes features = featureVote(finalMask, changeMask, evidence);
+    const int white = features.white, black = features.black;
     const float ratio = black != 0 ? float(white) / float(black) : 0.0f;
     bool invert = false;
     if ((white <= 3 && black <= 3) || (ratio > 0.8f && ratio < 1.2f)) {
-        cv::Mat inside, outside;
-        cv::bitwise_and(changeMask, finalMask, inside);
-        cv::bitwise_and(changeMask, 255 - finalMask, outside);
-        cv::cvtColor(evidence.image1, evidence.image1, cv::COLOR_RGB2HSV);
-        cv::cvtColor(evidence.image2, evidence.image2, cv::COLOR_RGB2HSV);
-        const int channels[] = {0, 1};
-        const int sizes[] = {256, 256};
-        const float range0[] = {0, 255};
-        const float range1[] = {0, 180};
-        const float* ranges[] = {range0, range1};
-        const auto histogram = [&](const cv::Mat& picture, const cv::Mat& mask) {
-            cv::Mat result;
-            cv::calcHist(&picture, 1, channels, mask, result, 2, sizes, ranges, true, false);
-            return result;
-        };
-        const cv::Mat h1in = histogram(evidence.image1, inside);
-        const cv::Mat h1out = histogram(evidence.image1, outside);
-        const cv::Mat h2in = histogram(evidence.image2, inside);
-        const cv::Mat h2out = histogram(evidence.image2, outside);
-        cv::cvtColor(evidence.image1, evidence.image1, cv::COLOR_HSV2RGB);
-        cv::cvtColor(evidence.image2, evidence.image2, cv::COLOR_HSV2RGB);
-        const double c1 = cv::compareHist(h1in, h2out, cv::HISTCMP_CORREL);
-        const double c2 = cv::compareHist(h1out, h2in, cv::HISTCMP_CORREL);
-        const double k1 = cv::compareHist(h1in, h2out, cv::HISTCMP_CHISQR);
-        const double k2 = cv::compareHist(h1out, h2in, cv::HISTCMP_CHISQR);
-        const double b1 = cv::compareHist(h1in, h2out, cv::HISTCMP_BHATTACHARYYA);
-        const double b2 = cv::compareHist(h1out, h2in, cv::HISTCMP_BHATTACHARYYA);
-        ESLog("histogram metric - correlation (higher value => better match");
-        ESLog("histogram compare 1: %f\n", c1);
-        ESLog("histogram compare 2: %f\n", c2);
-        ESLog("histogram metric - chi square (lower value => better match");
-        ESLog("histogram compare 1: %f\n", k1);
-        ESLog("histogram compare 2: %f\n", k2);
-        ESLog("histogram metric - Bhattacharyya (lower value => better match");
-        ESLog("histogram compare 1: %f\n", b1);
-        ESLog("histogram compare 2: %f\n", b2);
-        int votes = 0;
-        if (c1 > c2) {
-            ++votes;
-            ESLog("correlation indicates: swap");
-        } else {
-            ESLog("correlation indicates: direct");
-        }
-        if (k1 < k2) {
-            ++votes;
-            ESLog("chi squared indicates: swap");
-        } else {
-            ESLog("chi squared indicates: direct");
-        }
-        if (b1 < b2) {
-            ++votes;
-            ESLog("Bhattacharyya indicates: swap");
-        } else {
-            ESLog("Bhattacharyya indicates: direct");
-        }
-        invert = votes >= 2;
+        invert = histogramVote(finalMask, changeMask, evidence) >= 2;
     } else if (black != 0) {
         const int q = white / black;
         ESLog("pixel ratio; %f\n", double(q));

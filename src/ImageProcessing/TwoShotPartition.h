@@ -32,19 +32,33 @@ void seamMask(cv::Mat& mask, bool swappedAxes);
 void partitionByBlobs(cv::Mat& mask, bool swappedAxes);
 
 // What the swap decision looks at: the matches of picture 2 (query) against picture 1 (train)
-// with their keypoints, and the two analysis pictures (colour, converted to HSV and back when the
-// histogram vote runs, and left three-channel then).
+// with their keypoints, and the two analysis pictures (colour; only read).
 struct SwapEvidence {
     const std::vector<cv::DMatch>& matches;
     const std::vector<cv::KeyPoint>& image1Points;
     const std::vector<cv::KeyPoint>& image2Points;
-    cv::Mat& image1;
-    cv::Mat& image2;
+    const cv::Mat& image1;
+    const cv::Mat& image2;
 };
 
+// Matches inside the change mask whose picture 2 point lies in the white area and picture 1
+// point in the black one (white), and the other way round (black).
+struct FeatureVotes {
+    int white = 0;
+    int black = 0;
+};
+FeatureVotes featureVote(const cv::Mat& finalMask, const cv::Mat& changeMask,
+                         const SwapEvidence& evidence);
+
+// How many of three histogram comparisons (correlation, chi square, Bhattacharyya of hue and
+// saturation inside and outside the white area) say the white area holds picture 1's subject:
+// 0 to 3. Works on HSV copies of the pictures.
+int histogramVote(const cv::Mat& finalMask, const cv::Mat& changeMask,
+                  const SwapEvidence& evidence);
+
 // Decides which area of the partition shows picture 2 and inverts finalMask when the evidence
-// says so; changeMask is the thresholded change mask before the partition. Returns whether it
-// inverted.
-bool decideSwap(cv::Mat& finalMask, const cv::Mat& changeMask, SwapEvidence evidence);
+// says so: the feature vote when it is clear, the histogram vote (2 or 3 of 3) otherwise.
+// changeMask is the thresholded change mask before the partition. Returns whether it inverted.
+bool decideSwap(cv::Mat& finalMask, const cv::Mat& changeMask, const SwapEvidence& evidence);
 
 }  // namespace nembrix

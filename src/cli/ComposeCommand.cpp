@@ -177,7 +177,7 @@ int runCompose(const std::vector<std::string>& arguments) {
         const bool processed =
             stitcher.process(bar.get(), std::move(background), std::move(image1), std::move(image2),
                              cv::Mat(), cv::Mat(), areCoordinatesSwapped(orientation));
-        if (!processed || !stitcher.finalizeProcessing(150.0f, true)) {
+        if (!processed || !stitcher.finalizeProcessing(150.0f, true, bar.get())) {
             bar.reset();
             return fail(kExitProcessingFailed,
                         stitcher.wasStopped() || InterruptGuard::interrupted()

@@ -26,6 +26,27 @@ bool hasPixels(const cv::Mat& matrix) {
     return matrix.data != nullptr && matrix.total() > 0;
 }
 
+// Passes the engine's progress on and asks the engine again to stop when the set was asked to:
+// the engine forgets a stop asked before its run started.
+class StopRelay : public ProgressReceiver {
+  public:
+    StopRelay(ProgressReceiver* receiver, const std::atomic<bool>& stop, ImageStitcher& stitcher)
+        : receiver_(receiver), stop_(stop), stitcher_(stitcher) {}
+    void updateProgressFromEngine(float fraction) override {
+        if (stop_.load()) {
+            stitcher_.stopProcessing();
+        }
+        if (receiver_) {
+            receiver_->updateProgressFromEngine(fraction);
+        }
+    }
+
+  private:
+    ProgressReceiver* receiver_;
+    const std::atomic<bool>& stop_;
+    ImageStitcher& stitcher_;
+};
+
 }  // namespace
 
 ESCapturedImageSet& ESCapturedImageSet::instance() {
@@ -129,6 +150,7 @@ bool ESCapturedImageSet::processStoredSet(int index) {
 }
 
 bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {
+    _stopRequested.store(false);
     _processedImageId = index;
     if (index < 0) {
         setEffectsQueue(std::make_shared<ESEffectsQueue>());
@@ -146,6 +168,10 @@ bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {
         _maskFinal.release();
     }
     _stitcher.clear();
+    if (_stopRequested.load()) {
+        ESLog("updateProgress: processing interrupted!");
+        return false;
+    }
     _stitcher.setHomographies(_homography1, _homography2, _homography1Full, _homography2Full);
     const bool hasBackground = _imageBack && _imageBack->isInitialized();
     const bool restoring = _stitcher.hasStoredData(_mask1, _mask2);
@@ -160,13 +186,14 @@ bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {
             (*capture)->flush();
         }
     }
+    StopRelay relay(context, _stopRequested, _stitcher);
     const bool swapped = areCoordinatesSwapped(capturedOrientation_);
     bool result = restoring ? _stitcher.restore(hasBackground, std::move(matrix1),
                                                 std::move(matrix2), _mask1, _mask2, swapped)
-                            : _stitcher.process(context, std::move(background), std::move(matrix1),
+                            : _stitcher.process(&relay, std::move(background), std::move(matrix1),
                                                 std::move(matrix2), _mask1, _mask2, swapped);
-
-    result = result && _stitcher.finalizeProcessing(kMaskBlendingFactor, true);
+    result = result && !_stopRequested.load() &&
+             _stitcher.finalizeProcessing(kMaskBlendingFactor, true, &relay);
     if (!result) {
         return false;
     }

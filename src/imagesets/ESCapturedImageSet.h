@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,8 +77,13 @@ class ESCapturedImageSet {
     // Install the mask of option preview 1 or 2 as the final mask.
     void selectOptionMask1();
     void selectOptionMask2();
-    void stopProcessing() { _stitcher.stopProcessing(); }
-    bool wasStopped() const { return _stitcher.wasStopped(); }
+    // A stop asked at any moment of process(), also while a stored set is still being read,
+    // ends it; wasStopped() tells until the next process().
+    void stopProcessing() {
+        _stopRequested.store(true);
+        _stitcher.stopProcessing();
+    }
+    bool wasStopped() const { return _stopRequested.load() || _stitcher.wasStopped(); }
 
     // Results (the set's own matrices, shared, not copied).
     const cv::Mat& getFinalImage() const { return _imageFinal; }
@@ -129,6 +135,8 @@ class ESCapturedImageSet {
     int _processedImageId = -1;
     int32_t _effectInstance = 0;
     ImageOrientation capturedOrientation_ = ImageOrientationUp;
+    // Survives the engine's reset at the start of its run.
+    std::atomic<bool> _stopRequested{false};
 
     ESImageDatabase* store_;
     std::string documentsDirectory_;

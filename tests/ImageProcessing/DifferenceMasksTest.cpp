@@ -104,6 +104,31 @@ TEST(DifferenceMasks, CombineMasksExample) {
     }
 }
 
+TEST(DifferenceMasks, CombineMasksWeighsByTheRatioOfTheOtsuValues) {
+    // Mask 2 differs twice as strongly as mask 1 over the frame (right halves 100 against 50),
+    // so its weight is doubled: a = 382 * o2 / o1, about 764. Two probes of 8x8 pixels with
+    // mask 2 at 20 tell the weight apart: a * 400 / 256 >= 30 * 30 needs a >= 576, and
+    // < 35 * 35 needs a < 784.
+    cv::Mat finalMask = cv::Mat::zeros(64, 64, CV_8UC1);
+    cv::Mat mask1 = cv::Mat::zeros(64, 64, CV_8UC1);
+    finalMask(cv::Rect(32, 0, 32, 64)).setTo(100);
+    mask1(cv::Rect(32, 0, 32, 64)).setTo(50);
+    const cv::Rect shown(8, 8, 8, 8), hidden(8, 40, 8, 8);
+    finalMask(shown).setTo(20);
+    finalMask(hidden).setTo(20);
+    mask1(shown).setTo(30);
+    mask1(hidden).setTo(35);
+    const int o2 = otsuValue(validHistogram(finalMask), 64 * 64);
+    const int o1 = otsuValue(validHistogram(mask1), 64 * 64);
+    const int weight = 382 * o2 / o1;
+    ASSERT_GE(weight, 576) << o2 << " " << o1;
+    ASSERT_LT(weight, 784) << o2 << " " << o1;
+
+    combineMasks(finalMask, mask1, 150.0f);
+    EXPECT_EQ(finalMask.at<uchar>(12, 12), 255);
+    EXPECT_EQ(finalMask.at<uchar>(44, 12), 0);
+}
+
 TEST(DifferenceMasks, QuantizationGivesThreeRepeatableLevels) {
     cv::Mat mask(30, 40, CV_8UC1);
     cv::RNG rng(7);

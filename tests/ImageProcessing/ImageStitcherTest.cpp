@@ -93,7 +93,7 @@ class ImageStitcherScene : public ::testing::Test {
         const cv::Mat background = withBackground ? scene.background : cv::Mat();
         return stitcher.process(receiver, background, scene.picture1, scene.picture2, cv::Mat(),
                                 cv::Mat(), false) &&
-               stitcher.finalizeProcessing(150.0f, true);
+               stitcher.finalizeProcessing(150.0f, true, receiver);
     }
 
     SyntheticScene scene = makeSyntheticScene();
@@ -117,11 +117,15 @@ TEST_F(ImageStitcherScene, BackgroundModeShowsBothSubjects) {
     EXPECT_EQ(stitcher.maskFinal().size(), result.size());
     expectBothSubjects(result, scene);
 
-    EXPECT_TRUE(progress.reported(0.05f));
-    EXPECT_TRUE(progress.reported(0.35f));
-    EXPECT_TRUE(std::is_sorted(progress.fractions.begin(), progress.fractions.end()));
-    // finalizeProcessing has no receiver: its steps are only logged.
-    EXPECT_FLOAT_EQ(progress.fractions.back(), 0.85f);
+    // Every stage reports, each picture's detection and description on its own, and the
+    // final steps reach the receiver too.
+    const std::vector<float> expected{0.05f, 0.10f, 0.15f, 0.35f, 0.40f, 0.45f, 0.50f,
+                                      0.60f, 0.65f, 0.70f, 0.75f, 0.80f, 0.85f, 0.90f,
+                                      0.91f, 0.92f, 0.93f, 0.95f, 0.98f, 0.99f};
+    ASSERT_EQ(progress.fractions.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_FLOAT_EQ(progress.fractions[i], expected[i]) << i;
+    }
 }
 
 TEST_F(ImageStitcherScene, TwoShotModeOptionOneShowsBothSubjects) {
@@ -258,28 +262,72 @@ TEST_F(ImageStitcherScene, IdenticalPicturesAlignToTheIdentity) {
     EXPECT_LT(cv::norm(stitcher.homography2Full(), identityHomography(), cv::NORM_INF), 1e-3);
 }
 
+// A stored background-mode set of two random 400x300 pictures with constant 200x150 masks, taken
+// through the restore path with the given homographies and finalized.
+struct StoredSet {
+    StoredSet() {
+        cv::randu(picture1, 0, 256);
+        cv::randu(picture2, 0, 256);
+    }
+    bool restore(const cv::Mat& h1, const cv::Mat& h2, const cv::Mat& h1Full,
+                 const cv::Mat& h2Full) {
+        const cv::Size analysis(200, 150);
+        stitcher.setHomographies(h1, h2, h1Full, h2Full);
+        return stitcher.process(nullptr, cv::Mat(full, CV_8UC4, cv::Scalar::all(1)), picture1,
+                                picture2, cv::Mat(analysis, CV_8UC1, cv::Scalar(10)),
+                                cv::Mat(analysis, CV_8UC1, cv::Scalar(40)), false) &&
+               stitcher.finalizeProcessing(150.0f, true);
+    }
+    const cv::Size full{400, 300};
+    cv::Mat picture1{full, CV_8UC4}, picture2{full, CV_8UC4};
+    ImageStitcher stitcher;
+};
+
 TEST(ImageStitcher, StoredShiftCutsTheUncoveredRows) {
-    // A stored background-mode set: picture 2 moved down by 30 full-size pixels, picture 1 in
-    // place. The top 30 rows leave the pictures and the final mask; 270 rows remain.
-    const cv::Size full(400, 300), analysis(200, 150);
+    // Picture 2 moved down by 30 full-size pixels, picture 1 in place. The top 30 rows leave the
+    // pictures and the final mask; 270 rows remain.
     const cv::Mat shift = (cv::Mat_<double>(3, 3) << 1, 0, 0, 0, 1, 30, 0, 0, 1);
     const cv::Mat analysisShift = (cv::Mat_<double>(3, 3) << 1, 0, 0, 0, 1, 15, 0, 0, 1);
-    cv::Mat picture1(full, CV_8UC4), picture2(full, CV_8UC4);
-    cv::randu(picture1, 0, 256);
-    cv::randu(picture2, 0, 256);
-    const cv::Mat mask1(analysis, CV_8UC1, cv::Scalar(10)),
-        mask2(analysis, CV_8UC1, cv::Scalar(40));
-    ImageStitcher stitcher;
-    stitcher.setHomographies(identityHomography(), analysisShift, identityHomography(), shift);
-    ASSERT_TRUE(stitcher.process(nullptr, cv::Mat(full, CV_8UC4, cv::Scalar::all(1)), picture1,
-                                 picture2, mask1, mask2, false));
-    ASSERT_TRUE(stitcher.finalizeProcessing(150.0f, true));
+    StoredSet set;
+    ASSERT_TRUE(set.restore(identityHomography(), analysisShift, identityHomography(), shift));
+    const ImageStitcher& stitcher = set.stitcher;
+    const cv::Mat& picture1 = set.picture1;
     EXPECT_TRUE(stitcher.rotateToImage1());
     EXPECT_EQ(stitcher.image1Full().size(), cv::Size(400, 270));
     EXPECT_EQ(stitcher.image2Full().size(), cv::Size(400, 270));
     EXPECT_EQ(stitcher.maskFinal().size(), cv::Size(400, 270));
     // Picture 1 stays in place (its frame is the result's): its row 30 is the first row kept.
     EXPECT_EQ(cv::norm(stitcher.image1Full().row(0), picture1.row(30), cv::NORM_INF), 0);
+}
+
+TEST(ImageStitcher, WithoutRotationBothPicturesMoveIntoTheBackgroundsFrame) {
+    // Picture 1 lies 20 full-size pixels to the right in the background's frame; picture 2's
+    // homography shrinks it below half, so turning picture 2 into picture 1's frame is too
+    // distorted. Each picture is warped with its own homography and both are cut to the area
+    // they share: columns 20 to 180, rows 0 to 135 (134, even).
+    const cv::Mat h1Full = (cv::Mat_<double>(3, 3) << 1, 0, 20, 0, 1, 0, 0, 0, 1);
+    const cv::Mat h1 = (cv::Mat_<double>(3, 3) << 1, 0, 10, 0, 1, 0, 0, 0, 1);
+    const cv::Mat h2 = (cv::Mat_<double>(3, 3) << 0.45, 0, 0, 0, 0.45, 0, 0, 0, 1);
+    StoredSet set;
+    ScopedLogCapture log;
+    ASSERT_TRUE(set.restore(h1, h2, h1Full, h2));
+    const ImageStitcher& stitcher = set.stitcher;
+    const cv::Size full = set.full;
+    const cv::Mat &picture1 = set.picture1, &picture2 = set.picture2;
+    EXPECT_FALSE(stitcher.rotateToImage1());
+    EXPECT_TRUE(log.contains("Rotated Homography matrix is too distorted"));
+    const cv::Rect kept(20, 0, 160, 134);
+    ASSERT_EQ(stitcher.image1Full().size(), kept.size());
+    ASSERT_EQ(stitcher.image2Full().size(), kept.size());
+    EXPECT_EQ(stitcher.maskFinal().size(), kept.size());
+    // Picture 1 moved right by 20: the crop starts with its own first column.
+    EXPECT_EQ(
+        cv::norm(stitcher.image1Full(), picture1(cv::Rect(cv::Point(), kept.size())), cv::NORM_INF),
+        0);
+    cv::Mat warped2;
+    cv::warpPerspective(picture2, warped2, h2, full, cv::INTER_CUBIC | cv::WARP_FILL_OUTLIERS,
+                        cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    EXPECT_EQ(cv::norm(stitcher.image2Full(), warped2(kept), cv::NORM_INF), 0);
 }
 
 TEST(ImageStitcher, DamagedStoredDataIsRefusedNotRead) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 #include <set>
 
@@ -42,6 +43,30 @@ TEST(TwoShotPartition, SeamSplitsLeftFromRightAsShown) {
     seamMask(turned, true);
     EXPECT_EQ(turned.at<uchar>(0, 30), 0);
     EXPECT_EQ(turned.at<uchar>(79, 30), 255);
+}
+
+TEST(TwoShotPartition, SeamFollowsItsTargetsThroughTheSmoothingFilter) {
+    // A change at columns 100-103 in the upper half and 190-193 in the lower half: the centre
+    // column is 146, the targets are a third of the way to each row's centroid (131 above, 161
+    // below), and the split column of each row is the filter's output
+    // y = 0.9390819262631911 * y_prev + 0.030459027372978325 * (x_prev + x), starting at 146.
+    // With a ramp half-width of 15 / 8 = 1, each row's first white column is the split + 1.
+    cv::Mat mask = cv::Mat::zeros(60, 200, CV_8UC1);
+    addRegion(mask, 100, 0, 4, 30);
+    addRegion(mask, 190, 30, 4, 30);
+    seamMask(mask, false);
+    double y = 146, previousTarget = 146;
+    for (int r = 0; r < mask.rows; ++r) {
+        const double target = r < 30 ? 131 : 161;
+        y = 0.9390819262631911 * y + 0.030459027372978325 * (previousTarget + target);
+        previousTarget = target;
+        const uchar* row = mask.ptr<uchar>(r);
+        const int firstWhite = static_cast<int>(std::find(row, row + mask.cols, 255) - row);
+        EXPECT_EQ(firstWhite, static_cast<int>(y) + 1) << "row " << r;
+    }
+    // The filter settles slowly: 30 rows after the step the split is still short of 161.
+    EXPECT_LT(y, 160);
+    EXPECT_GT(y, 150);
 }
 
 TEST(TwoShotPartition, SecondRegionMustExceedAQuarterOfTheLargest) {
@@ -108,6 +133,44 @@ TEST(TwoShotPartition, LabelsFollowTheScanOrder) {
     EXPECT_EQ(blobs[1].centroid, cv::Point2d(32, 7));
     EXPECT_EQ(blobs[2].area, 25);
     EXPECT_EQ(outerPolygon(labels, blobs[2]).size(), 4u);
+}
+
+TEST(TwoShotPartition, RegionsStartingInOneRowPairAreNumberedInScanOrder) {
+    // Regions listed in the order a scan by rows, each from the left, first meets them; they
+    // start on rows 2 and 3 (one pair of rows), lower ones mostly more to the left.
+    struct Case {
+        const char* name;
+        std::vector<cv::Rect> regions;
+    };
+    const Case cases[] = {
+        {"lower one to the left", {{20, 2, 6, 6}, {2, 3, 6, 6}}},
+        {"three, two lower ones", {{30, 2, 4, 9}, {1, 3, 6, 6}, {12, 3, 6, 6}}},
+        {"same row", {{2, 2, 6, 6}, {20, 2, 6, 6}}},
+    };
+    for (const auto& c : cases) {
+        cv::Mat mask = cv::Mat::zeros(40, 40, CV_8UC1);
+        for (const auto& region : c.regions) {
+            mask(region).setTo(255);
+        }
+        cv::Mat labels;
+        const auto blobs = labelBlobs(mask, labels);
+        ASSERT_EQ(blobs.size(), c.regions.size()) << c.name;
+        for (size_t i = 0; i < blobs.size(); ++i) {
+            EXPECT_EQ(blobs[i].label, int(i) + 1) << c.name;
+            EXPECT_EQ(blobs[i].bounds, c.regions[i]) << c.name << " region " << i;
+            EXPECT_EQ(labels.at<int>(c.regions[i].tl()), blobs[i].label) << c.name;
+        }
+    }
+    // Of two regions of equal area the first in scan order is the largest; the other one joins
+    // the second-largest region's group, which the partition makes white.
+    cv::Mat mask = cv::Mat::zeros(60, 90, CV_8UC1);
+    addRegion(mask, 40, 2, 10, 10);  // first in scan order: the largest
+    addRegion(mask, 2, 3, 10, 10);   // same area, starts one row lower
+    addRegion(mask, 5, 30, 8, 8);    // the second-largest, near the region above it
+    partitionByBlobs(mask, false);
+    EXPECT_EQ(mask.at<uchar>(7, 45), 0);
+    EXPECT_EQ(mask.at<uchar>(8, 7), 255);
+    EXPECT_EQ(mask.at<uchar>(34, 9), 255);
 }
 
 // Decides on a partition whose left half is white, with `white` matches whose picture 2 point

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -144,7 +145,9 @@ TEST_F(ImageSetTest, StoredSetIsRestoredWithItsMaskKeptExactly) {
     ASSERT_TRUE(reopened.process(0, &quiet));
     EXPECT_TRUE(log.contains("Reading image orientation: Right"));
     EXPECT_FALSE(log.contains("previous final mask was invalid"));
-    EXPECT_TRUE(quiet.fractions.empty()) << "the restore path does no analysis";
+    // The restore path does no analysis: only the final steps (0.90 and later) report.
+    ASSERT_FALSE(quiet.fractions.empty());
+    EXPECT_GE(*std::min_element(quiet.fractions.begin(), quiet.fractions.end()), 0.9f);
     EXPECT_EQ(reopened.capturedOrientation(), ImageOrientationRight);
     EXPECT_EQ(cv::norm(reopened.getFinalMask(), storedMask, cv::NORM_INF), 0.0);
     reopened.renderWithMask(reopened.getFinalMask());
@@ -160,7 +163,10 @@ TEST_F(ImageSetTest, RestoringReadsOnlyTheBackgroundsHeader) {
         ESCapturedImageSet reopened(&store, dir.root());
         RecordingReceiver quiet;
         EXPECT_TRUE(reopened.process(0, &quiet));
-        EXPECT_TRUE(quiet.fractions.empty());
+        // Only the final steps report: there was no analysis.
+        for (float fraction : quiet.fractions) {
+            EXPECT_GE(fraction, 0.9f);
+        }
         reopened.renderWithMask(reopened.getFinalMask());
         return reopened.getFinalImage().clone();
     };
@@ -202,7 +208,9 @@ TEST_F(ImageSetTest, WrongSizedFinalMaskIsReplacedButHomographiesAreKept) {
     ASSERT_TRUE(reopened.process(0, &progress));
     EXPECT_FALSE(log.contains("Final mask has invalid size"));
     EXPECT_TRUE(log.contains("previous final mask was invalid, we must take the new one"));
-    EXPECT_TRUE(progress.fractions.empty()) << "stored masks and homographies were reused";
+    // Stored masks and homographies were reused: only the final steps report.
+    ASSERT_FALSE(progress.fractions.empty());
+    EXPECT_GE(*std::min_element(progress.fractions.begin(), progress.fractions.end()), 0.9f);
     EXPECT_EQ(reopened.getFinalMask().size(), reopened.getProcessedImage1().size());
 }
 
