@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "BenchSupport.h"
+#include "common/AllocatorTuning.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
@@ -59,6 +60,12 @@ struct StoredSet {
 
 void reopenAndRender(benchmark::State& state, bool keepBlendMask) {
     silenceLog();
+    // The allocator set up as both programs set it up at start.
+    static const bool tuned = [] {
+        tuneAllocatorForLargePictures();
+        return true;
+    }();
+    (void)tuned;
     static StoredSet whole(true);
     static StoredSet withoutMask(false);
     StoredSet& stored = keepBlendMask ? whole : withoutMask;

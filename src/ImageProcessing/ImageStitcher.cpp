@@ -45,9 +45,7 @@ void ImageStitcher::setHomographies(const cv::Mat& h1, const cv::Mat& h2, const 
     _homography2Full = h2Full;
 }
 
-bool ImageStitcher::process(ProgressReceiver* ctx, cv::Mat background, cv::Mat image1,
-                            cv::Mat image2, const cv::Mat& mask1, const cv::Mat& mask2,
-                            bool swappedAxes) {
+void ImageStitcher::beginJob(ProgressReceiver* ctx, bool withBackground, bool swappedAxes) {
     if (_analysisResolutionOverride > 0) {
         _analysisResX = _analysisResY = _analysisResolutionOverride;
     } else {
@@ -56,27 +54,43 @@ bool ImageStitcher::process(ProgressReceiver* ctx, cv::Mat background, cv::Mat i
     }
     _swappedAxes = swappedAxes;
     _rotateToImage1 = false;
-    _backgroundValid = hasPixels(background);
+    _backgroundValid = withBackground;
     _ctx = ctx;
+}
 
-    const bool stored = !mask1.empty() && !mask2.empty() && !_homography1.empty() &&
-                        !_homography2.empty() && !_homography1Full.empty() &&
-                        !_homography2Full.empty();
-    if (stored) {
-        _image1Full = image1;
-        _image2Full = image2;
-        _mask1 = mask1;
-        _mask2 = mask2;
-        _imagesWarped = false;
-        _featuresValid = true;
-        _processingStopped.store(false);
-        _fullImageSize = cv::Size(_image1Full.cols, _image1Full.rows);
-        _ctx = nullptr;
-        return true;
+bool ImageStitcher::hasStoredData(const cv::Mat& mask1, const cv::Mat& mask2) const {
+    return !mask1.empty() && !mask2.empty() && !_homography1.empty() && !_homography2.empty() &&
+           !_homography1Full.empty() && !_homography2Full.empty();
+}
+
+bool ImageStitcher::process(ProgressReceiver* ctx, cv::Mat background, cv::Mat image1,
+                            cv::Mat image2, const cv::Mat& mask1, const cv::Mat& mask2,
+                            bool swappedAxes) {
+    if (hasStoredData(mask1, mask2)) {
+        return restore(hasPixels(background), std::move(image1), std::move(image2), mask1, mask2,
+                       swappedAxes);
     }
+    beginJob(ctx, hasPixels(background), swappedAxes);
     const bool result = analyzeFromScratch(background, image1, image2);
     _ctx = nullptr;
     return result;
+}
+
+bool ImageStitcher::restore(bool withBackground, cv::Mat image1, cv::Mat image2,
+                            const cv::Mat& mask1, const cv::Mat& mask2, bool swappedAxes) {
+    if (!hasStoredData(mask1, mask2)) {
+        return false;
+    }
+    beginJob(nullptr, withBackground, swappedAxes);
+    _image1Full = std::move(image1);
+    _image2Full = std::move(image2);
+    _mask1 = mask1;
+    _mask2 = mask2;
+    _imagesWarped = false;
+    _featuresValid = true;
+    _processingStopped.store(false);
+    _fullImageSize = cv::Size(_image1Full.cols, _image1Full.rows);
+    return true;
 }
 
 bool ImageStitcher::analyzeFromScratch(cv::Mat& background, cv::Mat& image1, cv::Mat& image2) {

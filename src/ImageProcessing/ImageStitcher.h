@@ -61,12 +61,28 @@ class ImageStitcher {
     bool process(ProgressReceiver* ctx, cv::Mat background, cv::Mat image1, cv::Mat image2,
                  const cv::Mat& mask1, const cv::Mat& mask2, bool swappedAxes);
 
+    // Whether these masks and the homographies given to setHomographies are a stored set's,
+    // complete: process() then restores instead of analysing.
+    bool hasStoredData(const cv::Mat& mask1, const cv::Mat& mask2) const;
+
+    // The restore path on its own, for a caller holding a stored set's masks and all four
+    // homographies (setHomographies): there only whether the set has a background matters, not
+    // its pixels, so the background need not be decoded. False (nothing changed) when a mask or
+    // a homography is missing.
+    bool restore(bool withBackground, cv::Mat image1, cv::Mat image2, const cv::Mat& mask1,
+                 const cv::Mat& mask2, bool swappedAxes);
+
     // Builds the final mask (full size, cropped), warps and crops the full pictures once (when
     // fullRun), makes the option previews and prepares the full-size blender. Called with 150 and
     // true after process, with 150 and false to recompute the mask of a processed set. ctx
     // receives its progress steps (0.90 to 0.99; may be null). False when a stop was requested.
     bool finalizeProcessing(float maskBlendingFactor, bool fullRun,
                             ProgressReceiver* ctx = nullptr);
+
+    // Gives back the two full-size pictures of a finalized record: rendering needs only the
+    // blender's pyramids. For callers that will only render (the command line); afterwards
+    // image1Full() and image2Full() are empty and finalizeProcessing refuses to run again.
+    void releaseFullPictures();
 
     // The full-size result (8-bit RGB) for a mask of the cropped full pictures' size; empty (with
     // a log line) when the engine is not finalized or the mask does not fit. Render buffers are
@@ -107,6 +123,7 @@ class ImageStitcher {
 
   private:
     // Core (ImageStitcher.cpp).
+    void beginJob(ProgressReceiver* ctx, bool withBackground, bool swappedAxes);
     bool analyzeFromScratch(cv::Mat& background, cv::Mat& image1, cv::Mat& image2);
     bool prepareAnalysisImages();
     bool analyzeImages();

@@ -8,6 +8,7 @@
 #include "ImageProcessing/Homography.h"
 #include "ImageProcessing/ImageStitcher.h"
 #include "ImageProcessing/MatchFilter.h"
+#include "common/AllocatorTuning.h"
 #include "common/Log.h"
 
 namespace nembrix {
@@ -72,9 +73,6 @@ void ImageStitcher::createFeatureTools() {
             cv::SIFT::create(kDetectorMaxFeatures, kDetectorOctaveLayers,
                              kDetectorContrastThreshold, kDetectorEdgeThreshold, kDetectorSigma);
     }
-    if (!_extractor) {
-        _extractor = cv::BRISK::create(kBriskThreshold, kBriskOctaves, kBriskPatternScale);
-    }
     if (!_matcher) {
         _matcher = cv::BFMatcher::create(cv::NORM_HAMMING, true);
     }
@@ -99,6 +97,14 @@ std::vector<cv::KeyPoint> ImageStitcher::detectKeypoints(const cv::Mat& grey) {
 cv::Mat ImageStitcher::describeKeypoints(const cv::Mat& grey, std::vector<cv::KeyPoint>& points) {
     cv::Mat descriptors;
     if (!points.empty()) {
+        // Made only once every picture is detected: its pattern tables (47 MB at pattern scale
+        // 1.0, too large for the heap) would otherwise sit beside the detector's scale space.
+        // The scale space's freed pages go back to the kernel first, as the tables cannot reuse
+        // them.
+        if (!_extractor) {
+            releaseFreeHeapPages();
+            _extractor = cv::BRISK::create(kBriskThreshold, kBriskOctaves, kBriskPatternScale);
+        }
         // The extractor may drop keypoints it cannot describe; the list follows the rows.
         _extractor->compute(grey, points, descriptors);
     }

@@ -1,6 +1,7 @@
 // Final composition: the full-size final mask, the crop to the common area, the option previews,
 // the full-size blender and rendering.
 
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 
 #include "ImageProcessing/Homography.h"
@@ -24,6 +25,30 @@ bool isMask(const cv::Mat& mask) {
     return !mask.empty() && mask.type() == CV_8UC1;
 }
 
+// cropToCommonArea without a second buffer for a matrix nobody else holds: the area moves to the
+// front of the matrix's own buffer row after row (a row's new place never starts after its old
+// one, and never reaches a row still to be moved) and the matrix becomes a continuous header of
+// the area's size over that buffer. A shared matrix is copied as cropToCommonArea does, so a
+// caller's pixels never change.
+void cropToCommonAreaInPlace(cv::Mat& matrix, const cv::Mat& a, const cv::Mat& b) {
+    const bool onlyHolder = matrix.u != nullptr && matrix.u->refcount == 1 &&
+                            matrix.isContinuous() && matrix.data == matrix.datastart;
+    if (!onlyHolder) {
+        matrix = cropToCommonArea(matrix, a, b);
+        return;
+    }
+    const auto area = commonArea(matrix.size(), a, b);
+    if (!area) {
+        ESLog("image bounds are incorrect, we will not create a subimage!");
+        return;
+    }
+    const size_t rowBytes = area->width * matrix.elemSize();
+    for (int y = 0; y < area->height; ++y) {
+        std::memmove(matrix.data + y * rowBytes, matrix.ptr(area->y + y, area->x), rowBytes);
+    }
+    matrix = matrix.reshape(0, 1).colRange(0, area->width * area->height).reshape(0, area->height);
+}
+
 }  // namespace
 
 bool ImageStitcher::finalizeProcessing(float maskBlendingFactor, bool fullRun,
@@ -42,6 +67,10 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
     }
     if (_fullImageSize.width == 0 || _fullImageSize.height == 0) {
         ESLog("_fullImageSize is invalid!");
+        return false;
+    }
+    if (_image1Full.empty() || _image2Full.empty()) {
+        ESLog("the full pictures were released, there is nothing to finalize!");
         return false;
     }
     if (_image1Full.size() != _image2Full.size()) {
@@ -91,10 +120,10 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
         b = invertHomography(_homography1Full);
     }
     if (cropPictures) {
-        _image1Full = cropToCommonArea(_image1Full, a, b);
-        _image2Full = cropToCommonArea(_image2Full, a, b);
+        cropToCommonAreaInPlace(_image1Full, a, b);
+        cropToCommonAreaInPlace(_image2Full, a, b);
     }
-    fullMask = cropToCommonArea(fullMask, a, b);
+    cropToCommonAreaInPlace(fullMask, a, b);
 
     if (_image1.empty() || _image2.empty()) {
         cv::resize(_image1Full, _image1, _mask2.size(), 0, 0, cv::INTER_LINEAR);
@@ -128,6 +157,11 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
     _blender.setImages(_image2Full, _image1Full);
     _maskFinal = fullMask;
     return updateProgress(0.99f);
+}
+
+void ImageStitcher::releaseFullPictures() {
+    _image1Full.release();
+    _image2Full.release();
 }
 
 cv::Mat ImageStitcher::renderWithMask(const cv::Mat& mask) {

@@ -50,21 +50,35 @@ short saturateTo<short>(int value) {
     return static_cast<short>(std::clamp(value, -32768, 32767));
 }
 
-// out = upsampled + mix(left, right, mask), saturated to T; 16-bit saturation followed by the
-// clamp to 0..255 is the same as clamping the sum once.
+// Output rows per stripe of the final pass: the level-0 upsampling is done a stripe at a time into
+// a small buffer, so no picture-sized 16-bit buffer exists for it.
+constexpr int kOutputRowsPerStripe = 32;
+
+// out = pyrUp(collapsed) + mix(left, right, mask), saturated to T; 16-bit saturation followed by
+// the clamp to 0..255 is the same as clamping the sum once. Each stripe upsamples the rows of
+// `collapsed` its output rows depend on (one more on each side, so that the border rule only
+// applies at the picture's real edges) and keeps the rows that match the whole-picture pyrUp.
 template <typename T>
-void addMixedLevel(const cv::Mat& upsampled, const cv::Mat& left, const cv::Mat& right,
-                   const cv::Mat& mask, cv::Mat& out) {
-    cv::parallel_for_(
-        cv::Range(0, left.rows),
-        [&](const cv::Range& range) {
-            for (int y = range.start; y < range.end; ++y) {
-                const short* u = upsampled.ptr<short>(y);
+void addUpsampledAndMixed(const cv::Mat& collapsed, const cv::Mat& left, const cv::Mat& right,
+                          const cv::Mat& mask, cv::Mat& out) {
+    const int rows = left.rows, cols = left.cols;
+    const int stripes = (rows + kOutputRowsPerStripe - 1) / kOutputRowsPerStripe;
+    cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
+        cv::Mat upsampled;  // reused by every stripe of this range
+        for (int stripe = range.start; stripe < range.end; ++stripe) {
+            const int y0 = stripe * kOutputRowsPerStripe;
+            const int y1 = std::min(rows, y0 + kOutputRowsPerStripe);
+            const int s0 = std::max(0, y0 / 2 - 1);
+            const int s1 = std::min(collapsed.rows, (y1 - 1) / 2 + 2);
+            const int height = s1 == collapsed.rows ? rows - 2 * s0 : 2 * (s1 - s0);
+            cv::pyrUp(collapsed.rowRange(s0, s1), upsampled, cv::Size(cols, height));
+            for (int y = y0; y < y1; ++y) {
+                const short* u = upsampled.ptr<short>(y - 2 * s0);
                 const short* l = left.ptr<short>(y);
                 const short* r = right.ptr<short>(y);
                 const uchar* m = mask.ptr<uchar>(y);
                 T* o = out.ptr<T>(y);
-                for (int x = 0; x < left.cols; ++x) {
+                for (int x = 0; x < cols; ++x) {
                     const int weight = m[x];
                     for (int c = 0; c < 3; ++c) {
                         const int i = 3 * x + c;
@@ -72,8 +86,8 @@ void addMixedLevel(const cv::Mat& upsampled, const cv::Mat& left, const cv::Mat&
                     }
                 }
             }
-        },
-        stripesFor(left.rows));
+        }
+    });
 }
 
 // The picture's first three channels widened to 16-bit signed, in one pass.
@@ -128,7 +142,7 @@ void LaplacianBlending::clear() {
     _resultLapPyr.clear();
     _maskGaussianPyramid.clear();
     _collapsed.clear();
-    _upsampledLevel0.release();
+    _collapsedToLevel1.release();
 }
 
 bool LaplacianBlending::setImages(const cv::Mat& left, const cv::Mat& right) {
@@ -230,7 +244,7 @@ void LaplacianBlending::collapseLevels() {
         cv::add(_collapsed[level], _resultLapPyr[level], _collapsed[level]);
         current = _collapsed[level];
     }
-    cv::pyrUp(current, _upsampledLevel0, _leftLapPyr[0].size());
+    _collapsedToLevel1 = current;
 }
 
 bool LaplacianBlending::prepareBlend(const cv::Mat& mask) {
@@ -259,8 +273,8 @@ cv::Mat LaplacianBlending::blend(const cv::Mat& mask) {
         return cv::Mat(0, 0, CV_16SC3);
     }
     cv::Mat result(_imageSize, CV_16SC3);
-    addMixedLevel<short>(_upsampledLevel0, _leftLapPyr[0], _rightLapPyr[0], _maskGaussianPyramid[0],
-                         result);
+    addUpsampledAndMixed<short>(_collapsedToLevel1, _leftLapPyr[0], _rightLapPyr[0],
+                                _maskGaussianPyramid[0], result);
     _blendMask.release();
     _maskGaussianPyramid[0].release();
     return result;
@@ -272,8 +286,8 @@ bool LaplacianBlending::blendTo8Bit(const cv::Mat& mask, cv::Mat& out) {
         return false;
     }
     out.create(_imageSize, CV_8UC3);
-    addMixedLevel<uchar>(_upsampledLevel0, _leftLapPyr[0], _rightLapPyr[0], _maskGaussianPyramid[0],
-                         out);
+    addUpsampledAndMixed<uchar>(_collapsedToLevel1, _leftLapPyr[0], _rightLapPyr[0],
+                                _maskGaussianPyramid[0], out);
     _blendMask.release();
     _maskGaussianPyramid[0].release();
     return true;

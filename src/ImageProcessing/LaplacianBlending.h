@@ -49,8 +49,8 @@ class LaplacianBlending {
                               cv::Mat& smallest);
     bool buildGaussianPyramid();
     void blendLevels();
-    // Collapses the mixed levels down to level 1 and leaves the upsampled picture of level 0's
-    // size in _upsampledLevel0; the caller adds the mixed level 0 while writing its output.
+    // Collapses the mixed levels down to level 1 (_collapsedToLevel1); the caller upsamples it a
+    // stripe at a time and adds the mixed level 0 while writing its output.
     void collapseLevels();
     bool prepareBlend(const cv::Mat& mask);
 
@@ -64,9 +64,10 @@ class LaplacianBlending {
     cv::Mat _resultSmallestLevel;
     std::vector<cv::Mat_<uchar>> _maskGaussianPyramid;
     int _levels;
-    // Kept between blends: the partial collapses and the upsampled picture of level 0's size.
+    // Kept between blends: the partial collapses; _collapsedToLevel1 is the last of them (or the
+    // mixed smallest level when there is only one level).
     std::vector<cv::Mat> _collapsed;
-    cv::Mat _upsampledLevel0;
+    cv::Mat _collapsedToLevel1;
 };
 
 }  // namespace nembrix

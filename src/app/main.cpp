@@ -5,6 +5,7 @@
 #include "app/ESActionSheet.h"
 #include "app/SnapshotCatalogue.h"
 #include "app/WidgetsSnapshot.h"
+#include "common/AllocatorTuning.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlWindowBackend.h"
 
@@ -71,6 +72,7 @@ int snapshot(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tuneAllocatorForLargePictures();
     if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0)
         return snapshot(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--window") == 0)

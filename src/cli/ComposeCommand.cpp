@@ -144,7 +144,9 @@ int runCompose(const std::vector<std::string>& arguments) {
     constexpr float kDecodedShare = 0.1f, kEngineEnd = 0.85f;
     cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i) {
-            const auto picture = readPictureFile(options.inputs[i]);
+            // A JPEG is decoded straight into the engine's layout: no second full-size copy.
+            const auto picture = readPictureFile(options.inputs[i], kMaxPicturePixels,
+                                                 JpegColourLayout::RedGreenBlue);
             if (picture && !picture->empty()) {
                 inputs[i].readable = true;
                 inputs[i].storedSize = cv::Size(picture->pixelWidth(), picture->pixelHeight());
@@ -190,7 +192,7 @@ int runCompose(const std::vector<std::string>& arguments) {
     // The handler stays installed while the outputs are written: a Ctrl-C then lets the writes
     // that have begun finish, so no file is ever cut short.
     InterruptGuard guard([&stitcher] { stitcher.stopProcessing(); });
-    cv::Mat result;
+    cv::Mat result, finalMask;
     {
         const bool processed =
             stitcher.process(bar.get(), std::move(background), std::move(image1), std::move(image2),
@@ -203,6 +205,8 @@ int runCompose(const std::vector<std::string>& arguments) {
                             : "processing failed");
         }
         showProgress(bar, 0.9f);
+        // Only the blender's pyramids are needed from here on.
+        stitcher.releaseFullPictures();
         if (!stitcher.backgroundValid()) {
             // Option 1 shows the placement of preview 1, made with the engine's second mask.
             stitcher.selectOptionMask(options.option == 2 ? 1 : 2);
@@ -212,12 +216,15 @@ int runCompose(const std::vector<std::string>& arguments) {
         if (result.empty()) {
             return fail(kExitProcessingFailed, "processing failed");
         }
+        // The pyramids go before the files are encoded; the mask and the previews stay.
+        finalMask = stitcher.maskFinal();
+        stitcher.clear();
     }
     if (InterruptGuard::interrupted()) {
         bar.reset();
         return fail(kExitProcessingFailed, "stopped");
     }
-    if (!options.maskOutput.empty() && !writePngFile(options.maskOutput, stitcher.maskFinal())) {
+    if (!options.maskOutput.empty() && !writePngFile(options.maskOutput, finalMask)) {
         return fail(kExitOutputFailed, "can't write " + options.maskOutput);
     }
     if (!options.previewsPrefix.empty()) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "common/AllocatorTuning.h"
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "imagesets/SqliteDatabase.h"
@@ -51,6 +52,7 @@ bool asksForHelp(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tuneAllocatorForLargePictures();
     std::vector<std::string> arguments;
     bool quiet = false;
     bool verbose = false;

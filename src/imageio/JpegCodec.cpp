@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <opencv2/imgproc.hpp>
+
 #include "common/AtomicFile.h"
 #include "common/Log.h"
 #include "imageio/ExifOrientation.h"
@@ -40,10 +42,14 @@ void convertInvertedCmykToRgbx(cv::Mat& pixels) {
     }
 }
 
-}  // namespace
+struct JpegHeader {
+    int width = 0, height = 0, colorspace = 0;
+};
 
-std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::string& source,
-                                  uint64_t maxPixels) {
+// The frame header, checked: a JPEG TurboJPEG accepts, with at most maxPixels pixels. nullopt and
+// one log line naming `source` otherwise.
+std::optional<JpegHeader> readCheckedHeader(void* handle, const uint8_t* data, size_t size,
+                                            const std::string& source, uint64_t maxPixels) {
     if (size == 0) {
         ESLog("Can't read picture %s: the file is empty", source.c_str());
         return std::nullopt;
@@ -52,58 +58,97 @@ std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::s
         ESLog("Can't read picture %s: not a JPEG file", source.c_str());
         return std::nullopt;
     }
-    TurboJpegHandle handle(tjInitDecompress());
-    if (!handle) {
-        ESLog("Can't read picture %s: %s", source.c_str(), tjGetErrorStr2(nullptr));
-        return std::nullopt;
-    }
-    int width = 0;
-    int height = 0;
+    JpegHeader header;
     int subsampling = 0;
-    int colorspace = 0;
-    if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height,
-                            &subsampling, &colorspace) != 0) {
-        ESLog("Can't read picture %s: %s", source.c_str(), tjGetErrorStr2(handle.get()));
+    if (tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &header.width,
+                            &header.height, &subsampling, &header.colorspace) != 0) {
+        ESLog("Can't read picture %s: %s", source.c_str(), tjGetErrorStr2(handle));
         return std::nullopt;
     }
-    if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > maxPixels) {
+    if (header.width <= 0 || header.height <= 0 ||
+        uint64_t(header.width) * uint64_t(header.height) > maxPixels) {
         ESLog("Can't read picture %s: %dx%d pixels is more than the limit of %llu", source.c_str(),
-              width, height, static_cast<unsigned long long>(maxPixels));
+              header.width, header.height, static_cast<unsigned long long>(maxPixels));
         return std::nullopt;
     }
+    return header;
+}
 
-    const bool grey = colorspace == TJCS_GRAY;
-    // Print-ready pictures are CMYK (or YCCK, which the library turns into CMYK); the library
-    // cannot turn them into RGB itself.
-    const bool inks = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-    cv::Mat pixels(height, width, grey ? CV_8UC1 : CV_8UC4);
-    // A warning (such as a truncated file) is treated as failure: half a picture is no picture.
-    const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
-    const int format = grey ? TJPF_GRAY : inks ? TJPF_CMYK : TJPF_RGBX;
-    if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), pixels.data, width,
-                      static_cast<int>(pixels.step[0]), height, format, flags) != 0) {
-        ESLog("Can't read picture %s: %s", source.c_str(), tjGetErrorStr2(handle.get()));
-        return std::nullopt;
-    }
-    if (inks) {
-        convertInvertedCmykToRgbx(pixels);
-    }
-
+// The EXIF orientation, "Up" with a log line when the block is damaged.
+ImageOrientation orientationOf(const uint8_t* data, size_t size, const std::string& source) {
     const auto exif = readExifOrientation(data, size);
     if (!exif.problem.empty()) {
         ESLog("Picture %s: %s, taking orientation %s", source.c_str(), exif.problem.c_str(),
               imageOrientationName(exif.orientation));
     }
-    return Picture(pixels, exif.orientation);
+    return exif.orientation;
 }
 
-std::optional<Picture> readJpegFile(const std::string& path, uint64_t maxPixels) {
+}  // namespace
+
+std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::string& source,
+                                  uint64_t maxPixels, JpegColourLayout layout) {
+    TurboJpegHandle handle(tjInitDecompress());
+    if (!handle) {
+        ESLog("Can't read picture %s: %s", source.c_str(), tjGetErrorStr2(nullptr));
+        return std::nullopt;
+    }
+    const auto header = readCheckedHeader(handle.get(), data, size, source, maxPixels);
+    if (!header) {
+        return std::nullopt;
+    }
+    const int width = header->width, height = header->height, colorspace = header->colorspace;
+
+    const bool grey = colorspace == TJCS_GRAY;
+    // Print-ready pictures are CMYK (or YCCK, which the library turns into CMYK); the library
+    // cannot turn them into RGB itself.
+    const bool inks = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+    const bool threeChannels = layout == JpegColourLayout::RedGreenBlue && !inks;
+    cv::Mat pixels(height, width, grey ? CV_8UC1 : threeChannels ? CV_8UC3 : CV_8UC4);
+    const int pixelFormat = grey            ? TJPF_GRAY
+                            : inks          ? TJPF_CMYK
+                            : threeChannels ? TJPF_RGB
+                                            : TJPF_RGBX;
+    // A warning (such as a truncated file) is treated as failure: half a picture is no picture.
+    const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+    if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), pixels.data, width,
+                      static_cast<int>(pixels.step[0]), height, pixelFormat, flags) != 0) {
+        ESLog("Can't read picture %s: %s", source.c_str(), tjGetErrorStr2(handle.get()));
+        return std::nullopt;
+    }
+    if (inks) {
+        convertInvertedCmykToRgbx(pixels);
+        if (layout == JpegColourLayout::RedGreenBlue) {
+            cv::cvtColor(pixels, pixels, cv::COLOR_RGBA2RGB);
+        }
+    }
+
+    return Picture(pixels, orientationOf(data, size, source));
+}
+
+std::optional<ImageOrientation> readJpegFileOrientation(const std::string& path,
+                                                        uint64_t maxPixels) {
     const auto bytes = readFileBytes(path, kMaxJpegFileBytes);
     if (!bytes) {
         ESLog("Can't read picture %s: the file is missing or unreadable", path.c_str());
         return std::nullopt;
     }
-    return decodeJpeg(bytes->data(), bytes->size(), path, maxPixels);
+    TurboJpegHandle handle(tjInitDecompress());
+    if (!handle ||
+        !readCheckedHeader(handle.get(), bytes->data(), bytes->size(), path, maxPixels)) {
+        return std::nullopt;
+    }
+    return orientationOf(bytes->data(), bytes->size(), path);
+}
+
+std::optional<Picture> readJpegFile(const std::string& path, uint64_t maxPixels,
+                                    JpegColourLayout layout) {
+    const auto bytes = readFileBytes(path, kMaxJpegFileBytes);
+    if (!bytes) {
+        ESLog("Can't read picture %s: the file is missing or unreadable", path.c_str());
+        return std::nullopt;
+    }
+    return decodeJpeg(bytes->data(), bytes->size(), path, maxPixels, layout);
 }
 
 std::vector<uint8_t> encodeJpeg(const cv::Mat& pixels, ImageOrientation orientation, int quality) {

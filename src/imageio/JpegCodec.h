@@ -12,13 +12,25 @@ namespace nembrix {
 // Pictures with more pixels than this are refused before any pixel memory is allocated.
 constexpr uint64_t kMaxPicturePixels = 64ull * 1024 * 1024;
 
-// Decodes a JPEG without turning its pixels: colour pictures come out as red, green, blue, unused;
-// grey ones as one channel. The EXIF orientation becomes the tag. A picture that cannot be decoded
-// completely gives nullopt and one log line naming `source`.
+// How a colour JPEG's pixels come out: red, green, blue and an unused fourth byte (the layout
+// pictures are kept in), or only red, green, blue, which the engine takes as they are, so a
+// caller that hands the pixels straight to it needs no converted copy.
+enum class JpegColourLayout { RedGreenBlueUnused, RedGreenBlue };
+
+// Decodes a JPEG without turning its pixels: colour pictures come out in `layout`, grey ones as
+// one channel. The EXIF orientation becomes the tag. A picture that cannot be decoded completely
+// gives nullopt and one log line naming `source`.
 std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::string& source,
-                                  uint64_t maxPixels = kMaxPicturePixels);
-std::optional<Picture> readJpegFile(const std::string& path,
-                                    uint64_t maxPixels = kMaxPicturePixels);
+                                  uint64_t maxPixels = kMaxPicturePixels,
+                                  JpegColourLayout layout = JpegColourLayout::RedGreenBlueUnused);
+std::optional<Picture> readJpegFile(const std::string& path, uint64_t maxPixels = kMaxPicturePixels,
+                                    JpegColourLayout layout = JpegColourLayout::RedGreenBlueUnused);
+
+// The orientation tag of a JPEG file whose frame header is sound and within maxPixels, without
+// decoding its pixels (a fault further in shows only when it is decoded). nullopt and one log
+// line otherwise.
+std::optional<ImageOrientation> readJpegFileOrientation(const std::string& path,
+                                                        uint64_t maxPixels = kMaxPicturePixels);
 
 // Encodes grey, red-green-blue or red-green-blue-unused pixels at the given quality (4:4:4) with
 // an EXIF block carrying the orientation. Empty on failure.

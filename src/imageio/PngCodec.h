@@ -19,8 +19,9 @@ std::optional<Picture> readPngFile(const std::string& path, uint64_t maxPixels =
 // Writes grey, red-green-blue or red-green-blue-alpha pixels as PNG, atomically.
 bool writePngFile(const std::string& path, const cv::Mat& pixels);
 
-// Reads a JPEG or a PNG, whichever the file is.
-std::optional<Picture> readPictureFile(const std::string& path,
-                                       uint64_t maxPixels = kMaxPicturePixels);
+// Reads a JPEG (colour in `jpegLayout`) or a PNG, whichever the file is.
+std::optional<Picture> readPictureFile(
+    const std::string& path, uint64_t maxPixels = kMaxPicturePixels,
+    JpegColourLayout jpegLayout = JpegColourLayout::RedGreenBlueUnused);
 
 }  // namespace nembrix

@@ -1,16 +1,32 @@
 #include "imagesets/ESCapturedImage.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include "common/Log.h"
 #include "imageio/JpegCodec.h"
 
 namespace nembrix {
 
-std::shared_ptr<ESCapturedImage> ESCapturedImage::initWithPath(const std::string& path) {
+std::shared_ptr<ESCapturedImage> ESCapturedImage::initWithPath(const std::string& path,
+                                                               JpegColourLayout layout) {
     auto capture = std::make_shared<ESCapturedImage>();
     capture->_imagePath = path;
+    capture->_layout = layout;
     capture->loadFromPath();
     if (capture->_image) {
         capture->_imageOrientation = capture->_image->imageOrientation();
+        capture->initialized_ = true;
+    }
+    return capture;
+}
+
+std::shared_ptr<ESCapturedImage> ESCapturedImage::initWithPathDeferred(const std::string& path,
+                                                                       JpegColourLayout layout) {
+    auto capture = std::make_shared<ESCapturedImage>();
+    capture->_imagePath = path;
+    capture->_layout = layout;
+    if (const auto orientation = readJpegFileOrientation(path)) {
+        capture->_imageOrientation = *orientation;
         capture->initialized_ = true;
     }
     return capture;
@@ -31,13 +47,18 @@ std::shared_ptr<ESCapturedImage> ESCapturedImage::initWithUIImage(
 void ESCapturedImage::loadFromPath() {
     _image.reset();
     if (_imagePath) {
-        _image = readJpegFile(*_imagePath);
+        _image = readJpegFile(*_imagePath, kMaxPicturePixels, _layout);
     }
     // A decoded colour picture is already in the matrix layout: share it rather than copy it.
-    if (_image && _image->pixels().channels() == 4 && _image->pixels().isContinuous()) {
+    const int colourChannels = _layout == JpegColourLayout::RedGreenBlue ? 3 : 4;
+    if (_image && _image->pixels().channels() == colourChannels &&
+        _image->pixels().isContinuous()) {
         _mat = _image->pixels();
     } else {
         _mat = _image ? _image->CVMat() : cv::Mat();
+        if (!_mat.empty() && colourChannels == 3) {
+            cv::cvtColor(_mat, _mat, cv::COLOR_RGBA2RGB);
+        }
     }
 }
 

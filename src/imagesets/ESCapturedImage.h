@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "imageio/JpegCodec.h"
 #include "imageio/Picture.h"
 
 namespace nembrix {
@@ -21,7 +22,15 @@ class ESCapturedImage {
     ESCapturedImage() = default;
 
     // Loads the JPEG at `path` (both forms in memory when it loads; not initialized otherwise).
-    static std::shared_ptr<ESCapturedImage> initWithPath(const std::string& path);
+    // With JpegColourLayout::RedGreenBlue the matrix (and a picture loaded from the file) has
+    // three channels: the engine takes them as they are, a quarter less work per full-size pass.
+    static std::shared_ptr<ESCapturedImage> initWithPath(
+        const std::string& path, JpegColourLayout layout = JpegColourLayout::RedGreenBlueUnused);
+    // Like initWithPath, but only the file's header and orientation tag are read: the pixels
+    // are decoded on first use. For a capture that may not be needed (a reopened set's
+    // background). Initialized when the header is sound.
+    static std::shared_ptr<ESCapturedImage> initWithPathDeferred(
+        const std::string& path, JpegColourLayout layout = JpegColourLayout::RedGreenBlueUnused);
     // Keeps the given picture, no path.
     static std::shared_ptr<ESCapturedImage> initWithUIImage(const std::optional<Picture>& picture);
 
@@ -55,6 +64,7 @@ class ESCapturedImage {
     cv::Mat _mat;
     std::optional<Picture> _image;
     std::optional<std::string> _imagePath;
+    JpegColourLayout _layout = JpegColourLayout::RedGreenBlueUnused;
 };
 
 }  // namespace nembrix

@@ -1,5 +1,7 @@
 #include "imagesets/ESCapturedImageSet.h"
 
+#include <opencv2/core/utility.hpp>
+
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "imageio/JpegCodec.h"
@@ -115,18 +117,28 @@ bool ESCapturedImageSet::processStoredSet(int index) {
         ESLog("Can't open item at position %d!", index);
         return false;
     }
-    const auto captureFrom = [&](int kind) {
-        auto capture = ESCapturedImage::initWithPath(item->fileNameFor(kind).value_or(""));
-        capture->flushUIImage();
-        return capture;
-    };
-    _image1 = captureFrom(kFirstCaptureFile);
-    _image2 = captureFrom(kSecondCaptureFile);
-    _imageBack = captureFrom(kBackgroundCaptureFile);
-
-    _mask1 = readGreyMatrix(item->fileNameFor(kMask1File));
-    _mask2 = readGreyMatrix(item->fileNameFor(kMask2File));
-    _maskFinal = readGreyMatrix(item->fileNameFor(kBlendedMaskFile));
+    // Six independent files: decoded side by side, the three pictures first.
+    std::shared_ptr<ESCapturedImage>* captures[] = {&_image1, &_image2, &_imageBack};
+    const int captureKinds[] = {kFirstCaptureFile, kSecondCaptureFile, kBackgroundCaptureFile};
+    cv::Mat* masks[] = {&_maskFinal, &_mask1, &_mask2};
+    const int maskKinds[] = {kBlendedMaskFile, kMask1File, kMask2File};
+    cv::parallel_for_(cv::Range(0, 6), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            if (i < 3) {
+                // The engine's layout, three channels; the background's pixels are needed only
+                // when the set is analysed again.
+                const std::string path = item->fileNameFor(captureKinds[i]).value_or("");
+                constexpr auto kLayout = JpegColourLayout::RedGreenBlue;
+                auto capture = captureKinds[i] == kBackgroundCaptureFile
+                                   ? ESCapturedImage::initWithPathDeferred(path, kLayout)
+                                   : ESCapturedImage::initWithPath(path, kLayout);
+                capture->flushUIImage();
+                *captures[i] = std::move(capture);
+            } else {
+                *masks[i - 3] = readGreyMatrix(item->fileNameFor(maskKinds[i - 3]));
+            }
+        }
+    });
 
     setEffectsQueue(ESEffectsQueue::queueForItem(item->fileNameFor(kEffectQueueFile).value_or("")));
     loadHomography(item->fileNameFor(kHomographyFile).value_or(""));
@@ -149,9 +161,24 @@ bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {
         return false;
     }
 
-    // From here on only these headers hold the pixels; the captures reload from their files.
-    cv::Mat background =
-        (_imageBack && _imageBack->isInitialized()) ? _imageBack->mat() : cv::Mat();
+    if (_maskFinal.rows == 0 || _maskFinal.cols == 0) {
+        ESLog("Final mask has invalid size. We must recalculate everything from scratch");
+        _homography1.release();
+        _homography2.release();
+        _maskFinal.release();
+    }
+    _stitcher.clear();
+    if (_stopRequested.load()) {
+        ESLog("updateProgress: processing interrupted!");
+        return false;
+    }
+    _stitcher.setHomographies(_homography1, _homography2, _homography1Full, _homography2Full);
+    const bool hasBackground = _imageBack && _imageBack->isInitialized();
+    const bool restoring = _stitcher.hasStoredData(_mask1, _mask2);
+
+    // From here on only these headers hold the pixels; the captures reload from their files. A
+    // stored set is restored without its background's pixels.
+    cv::Mat background = hasBackground && !restoring ? _imageBack->mat() : cv::Mat();
     cv::Mat matrix1 = _image1->mat();
     cv::Mat matrix2 = _image2->mat();
     for (auto* capture : {&_image1, &_image2, &_imageBack}) {
@@ -159,24 +186,12 @@ bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {
             (*capture)->flush();
         }
     }
-
-    if (_maskFinal.rows == 0 || _maskFinal.cols == 0) {
-        ESLog("Final mask has invalid size. We must recalculate everything from scratch");
-        _homography1.release();
-        _homography2.release();
-        _maskFinal.release();
-    }
-
-    _stitcher.clear();
-    if (_stopRequested.load()) {
-        ESLog("updateProgress: processing interrupted!");
-        return false;
-    }
-    _stitcher.setHomographies(_homography1, _homography2, _homography1Full, _homography2Full);
     StopRelay relay(context, _stopRequested, _stitcher);
-    bool result =
-        _stitcher.process(&relay, std::move(background), std::move(matrix1), std::move(matrix2),
-                          _mask1, _mask2, areCoordinatesSwapped(capturedOrientation_));
+    const bool swapped = areCoordinatesSwapped(capturedOrientation_);
+    bool result = restoring ? _stitcher.restore(hasBackground, std::move(matrix1),
+                                                std::move(matrix2), _mask1, _mask2, swapped)
+                            : _stitcher.process(&relay, std::move(background), std::move(matrix1),
+                                                std::move(matrix2), _mask1, _mask2, swapped);
     result = result && !_stopRequested.load() &&
              _stitcher.finalizeProcessing(kMaskBlendingFactor, true, &relay);
     if (!result) {

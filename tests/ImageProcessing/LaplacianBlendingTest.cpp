@@ -186,7 +186,10 @@ cv::Mat referenceBlend(const cv::Mat& left, const cv::Mat& right, const cv::Mat&
 
 TEST(LaplacianBlending, MatchesTheStepByStepBlend) {
     cv::RNG rng(11);
-    for (const cv::Size size : {cv::Size(37, 23), cv::Size(64, 48), cv::Size(3, 5)}) {
+    // The last pass works in stripes of output rows: heights of several stripes, odd and even,
+    // and stripes that end exactly at the picture's edge are among the sizes.
+    for (const cv::Size size : {cv::Size(37, 23), cv::Size(64, 48), cv::Size(3, 5), cv::Size(9, 97),
+                                cv::Size(12, 128), cv::Size(5, 65)}) {
         for (int levels : {1, 2, 3}) {
             cv::Mat left(size, CV_8UC4), right(size, CV_8UC4), mask(size, CV_8UC1);
             rng.fill(left, cv::RNG::UNIFORM, 0, 256);

@@ -72,6 +72,31 @@ TEST(JpegCodec, SamplePictureKeepsItsStoredLayoutAndTag) {
     EXPECT_EQ(picture->imageOrientation(), ImageOrientationRight);
 }
 
+// The engine's three-channel layout holds exactly the first three bytes of the kept layout, for
+// 4:4:4 files (ours) and 4:2:0 ones (cameras, the street sample); grey files stay grey.
+TEST(JpegCodec, ThreeChannelDecodingGivesTheSameColours) {
+    TempDir dir;
+    ASSERT_TRUE(
+        writeJpegFile(dir.path("card.jpg"), Picture(makeTestCard(61, 37), ImageOrientationUp)));
+    ASSERT_TRUE(writeJpegFile(dir.path("grey.jpg"), cv::Mat(9, 7, CV_8UC1, cv::Scalar(90)),
+                              ImageOrientationUp));
+    for (const std::string& path : {dir.path("card.jpg"), dir.path("grey.jpg"),
+                                    std::string(NEMBRIX_SAMPLES_DIR) + "/street/1.jpg"}) {
+        const auto bytes = readFileBytes(path);
+        ASSERT_TRUE(bytes) << path;
+        const auto kept = decodeJpeg(bytes->data(), bytes->size(), path);
+        const auto engine = decodeJpeg(bytes->data(), bytes->size(), path, kMaxPicturePixels,
+                                       JpegColourLayout::RedGreenBlue);
+        ASSERT_TRUE(kept && engine) << path;
+        cv::Mat expected = kept->pixels();
+        if (expected.channels() == 4) {
+            cv::cvtColor(expected, expected, cv::COLOR_RGBA2RGB);
+        }
+        ASSERT_EQ(engine->pixels().type(), expected.type()) << path;
+        EXPECT_EQ(cv::norm(engine->pixels(), expected, cv::NORM_INF), 0.0) << path;
+    }
+}
+
 TEST(JpegCodec, FailedEncodingLeavesTheExistingFile) {
     TempDir dir;
     const std::string path = dir.path("keep.jpg");

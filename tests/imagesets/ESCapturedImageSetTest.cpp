@@ -154,6 +154,34 @@ TEST_F(ImageSetTest, StoredSetIsRestoredWithItsMaskKeptExactly) {
     EXPECT_EQ(reopened.getFinalImage().size(), storedMask.size());
 }
 
+// Restoring needs to know that the set has a background, not its pixels: with the background's
+// picture data cut off (its header intact) the reopened set renders exactly as before.
+TEST_F(ImageSetTest, RestoringReadsOnlyTheBackgroundsHeader) {
+    capture(true);
+    ASSERT_TRUE(processAndSave(true));
+    const auto render = [&] {
+        ESCapturedImageSet reopened(&store, dir.root());
+        RecordingReceiver quiet;
+        EXPECT_TRUE(reopened.process(0, &quiet));
+        // Only the final steps report: there was no analysis.
+        for (float fraction : quiet.fractions) {
+            EXPECT_GE(fraction, 0.9f);
+        }
+        reopened.renderWithMask(reopened.getFinalMask());
+        return reopened.getFinalImage().clone();
+    };
+    const cv::Mat intact = render();
+    const std::string background = file(0, kBackgroundCaptureFile);
+    Bytes bytes = *readFileBytes(background);
+    bytes.resize(bytes.size() / 3);
+    ASSERT_TRUE(writeFileAtomically(background, bytes));
+    ASSERT_FALSE(readJpegFile(background)) << "the cut file no longer decodes";
+    const cv::Mat cut = render();
+    ASSERT_FALSE(intact.empty());
+    EXPECT_EQ(cut.size(), intact.size());
+    EXPECT_EQ(cv::norm(cut, intact, cv::NORM_INF), 0.0);
+}
+
 TEST_F(ImageSetTest, MissingFinalMaskSendsTheSetThroughAnalysis) {
     capture(true);
     ASSERT_TRUE(processAndSave(true));

@@ -71,3 +71,30 @@ TEST(ESCapturedImage, PathlessCaptureKeepsItsMatrixAndRebuildsThePicture) {
 
     EXPECT_FALSE(ESCapturedImage::initWithUIImage(std::nullopt)->isInitialized());
 }
+
+// A capture in the engine's three-channel layout holds the same colours, also after a reload and
+// for a grey file, so the three pictures of a set always share one layout.
+TEST(ESCapturedImage, ThreeChannelLayoutHoldsTheSameColours) {
+    TempDir dir;
+    ASSERT_TRUE(writeJpegFile(dir.path("c.jpg"), makeTestCard(20, 10), ImageOrientationUp));
+    ASSERT_TRUE(writeJpegFile(dir.path("g.jpg"), cv::Mat(10, 20, CV_8UC1, cv::Scalar(70)),
+                              ImageOrientationUp));
+    for (const char* name : {"c.jpg", "g.jpg"}) {
+        const cv::Mat kept = ESCapturedImage::initWithPath(dir.path(name))->mat().clone();
+        auto capture =
+            ESCapturedImage::initWithPath(dir.path(name), JpegColourLayout::RedGreenBlue);
+        auto deferred =
+            ESCapturedImage::initWithPathDeferred(dir.path(name), JpegColourLayout::RedGreenBlue);
+        EXPECT_TRUE(deferred->isInitialized()) << name;
+        capture->flush();
+        for (const cv::Mat& matrix : {capture->mat(), deferred->mat()}) {
+            ASSERT_EQ(matrix.type(), CV_8UC3) << name;
+            std::vector<cv::Mat> keptChannels, channels;
+            cv::split(kept, keptChannels);
+            cv::split(matrix, channels);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(cv::norm(channels[c], keptChannels[c], cv::NORM_INF), 0.0) << name;
+            }
+        }
+    }
+}
