@@ -8,7 +8,13 @@
 namespace nembrix {
 
 Screen& Screen::main() {
-    static Screen screen;
+    static Screen screen = [] {
+        const ScreenDescription description = ScreenDescription::current();
+        Screen s;
+        s.size = {description.widthPoints, description.heightPoints};
+        s.scale = description.scale;
+        return s;
+    }();
     return screen;
 }
 

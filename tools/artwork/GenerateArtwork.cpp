@@ -138,6 +138,30 @@ Artwork tile(const std::string& name, Size size, Color base, Color line) {
             }};
 }
 
+// The gallery's artwork.
+void addGalleryArtwork(std::vector<Artwork>& a) {
+    // The photo frame around each grid thumbnail: a white border with a dark outline and a soft
+    // shadow below (the thicker bottom cap), transparent inside. Stretched by caps of 3, 4, 6 and
+    // 4 points, so the border and the shadow keep their thickness at any size.
+    a.push_back({"imgFrame", {24, 24}, [](BitmapContext& g, Size s) {
+                     const double bottom = s.height - 3;
+                     for (int i = 0; i < 3; ++i) {
+                         g.setFillColor(Color::black().withAlpha(0.35 - 0.1 * i));
+                         g.fillRect({1.0 + i, bottom + i, s.width - 2.0 - 2 * i, 1});
+                     }
+                     Path outline;
+                     outline.addRect({0.5, 0.5, s.width - 1, bottom - 1});
+                     g.setStrokeColor(Color::black().withAlpha(0.6));
+                     g.setLineWidth(1);
+                     g.strokePath(outline);
+                     Path border;
+                     border.addRect({1.75, 1.75, s.width - 3.5, bottom - 3.5});
+                     g.setStrokeColor(rgb(0.96, 0.96, 0.94));
+                     g.setLineWidth(1.5);
+                     g.strokePath(border);
+                 }});
+}
+
 std::vector<Artwork> catalogue() {
     std::vector<Artwork> a;
     const Color grey0 = rgb(0.50, 0.52, 0.56), grey1 = rgb(0.24, 0.25, 0.28);
@@ -218,6 +242,7 @@ std::vector<Artwork> catalogue() {
 
     a.push_back(tile("backgroundSmall", {16, 16}, rgb(0.13, 0.14, 0.16), rgb(0.17, 0.18, 0.2)));
     a.push_back(tile("settingsBackBigger", {32, 32}, rgb(0.19, 0.2, 0.23), rgb(0.23, 0.24, 0.27)));
+    addGalleryArtwork(a);
     return a;
 }
 

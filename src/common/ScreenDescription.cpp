@@ -1,4 +1,4 @@
-#include "gallery/ScreenDescription.h"
+#include "common/ScreenDescription.h"
 
 #include <cmath>
 #include <cstdio>

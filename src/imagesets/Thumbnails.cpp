@@ -1,4 +1,4 @@
-#include "gallery/Thumbnails.h"
+#include "imagesets/Thumbnails.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,10 +5,11 @@
 
 namespace nembrix {
 
-// The screen the gallery lays itself out for: its size in points in portrait and its scale
-// (pixels per point). Until the platform layer reports the real screen, the setting "screen"
-// ("WIDTHxHEIGHT@SCALE", for instance "320x480@2"; environment NEMBRIX_SCREEN) chooses one, and
-// without it the gallery uses 320 by 568 points at scale 2.
+// The phone screen the program lays itself out for: its size in points in portrait and its scale
+// (pixels per point). The one description of the whole program: the platform layer's Screen
+// starts from it and the thumbnail files are sized by it. The setting "screen"
+// ("WIDTHxHEIGHT@SCALE", for instance "320x480@2"; environment NEMBRIX_SCREEN) chooses one;
+// without it the screen is 320 by 568 points at scale 2.
 struct ScreenDescription {
     double widthPoints = 320;
     double heightPoints = 568;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gallery/ThumbnailMetrics.h"
+#include "imagesets/ThumbnailMetrics.h"
 
 namespace nembrix {
 namespace {

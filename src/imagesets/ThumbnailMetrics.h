@@ -2,7 +2,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "gallery/ScreenDescription.h"
+#include "common/ScreenDescription.h"
 
 namespace nembrix {
 

@@ -5,7 +5,7 @@
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
-#include "gallery/Thumbnails.h"
+#include "imagesets/Thumbnails.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESImageDatabase.h"
 #include "test_support/Pictures.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "gallery/ThumbnailMetrics.h"
+#include "imagesets/ThumbnailMetrics.h"
 #include "imageio/Picture.h"
 
 namespace nembrix {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "gallery/Thumbnails.h"
+#include "imagesets/Thumbnails.h"
 
 namespace fs = std::filesystem;
 using namespace nembrix;

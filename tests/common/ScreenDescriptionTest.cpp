@@ -4,7 +4,7 @@
 
 #include "common/Log.h"
 #include "common/Settings.h"
-#include "gallery/ScreenDescription.h"
+#include "common/ScreenDescription.h"
 #include "test_support/TempDir.h"
 
 namespace nembrix {

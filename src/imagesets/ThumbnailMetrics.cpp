@@ -1,4 +1,4 @@
-#include "gallery/ThumbnailMetrics.h"
+#include "imagesets/ThumbnailMetrics.h"
 
 #include <cmath>
 

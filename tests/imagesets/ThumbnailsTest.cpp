@@ -4,7 +4,7 @@
 
 #include "common/Log.h"
 #include "common/Paths.h"
-#include "gallery/Thumbnails.h"
+#include "imagesets/Thumbnails.h"
 #include "imageio/JpegCodec.h"
 #include "test_support/Pictures.h"
 #include "test_support/TempDir.h"
