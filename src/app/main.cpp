@@ -7,6 +7,7 @@
 #include "app/WidgetsSnapshot.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlWindowBackend.h"
+#include "sharing/ShareSnapshot.h"
 
 using namespace nembrix;
 
@@ -15,6 +16,7 @@ namespace {
 SnapshotCatalogue makeSnapshotCatalogue() {
     SnapshotCatalogue catalogue;
     addWidgetsSnapshots(catalogue);
+    addSharingSnapshots(catalogue);
     return catalogue;
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/Paths.h"
 #include "platform/BitmapContext.h"
+#include "platform/Text.h"
 
 using namespace nembrix;
 
@@ -162,6 +163,74 @@ void addGalleryArtwork(std::vector<Artwork>& a) {
                  }});
 }
 
+// A rounded square icon in `colour` with a white letter or sign in the middle.
+Artwork letterIcon(const std::string& name, Color top, Color bottom, const std::string& sign) {
+    return {name, {36, 36}, [=](BitmapContext& g, Size s) {
+                Path square;
+                square.addRoundedRect({1, 1, s.width - 2, s.height - 2}, 7);
+                g.saveState();
+                g.clipToPath(square);
+                g.drawLinearGradient({{0, top}, {1, bottom}}, {0, 0}, {0, s.height});
+                g.restoreState();
+                g.setStrokeColor(Color::black().withAlpha(0.5));
+                g.strokePath(square);
+                TextStyle style;
+                style.font = Font::boldSystemFont(22);
+                style.alignment = TextAlignment::Center;
+                drawText(g.cairo(), sign, style, Color::white(), {0, 0, s.width, s.height});
+            }};
+}
+
+// The share screen's artwork: target icons, the row background, its button and the shadow under
+// the bars.
+void addSharingArtwork(std::vector<Artwork>& a) {
+    a.push_back({"shareMailIcon", {36, 36}, [](BitmapContext& g, Size s) {
+                     Path envelope;
+                     envelope.addRoundedRect({3, 8, s.width - 6, s.height - 16}, 3);
+                     g.setFillColor(rgb(0.93, 0.93, 0.9));
+                     g.fillPath(envelope);
+                     g.setStrokeColor(rgb(0.35, 0.35, 0.4));
+                     g.setLineWidth(1.5);
+                     g.strokePath(envelope);
+                     Path flap;
+                     flap.moveTo({4, 9});
+                     flap.lineTo({s.width / 2, s.height / 2 + 2});
+                     flap.lineTo({s.width - 4, 9});
+                     g.strokePath(flap);
+                 }});
+    a.push_back(letterIcon("shareFcbkIcon", rgb(0.3, 0.42, 0.7), rgb(0.2, 0.3, 0.55), "f"));
+    a.push_back(letterIcon("shareTwitterIcon", rgb(0.4, 0.75, 0.95), rgb(0.2, 0.55, 0.85), "t"));
+    a.push_back(
+        letterIcon("shareInstagramIcon", rgb(0.85, 0.35, 0.55), rgb(0.55, 0.25, 0.7), "\u25CE"));
+    a.push_back({"shareCameraIcon", {36, 36}, [](BitmapContext& g, Size s) {
+                     Path body;
+                     body.addRoundedRect({3, 10, s.width - 6, s.height - 18}, 4);
+                     g.setFillColor(rgb(0.8, 0.82, 0.86));
+                     g.fillPath(body);
+                     g.fillRect({11, 7, 10, 4});
+                     Path lens;
+                     lens.addArc({s.width / 2, s.height / 2 + 1}, 6, 0, 2 * M_PI);
+                     lens.close();
+                     g.setFillColor(rgb(0.15, 0.16, 0.2));
+                     g.fillPath(lens);
+                 }});
+    a.push_back({"shareCellBackground", {16, 50}, [](BitmapContext& g, Size s) {
+                     g.drawLinearGradient({{0, rgb(0.22, 0.23, 0.26)}, {1, rgb(0.15, 0.16, 0.18)}},
+                                          {0, 0}, {0, s.height});
+                     g.setFillColor(Color::white().withAlpha(0.12));
+                     g.fillRect({0, 0, s.width, 1});
+                     g.setFillColor(Color::black().withAlpha(0.6));
+                     g.fillRect({0, s.height - 1, s.width, 1});
+                 }});
+    addButtonFamily(a, "shareBtn", "shareBtnTouch", {50, 32}, rgb(0.35, 0.55, 0.85),
+                    rgb(0.15, 0.3, 0.6), 6);
+    a.push_back({"topBarShadow", {4, 4}, [](BitmapContext& g, Size s) {
+                     g.drawLinearGradient(
+                         {{0, Color::black().withAlpha(0.5)}, {1, Color::black().withAlpha(0)}},
+                         {0, 0}, {0, s.height});
+                 }});
+}
+
 std::vector<Artwork> catalogue() {
     std::vector<Artwork> a;
     const Color grey0 = rgb(0.50, 0.52, 0.56), grey1 = rgb(0.24, 0.25, 0.28);
@@ -243,6 +312,7 @@ std::vector<Artwork> catalogue() {
     a.push_back(tile("backgroundSmall", {16, 16}, rgb(0.13, 0.14, 0.16), rgb(0.17, 0.18, 0.2)));
     a.push_back(tile("settingsBackBigger", {32, 32}, rgb(0.19, 0.2, 0.23), rgb(0.23, 0.24, 0.27)));
     addGalleryArtwork(a);
+    addSharingArtwork(a);
     return a;
 }
 
