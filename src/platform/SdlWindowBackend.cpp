@@ -86,6 +86,10 @@ bool SdlWindowBackend::handleEvent(const SDL_Event& event, Window& window) {
             mouseDown_ = false;
             window.touchUp(kMouseFinger, {event.button.x / scale_, event.button.y / scale_});
             break;
+        case SDL_KEYDOWN:
+            if (keyHandler_ && !event.key.repeat)
+                keyHandler_(event.key.keysym.sym);
+            break;
         default:
             break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,8 @@ class SdlWindowBackend : public Renderer {
     bool handleEvent(const SDL_Event& event, Window& window);
     // Polls events and redraws 60 times a second until the window is closed.
     void run(Window& window);
+    // Called with the SDL key code of every key pressed in the window.
+    void setKeyHandler(std::function<void(int key)> handler) { keyHandler_ = std::move(handler); }
 
   private:
     void close();
@@ -40,6 +43,7 @@ class SdlWindowBackend : public Renderer {
     double scale_ = 1;
     bool initialised_ = false;
     bool mouseDown_ = false;
+    std::function<void(int)> keyHandler_;
 };
 
 }  // namespace nembrix
