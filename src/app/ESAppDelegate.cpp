@@ -4,6 +4,7 @@
 
 #include "app/ESActionSheet.h"
 #include "app/ESTheme.h"
+#include "capture/ESVolumeButtonListener.h"
 #include "common/Log.h"
 #include "common/Settings.h"
 #include "platform/Window.h"
@@ -42,6 +43,7 @@ bool ESAppDelegate::didFinishLaunching() {
     SharingKit::configure(SharingConfiguration::fromSettings(*setup_.defaults), setup_.sharing);
     SharingKit::shared().setDefaultDelegate(&sharingAlerts_);
     applyTheme();
+    ESVolumeButtonListener::instance().initialize();
     if (setup_.makeRootScreen) {
         if (const auto& window = Application::shared().window()) {
             window->setRootViewController(setup_.makeRootScreen());

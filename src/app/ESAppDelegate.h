@@ -14,9 +14,9 @@ namespace nembrix {
 class Settings;
 class ESActionSheet;
 
-// The application's delegate: at launch it configures the sharing kit and applies the theme,
-// installs the first screen and counts a use for the rating prompt; it answers URLs coming back
-// from the Facebook login.
+// The application's delegate: at launch it configures the sharing kit, applies the theme, starts
+// the volume-button listener, installs the first screen and counts a use for the rating prompt; it
+// answers URLs coming back from the Facebook login.
 class ESAppDelegate : public ApplicationDelegate {
   public:
     struct Setup {

@@ -1,12 +1,23 @@
+#include <SDL_keycode.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/ESActionSheet.h"
+#include "app/ESAppDelegate.h"
+#include "app/InterfaceRotation.h"
 #include "app/SnapshotCatalogue.h"
 #include "app/WidgetsSnapshot.h"
+#include "capture/ESCameraCaptureViewController.h"
+#include "common/Paths.h"
 #include "platform/RunLoop.h"
+#include "platform/Screen.h"
 #include "platform/SdlWindowBackend.h"
+#include "platform/devices/CameraSources.h"
+#include "platform/devices/CaptureDevice.h"
+#include "platform/devices/DesktopKeys.h"
+#include "platform/devices/DeviceOrientationSource.h"
 #include "sharing/ShareSnapshot.h"
 
 using namespace nembrix;
@@ -22,9 +33,15 @@ SnapshotCatalogue makeSnapshotCatalogue() {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: nembrix-app --snapshot NAME OUT.png\n"
+                 "usage: nembrix-app [--home DIR] [--camera-dir DIR]\n"
+                 "       nembrix-app --snapshot NAME OUT.png\n"
                  "       nembrix-app --snapshot list\n"
                  "       nembrix-app --window NAME\n"
+                 "  Without --snapshot or --window the application runs in a window: --home\n"
+                 "  chooses the documents directory, --camera-dir a folder of JPEG pictures the\n"
+                 "  camera takes in turn (else the webcam). Mouse: a finger; wheel or Ctrl-drag:\n"
+                 "  pinch; Page Up / Page Down: volume buttons; R: turn the device a quarter;\n"
+                 "  1..6: hold the device in that orientation; M: silent switch.\n"
                  "  --snapshot draws a named screen state headless (portrait states are\n"
                  "  640x1136 pixels, landscape ones 1136x640); list prints the names.\n"
                  "  --window shows widgets or widgets-landscape in a desktop window.\n");
@@ -70,6 +87,51 @@ int snapshot(int argc, char** argv) {
     std::printf("%s\n", argv[3]);
     return 0;
 }
+
+struct AppOptions {
+    std::string home;
+    std::string cameraDir;
+};
+
+// The whole application in a desktop window, starting at the capture screen.
+int runApplication(const AppOptions& options) {
+    if (!options.home.empty())
+        setDocumentsDirectoryOverride(options.home);
+    RunLoop::reset(RunLoop::ClockKind::Real);
+    CaptureDevice::setDefaultDevice(makeDesktopCamera(options.cameraDir));
+
+    const Screen& screen = Screen::main();
+    auto window = View::create<Window>(screen.bounds());
+    Application::shared().setWindow(window);
+    ESAppDelegate::Setup setup = ESAppDelegate::standardSetup();
+    setup.makeRootScreen = [] { return std::make_shared<ESCameraCaptureViewController>(); };
+    auto delegate = std::make_shared<ESAppDelegate>(std::move(setup));
+    Application::shared().setDelegate(delegate);
+    InterfaceRotation rotation;
+    DeviceOrientationSource::shared().beginGeneratingNotifications();
+
+    SdlWindowBackend backend;
+    if (!backend.open("Nembrix", screen.size, screen.scale))
+        return 1;
+    delegate->didFinishLaunching();
+    Application::shared().didBecomeActive();
+    backend.setKeyHandler([](int key) {
+        if (key == SDLK_r) {
+            auto& device = DeviceOrientationSource::shared();
+            device.report(nextDeviceOrientationClockwise(device.orientation()));
+            return;
+        }
+        handleDesktopDeviceKey(key);
+    });
+    backend.run(*window);
+    Application::shared().willResignActive();
+    Application::shared().didEnterBackground();
+    delegate->willTerminate();
+    window->setRootViewController(nullptr);
+    Application::reset();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,5 +139,15 @@ int main(int argc, char** argv) {
         return snapshot(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--window") == 0)
         return showInWindow(argv[2]);
-    return usage();
+    AppOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--home") == 0 && hasValue)
+            options.home = argv[++i];
+        else if (std::strcmp(argv[i], "--camera-dir") == 0 && hasValue)
+            options.cameraDir = argv[++i];
+        else
+            return usage();
+    }
+    return runApplication(options);
 }
