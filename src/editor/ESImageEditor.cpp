@@ -1,0 +1,10 @@
+#include "editor/ESImageEditor.h"
+
+#include "imagesets/ESCapturedImageSet.h"
+
+namespace nembrix {
+
+ESImageEditor::ESImageEditor(ESCapturedImageSet* imageSet)
+    : _imageSet(imageSet ? *imageSet : ESCapturedImageSet::instance()) {}
+
+}  // namespace nembrix
