@@ -45,6 +45,16 @@ ESPaintableImageView::~ESPaintableImageView() {
         cairo_surface_destroy(_paintContext);
 }
 
+void ESPaintableImageView::setPicture(std::optional<Picture> picture) {
+    ImagePtr image = picture ? Image::fromPicture(*picture) : nullptr;
+    showPicture(std::move(picture), std::move(image));
+}
+
+void ESPaintableImageView::showPicture(std::optional<Picture> picture, ImagePtr image) {
+    picture_ = std::move(picture);
+    setImage(std::move(image));
+}
+
 void ESPaintableImageView::setScale(float scale) {
     if (_scale > 0) {
         ESLog("scale set to: %f", scale);
@@ -189,27 +199,33 @@ void ESPaintableImageView::applyMask() {
     std::weak_ptr<View> weakSelf = shared_from_this();
     ESCapturedImageSet* set = &_imageSet;
     cv::Mat mask = _maskImage;
+    // The effect and the conversion for the screen run on the queue too, so the main thread
+    // only swaps the picture.
     set->queue().async([weakSelf, set, mask] {
         set->renderWithMask(mask);
-        RunLoop::main().dispatchAsync([weakSelf, set] {
+        std::optional<Picture> shown = set->getFinalImageFiltered();
+        ImagePtr image = shown ? Image::fromPicture(*shown) : nullptr;
+        RunLoop::main().dispatchAsync([weakSelf, shown, image] {
             auto self = std::static_pointer_cast<ESPaintableImageView>(weakSelf.lock());
-            if (!self)
-                return;
-            self->setUserInteractionEnabled(true);
-            self->applying_ = false;
-            if (self->_editor && self->_editor->activity()) {
-                self->_editor->activity()->stopAnimating();
-                self->_editor->activity()->setHidden(true);
-            }
-            const std::optional<Picture> shown = set->getFinalImageFiltered();
-            self->setImage(shown ? Image::fromPicture(*shown) : nullptr);
-            self->setAlpha(1);
-            self->clearPaintMask();
-            if (self->_editor)
-                self->_editor->undoAvailable(self->canUndo());
-            self->_shallStoreMask = true;
+            if (self)
+                self->finishApplying(shown, image);
         });
     });
+}
+
+void ESPaintableImageView::finishApplying(std::optional<Picture> shown, ImagePtr image) {
+    setUserInteractionEnabled(true);
+    applying_ = false;
+    if (_editor && _editor->activity()) {
+        _editor->activity()->stopAnimating();
+        _editor->activity()->setHidden(true);
+    }
+    showPicture(std::move(shown), std::move(image));
+    setAlpha(1);
+    clearPaintMask();
+    if (_editor)
+        _editor->undoAvailable(canUndo());
+    _shallStoreMask = true;
 }
 
 void ESPaintableImageView::clearPaintMask() {
@@ -243,7 +259,7 @@ void ESPaintableImageView::releaseResources() {
     _imageSize = Size{};
     _maskImage = cv::Mat();
     _prevMask = cv::Mat();
-    setImage(nullptr);
+    setPicture(std::nullopt);
 }
 
 }  // namespace nembrix

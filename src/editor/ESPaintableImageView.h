@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <opencv2/core.hpp>
 
@@ -26,6 +27,11 @@ class ESPaintableImageView : public ImageView {
     // `imageSet` defaults to the process-wide set.
     explicit ESPaintableImageView(const Rect& frame = {}, ESCapturedImageSet* imageSet = nullptr);
     ~ESPaintableImageView() override;
+
+    // The picture shown under the paint layer (the final picture with its effect), kept with its
+    // orientation tag so that it can be saved as it is.
+    void setPicture(std::optional<Picture> picture);
+    const std::optional<Picture>& picture() const { return picture_; }
 
     // The canvas zoom (screen points per bitmap pixel); keeps strokes 20 points wide at any zoom.
     void setScale(float scale);
@@ -75,6 +81,8 @@ class ESPaintableImageView : public ImageView {
     void drawToCache();
     void unsetPoints();
     void showStrokeBitmap();
+    void showPicture(std::optional<Picture> picture, ImagePtr image);
+    void finishApplying(std::optional<Picture> shown, ImagePtr image);
 
     ESCapturedImageSet& _imageSet;
     std::shared_ptr<ESStrokeLayerView> _paintView;
@@ -90,6 +98,7 @@ class ESPaintableImageView : public ImageView {
     bool paintingEnabled_ = false;
     bool invertedPainting_ = false;
     bool applying_ = false;
+    std::optional<Picture> picture_;
 };
 
 // The transparent layer that shows the stroke bitmap (kept in the stored layout) turned into the

@@ -41,7 +41,7 @@ class PaintableImageViewTest : public EditorFixture {
         view->setEditor(&editor);
         view->setMask(&mask);
         view->initContextWithSize(stored, set.capturedOrientation(), false);
-        view->setImage(Image::fromPicture(*set.getFinalImageFiltered()));
+        view->setPicture(set.getFinalImageFiltered());
         view->setPaintingEnabled(true);
         original = mask.clone();
     }
@@ -119,6 +119,10 @@ TEST_F(PaintableImageViewTest, SecondImageStrokeRaisesTheMaskAndUndoRestoresIt) 
     EXPECT_EQ(maskAt({150, 200}), 255);
     EXPECT_EQ(maskAt({150, 240}), original.at<uint8_t>(storedPixel({150, 240}))) << "off the path";
     EXPECT_NE(view->image(), before);
+    ASSERT_TRUE(view->picture());
+    EXPECT_EQ(
+        cv::norm(view->picture()->pixels(), set.getFinalImageFiltered()->pixels(), cv::NORM_INF),
+        0);
     EXPECT_GT(cv::norm(set.getFinalImage(), renderedBefore, cv::NORM_INF), 0);
     EXPECT_FALSE(view->paintView()->image()) << "the paint layer is cleared after applying";
     EXPECT_TRUE(view->isUserInteractionEnabled());
