@@ -27,7 +27,10 @@ TEST_F(ContainersTest, DragScrollsWithinTheContent) {
     EXPECT_EQ(scroll->contentOffset(), (Point{0, 300}));
     EXPECT_EQ(began, 1);
     EXPECT_GT(scrolled, 0);
-    window->drag({100, 100}, {100, 479}, 6);  // past the top: held at 0
+    window->drag({100, 100}, {100, 479}, 6);  // past the top: stretched, then back at 0
+    EXPECT_LT(scroll->contentOffset().y, 0);
+    EXPECT_GT(scroll->contentOffset().y, -79);
+    RunLoop::main().advance(1);
     EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
     EXPECT_EQ(scroll->maximumContentOffset(), (Point{0, 520}));
 }
