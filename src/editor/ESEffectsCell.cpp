@@ -1,5 +1,6 @@
 #include "editor/ESEffectsCell.h"
 
+#include "platform/Animation.h"
 #include "platform/Screen.h"
 
 namespace nembrix {
@@ -42,6 +43,11 @@ void ESEffectsCell::layoutSubviews() {
     imageView_->setFrame(b);
     labelOverlay_->setFrame({0, b.height() - kLabelBandHeight, b.width(), kLabelBandHeight});
     label_->setFrame({2, 0, b.width() - 4, kLabelBandHeight});
+}
+
+void ESEffectsCell::setHighlighted(bool on) {
+    ReusableCell::setHighlighted(on);
+    animate(0.3, [&] { imageView_->setAlpha(on ? 0.5 : 1); });
 }
 
 void ESEffectsCell::prepareForReuse() {

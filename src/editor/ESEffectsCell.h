@@ -23,6 +23,8 @@ class ESEffectsCell : public ReusableCell {
 
     void layoutSubviews() override;
     void prepareForReuse() override;
+    // A finger on the cell dims its picture.
+    void setHighlighted(bool on) override;
 
   private:
     std::shared_ptr<ImageView> imageView_;

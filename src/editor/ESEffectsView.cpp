@@ -33,22 +33,6 @@ ImagePtr thinTrack() {
 }
 }  // namespace
 
-Rect ESEffectsStripView::frameForItem(int index) const {
-    return {sectionInset.left + index * (itemSide + spacing), sectionInset.top, itemSide, itemSide};
-}
-
-Size ESEffectsStripView::contentSizeFor(int count) const {
-    const double width = count > 0 ? sectionInset.left + count * itemSide + (count - 1) * spacing +
-                                         sectionInset.right
-                                   : 0;
-    return {width, sectionInset.top + itemSide + sectionInset.bottom};
-}
-
-void ESEffectsStripView::centreItem(int index) {
-    const Rect item = frameForItem(index);
-    setContentOffset(clampOffset({item.midX() - bounds().width() / 2, contentOffset().y}), false);
-}
-
 WorkQueue& ESEffectsView::previewQueue() {
     static WorkQueue queue("effects previews");
     return queue;
@@ -81,11 +65,21 @@ ESEffectsView::ESEffectsView() {
                              [this](Control&, unsigned) { sliderMoved(); });
     addSubview(effectSlider_);
 
-    collectionView_ = View::create<ESEffectsStripView>();
+    collectionView_ = View::create<CollectionView>();
+    collectionView_->spacing = 4;
+    collectionView_->sectionInset = {4, 4, 10, 4};
+    collectionView_->itemSize = {_cellWidth, _cellHeight};
     collectionView_->numberOfItems = [this] { return static_cast<int>(_effects.size()); };
     collectionView_->cellForItem = [this](CellContainerView&, int p) { return cellForItem(p); };
     collectionView_->didSelectItem = [this](CellContainerView&, int p) { selectItem(p); };
+    setHorizontal(false);
     addSubview(collectionView_);
+}
+
+void ESEffectsView::setHorizontal(bool horizontal) {
+    _horizontal = horizontal;
+    collectionView_->scrollDirection = horizontal ? CollectionView::ScrollDirection::Horizontal
+                                                  : CollectionView::ScrollDirection::Vertical;
 }
 
 void ESEffectsView::setProcessedImage(std::optional<Picture> picture) {
@@ -143,7 +137,7 @@ void ESEffectsView::updateLayout() {
     const double side = std::max(1.0, bounds().height() - kStripExtra);
     const bool resized = side != _cellWidth;
     _cellWidth = _cellHeight = side;
-    collectionView_->itemSide = side;
+    collectionView_->itemSize = {side, side};
     layoutSubviews();
     if (resized) {
         _processedImageScaled.reset();
@@ -151,7 +145,7 @@ void ESEffectsView::updateLayout() {
     }
     const int position = positionOf(_filterType);
     if (position >= 0)
-        collectionView_->centreItem(position);
+        collectionView_->scrollToItem(position, ScrollPosition::CenteredHorizontally, false);
     collectionView_->setNeedsLayout();
     collectionView_->layoutIfNeeded();
 }

@@ -23,19 +23,6 @@ class ESEffectsViewDelegate {
     virtual void onEffectSelected(EffectType code, float value) = 0;
 };
 
-// The strip of effect previews: one horizontal row of square cells.
-class ESEffectsStripView : public CellContainerView {
-  public:
-    using CellContainerView::CellContainerView;
-    double itemSide = 86;
-    double spacing = 4;
-    EdgeInsets sectionInset{4, 4, 10, 4};
-    Rect frameForItem(int index) const override;
-    Size contentSizeFor(int count) const override;
-    // Scrolls so that the item's cell is centred horizontally (as far as the content allows).
-    void centreItem(int index);
-};
-
 // The effects picker the editor slides in at the bottom in effects mode. It shows one preview per
 // offered effect, computed on a small copy of the set's unfiltered final picture on a serial
 // queue of its own, marks the current effect, shows a value slider for effects with a range, and
@@ -55,7 +42,7 @@ class ESEffectsView : public View {
     const std::optional<Picture>& processedImage() const { return _processedImage; }
     // The source scaled to just cover a cell in pixels; made once per source.
     const std::optional<Picture>& processedImageScaled();
-    void setHorizontal(bool horizontal) { _horizontal = horizontal; }
+    void setHorizontal(bool horizontal);
     bool horizontal() const { return _horizontal; }
     void updateLayout();
     void flushCache();
@@ -69,7 +56,7 @@ class ESEffectsView : public View {
     void sliderMoved();
 
     const std::shared_ptr<Slider>& effectSlider() const { return effectSlider_; }
-    const std::shared_ptr<ESEffectsStripView>& collectionView() const { return collectionView_; }
+    const std::shared_ptr<CollectionView>& collectionView() const { return collectionView_; }
     const std::shared_ptr<ImageView>& backgroundView() const { return backgroundView_; }
     bool sliderVisible() const { return _sliderVisible; }
     // A finished preview, if the cache holds one for the code.
@@ -105,7 +92,7 @@ class ESEffectsView : public View {
     double _cellWidth = 86, _cellHeight = 86;
     int pendingPreviews_ = 0;
     std::shared_ptr<Slider> effectSlider_;
-    std::shared_ptr<ESEffectsStripView> collectionView_;
+    std::shared_ptr<CollectionView> collectionView_;
     std::shared_ptr<ImageView> backgroundView_;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ESActionSheet.h"
+#include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ScreenFlowFixture.h"
 
 using namespace nembrix;
@@ -199,8 +200,12 @@ TEST_F(ImageSelectorTest, ChoosingAnOptionReturnsToTheEditorWithItsMask) {
         EXPECT_TRUE(selector->view()->isUserInteractionEnabled());
         EXPECT_TRUE(selector->activity()->isHidden());
         // Option 1 is the engine's mask of preview 1 ("which" 2), option 2 that of preview 2.
+        // The editor took the final mask over into its canvas when it appeared.
+        ASSERT_TRUE(editor->imageView());
+        const cv::Mat chosen = editor->imageView()->paintableView()->maskImage().clone();
+        ASSERT_FALSE(chosen.empty());
+        EXPECT_TRUE(set.getFinalMask().empty());
         // The engine writes option masks into shared pixels: copy each before the next.
-        const cv::Mat chosen = set.getFinalMask().clone();
         const cv::Mat other = set.stitcher().selectOptionMask(option == 1 ? 1 : 2).clone();
         const cv::Mat expected = set.stitcher().selectOptionMask(option == 1 ? 2 : 1).clone();
         EXPECT_EQ(cv::countNonZero(chosen != expected), 0);
