@@ -73,6 +73,26 @@ std::vector<ViewController*> shownScreens(ViewController* root) {
 }
 }  // namespace
 
+namespace {
+// Every screen in the window: shown ones and those waiting in navigation stacks.
+void collectScreens(ViewController* c, std::vector<ViewController*>& out) {
+    for (; c; c = c->presentedViewController().get()) {
+        out.push_back(c);
+        if (auto* nav = dynamic_cast<NavigationController*>(c))
+            for (auto& child : nav->viewControllers())
+                out.push_back(child.get());
+    }
+}
+}  // namespace
+
+void Application::didReceiveMemoryWarning() {
+    std::vector<ViewController*> screens;
+    collectScreens(window_ ? window_->rootViewController().get() : nullptr, screens);
+    for (auto* c : screens)
+        c->didReceiveMemoryWarning();
+    NotificationCenter::defaultCenter().post(kApplicationDidReceiveMemoryWarningNotification, this);
+}
+
 void Application::setStatusBarOrientation(int o) {
     if (o == interfaceOrientation_)
         return;

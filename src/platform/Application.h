@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/ImageOrientation.h"
+#include "platform/Cache.h"
 #include "platform/Window.h"
 
 namespace nembrix {
@@ -90,6 +91,9 @@ class Application {
     void didEnterBackground();
     void willEnterForeground();
     void didBecomeActive();
+    // The system is short of memory: every screen hears it, then it is posted (caches empty
+    // themselves).
+    void didReceiveMemoryWarning();
 
   private:
     std::shared_ptr<Window> window_;
