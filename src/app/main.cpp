@@ -1,12 +1,9 @@
-#include <SDL_keycode.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/ESActionSheet.h"
 #include "app/ESAppDelegate.h"
-#include "app/InterfaceRotation.h"
 #include "app/SnapshotCatalogue.h"
 #include "app/WidgetsSnapshot.h"
 #include "capture/ESCameraCaptureViewController.h"
@@ -40,8 +37,8 @@ int usage() {
                  "  Without --snapshot or --window the application runs in a window: --home\n"
                  "  chooses the documents directory, --camera-dir a folder of JPEG pictures the\n"
                  "  camera takes in turn (else the webcam). Mouse: a finger; wheel or Ctrl-drag:\n"
-                 "  pinch; Page Up / Page Down: volume buttons; R: turn the device a quarter;\n"
-                 "  1..6: hold the device in that orientation; M: silent switch.\n"
+                 "  pinch; Page Up / Page Down: volume buttons; Ctrl+Left / Ctrl+Right: turn the\n"
+                 "  device a quarter; 1..6: hold it in that orientation; M: silent switch.\n"
                  "  --snapshot draws a named screen state headless (portrait states are\n"
                  "  640x1136 pixels, landscape ones 1136x640); list prints the names.\n"
                  "  --window shows widgets or widgets-landscape in a desktop window.\n");
@@ -107,7 +104,6 @@ int runApplication(const AppOptions& options) {
     setup.makeRootScreen = [] { return std::make_shared<ESCameraCaptureViewController>(); };
     auto delegate = std::make_shared<ESAppDelegate>(std::move(setup));
     Application::shared().setDelegate(delegate);
-    InterfaceRotation rotation;
     DeviceOrientationSource::shared().beginGeneratingNotifications();
 
     SdlWindowBackend backend;
@@ -115,14 +111,7 @@ int runApplication(const AppOptions& options) {
         return 1;
     delegate->didFinishLaunching();
     Application::shared().didBecomeActive();
-    backend.setKeyHandler([](int key) {
-        if (key == SDLK_r) {
-            auto& device = DeviceOrientationSource::shared();
-            device.report(nextDeviceOrientationClockwise(device.orientation()));
-            return;
-        }
-        handleDesktopDeviceKey(key);
-    });
+    backend.setKeyHandler([](int key) { handleDesktopDeviceKey(key); });
     backend.run(*window);
     Application::shared().willResignActive();
     Application::shared().didEnterBackground();

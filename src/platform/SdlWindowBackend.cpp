@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/Log.h"
+#include "platform/Application.h"
 #include "platform/RunLoop.h"
 
 namespace nembrix {
@@ -91,6 +92,14 @@ void SdlWindowBackend::matchSize(Size points) {
         return;
     if (texture_)
         SDL_DestroyTexture(texture_);
+    // The interface turned: the desktop window turns too, so the phone keeps its size in it.
+    const bool turned =
+        texture_ && (points.width > points.height) != (points_.width > points_.height);
+    if (turned && window_) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        SDL_SetWindowSize(window_, h, w);
+    }
     points_ = points;
     const int w = int(std::lround(points.width * scale_));
     const int h = int(std::lround(points.height * scale_));
@@ -209,13 +218,30 @@ bool SdlWindowBackend::handleEvent(const SDL_Event& event, Window& window) {
             break;
         }
         case SDL_KEYDOWN:
-            if (keyHandler_ && !event.key.repeat)
+            // Ctrl with the left or right arrow turns the device a quarter that way.
+            if ((event.key.keysym.mod & KMOD_CTRL) &&
+                (event.key.keysym.sym == SDLK_LEFT || event.key.keysym.sym == SDLK_RIGHT))
+                turnDevice(event.key.keysym.sym == SDLK_LEFT ? -1 : 1);
+            else if (keyHandler_ && !event.key.repeat)
                 keyHandler_(event.key.keysym.sym);
             break;
         default:
             break;
     }
     return true;
+}
+
+void SdlWindowBackend::turnDevice(int quarters) {
+    // Portrait, landscape left, upside down, landscape right: a quarter turn apart each.
+    static constexpr int kRing[] = {DeviceOrientationPortrait, DeviceOrientationLandscapeLeft,
+                                    DeviceOrientationPortraitUpsideDown,
+                                    DeviceOrientationLandscapeRight};
+    Application& app = Application::shared();
+    int at = 0;
+    for (int i = 0; i < 4; ++i)
+        if (kRing[i] == app.deviceOrientation())
+            at = i;
+    app.setDeviceOrientation(kRing[(at + quarters + 4) % 4]);
 }
 
 void SdlWindowBackend::run(Window& window) {

@@ -30,8 +30,9 @@ struct PhoneFit {
 // Shows a view tree in a desktop window: the tree is drawn by the bitmap renderer at the phone's
 // pixel size and scaled to fit the window, which the user may resize. The mouse (left button) is
 // one finger; the wheel pinches around the pointer, and a left drag with Ctrl held pinches around
-// where it started (the pointer moves one finger, the other mirrors it). Runs on the main run
-// loop's real clock.
+// where it started (the pointer moves one finger, the other mirrors it); Ctrl with the left or
+// right arrow key turns the device. When the tree's root changes shape (the interface turned),
+// the window turns with it. Runs on the main run loop's real clock.
 class SdlWindowBackend : public Renderer {
   public:
     SdlWindowBackend();
@@ -51,6 +52,8 @@ class SdlWindowBackend : public Renderer {
     void setKeyHandler(std::function<void(int key)> handler) { keyHandler_ = std::move(handler); }
     // Where the phone screen lies in the window now.
     PhoneFit fit() const;
+    // The phone screen's size the window shows now.
+    Size sizeInPoints() const { return points_; }
 
   private:
     void close();
@@ -58,6 +61,7 @@ class SdlWindowBackend : public Renderer {
     void matchSize(Size points);
     Point phonePoint(int windowX, int windowY) const;
     void pinchWithWheel(Window& window, Point centre, double steps);
+    void turnDevice(int quarters);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
