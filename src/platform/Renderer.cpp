@@ -22,6 +22,7 @@ Path layerShape(const Rect& bounds, double radius) {
 
 void drawLayerShadow(cairo_t* cr, const View& view, const Rect& bounds, double scale) {
     const LayerStyle& l = view.layer();
+    Color shadow = view.presentationShadowColor();
     paintBlurredShadow(
         cr,
         [&](cairo_t* c) {
@@ -29,7 +30,7 @@ void drawLayerShadow(cairo_t* cr, const View& view, const Rect& bounds, double s
             cairo_fill(c);
         },
         l.shadowOffset, l.shadowRadius * scale / 2,
-        l.shadowColor.withAlpha(l.shadowColor.alpha * l.shadowOpacity));
+        shadow.withAlpha(shadow.alpha * l.shadowOpacity));
 }
 
 void drawSublayer(cairo_t* cr, const Sublayer& s) {

@@ -14,7 +14,9 @@ union SDL_Event;
 namespace nembrix {
 
 // Shows a view tree in a desktop window: the tree is drawn by the bitmap renderer and copied to
-// the window; the mouse (left button) acts as one finger. Runs on the main run loop's real clock.
+// the window; the mouse (left button) acts as one finger, Ctrl with an arrow key turns the
+// device. When the tree's root changes shape (the interface turned), the window follows. Runs on
+// the main run loop's real clock.
 class SdlWindowBackend : public Renderer {
   public:
     SdlWindowBackend();
@@ -30,8 +32,12 @@ class SdlWindowBackend : public Renderer {
     // Polls events and redraws 60 times a second until the window is closed.
     void run(Window& window);
 
+    Size sizeInPoints() const;
+
   private:
     void close();
+    bool resize(Size sizeInPoints);
+    void turnDevice(int quarters);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -138,6 +138,10 @@ class View : public std::enable_shared_from_this<View> {
 
     LayerStyle& layer() { return layer_; }
     const LayerStyle& layer() const { return layer_; }
+    // The layer's shadow colour, animated inside animate() like the geometry (a glow that
+    // changes colour); setting `layer().shadowColor` directly is never animated.
+    void setShadowColor(const Color& color);
+    Color presentationShadowColor() const;
 
     // Hierarchy. A parent owns its children.
     View* superview() const { return superview_; }
@@ -193,7 +197,7 @@ class View : public std::enable_shared_from_this<View> {
     void removeAllAnimations();
 
     // Used by the animation machinery.
-    enum class Property { Center, Bounds, Alpha, Transform };
+    enum class Property { Center, Bounds, Alpha, Transform, ShadowColor };
     struct PropertyAnimation {
         Property property;
         double start = 0, duration = 0;
