@@ -34,7 +34,9 @@ ImagePtr thinTrack() {
 }  // namespace
 
 WorkQueue& ESEffectsView::previewQueue() {
-    static WorkQueue queue("effects previews");
+    // Never destroyed: at exit it must not run queued previews against the effects' tables,
+    // which are gone by then.
+    static WorkQueue& queue = *new WorkQueue("effects previews");
     return queue;
 }
 
@@ -214,6 +216,9 @@ CellPtr ESEffectsView::cellForItem(int position) {
     std::weak_ptr<View> weakSelf = shared_from_this();
     Picture scaled = *source;
     previewQueue().async([weakSelf, position, code, scaled] {
+        // A picker that has gone (a closed editor, the end of the process) needs no preview.
+        if (weakSelf.expired())
+            return;
         ESEffectsQueue holder;
         holder.setFilterByType(code);
         float min = 0, max = 0, def = 0;
