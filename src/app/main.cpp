@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/ApplicationScreens.h"
 #include "app/ESActionSheet.h"
 #include "app/ESAppDelegate.h"
 #include "app/SnapshotCatalogue.h"
@@ -101,7 +102,12 @@ int runApplication(const AppOptions& options) {
     auto window = View::create<Window>(screen.bounds());
     Application::shared().setWindow(window);
     ESAppDelegate::Setup setup = ESAppDelegate::standardSetup();
-    setup.makeRootScreen = [] { return std::make_shared<ESCameraCaptureViewController>(); };
+    registerApplicationScreens();
+    setup.makeRootScreen = [] {
+        auto capture = std::make_shared<ESCameraCaptureViewController>();
+        capture->setHandOver(handOverCapturedSet);
+        return capture;
+    };
     auto delegate = std::make_shared<ESAppDelegate>(std::move(setup));
     Application::shared().setDelegate(delegate);
     DeviceOrientationSource::shared().beginGeneratingNotifications();

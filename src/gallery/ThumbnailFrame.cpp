@@ -14,7 +14,7 @@ constexpr double kFrameLeft = 5;
 constexpr double kFrameBottom = 4;
 constexpr double kFrameShrink = 10;
 
-InterfaceOrientation orientationFor(bool isLandscape) {
+int orientationFor(bool isLandscape) {
     return isLandscape ? 3 : 1;
 }
 

@@ -21,7 +21,7 @@ int roundedPixels(double value) {
 
 }  // namespace
 
-bool isPortraitOrientation(InterfaceOrientation orientation) {
+bool isPortraitOrientation(int orientation) {
     return orientation == 1 || orientation == 2;
 }
 
@@ -37,27 +37,27 @@ const ThumbnailMetrics& ThumbnailMetrics::shared() {
     return metrics;
 }
 
-const ThumbnailMetrics::Layout& ThumbnailMetrics::layout(InterfaceOrientation orientation) const {
+const ThumbnailMetrics::Layout& ThumbnailMetrics::layout(int orientation) const {
     return layout(!isPortraitOrientation(orientation));
 }
 
-int ThumbnailMetrics::numberOfItemsForOrientation(InterfaceOrientation orientation) const {
+int ThumbnailMetrics::numberOfItemsForOrientation(int orientation) const {
     return layout(orientation).itemsPerRow;
 }
 
-double ThumbnailMetrics::imageWidth(InterfaceOrientation orientation) const {
+double ThumbnailMetrics::imageWidth(int orientation) const {
     return layout(orientation).width;
 }
 
-int ThumbnailMetrics::imageHeight(InterfaceOrientation orientation) const {
+int ThumbnailMetrics::imageHeight(int orientation) const {
     return layout(orientation).height;
 }
 
-int ThumbnailMetrics::cellHeight(InterfaceOrientation orientation) const {
+int ThumbnailMetrics::cellHeight(int orientation) const {
     return layout(orientation).height;
 }
 
-double ThumbnailMetrics::windowWidth(InterfaceOrientation orientation) const {
+double ThumbnailMetrics::windowWidth(int orientation) const {
     return layout(orientation).windowWidth;
 }
 

@@ -6,10 +6,9 @@
 
 namespace nembrix {
 
-// Interface orientation codes of the gallery: 1 portrait, 2 portrait upside down, 3 and 4
+// Orientations are the interface's codes: 1 portrait, 2 portrait upside down, 3 and 4
 // landscape. Every code other than 1 and 2 counts as landscape.
-using InterfaceOrientation = int;
-bool isPortraitOrientation(InterfaceOrientation orientation);
+bool isPortraitOrientation(int orientation);
 
 // The geometry of the gallery grid, in points, from the screen's portrait size. A grid picture is
 // the thumbnail plus a frame margin of 6 points on every side; thumbnails are 312:238.
@@ -20,13 +19,13 @@ class ThumbnailMetrics {
     // Metrics of the current screen, computed once per process on first use.
     static const ThumbnailMetrics& shared();
 
-    int numberOfItemsForOrientation(InterfaceOrientation orientation) const;
+    int numberOfItemsForOrientation(int orientation) const;
     // Picture width in points; not rounded.
-    double imageWidth(InterfaceOrientation orientation) const;
+    double imageWidth(int orientation) const;
     // Picture height in points; a whole number.
-    int imageHeight(InterfaceOrientation orientation) const;
-    int cellHeight(InterfaceOrientation orientation) const;
-    double windowWidth(InterfaceOrientation orientation) const;
+    int imageHeight(int orientation) const;
+    int cellHeight(int orientation) const;
+    double windowWidth(int orientation) const;
 
     double scale() const { return screen_.scale; }
     const ScreenDescription& screen() const { return screen_; }
@@ -45,7 +44,7 @@ class ThumbnailMetrics {
         int height;
         double windowWidth;
     };
-    const Layout& layout(InterfaceOrientation orientation) const;
+    const Layout& layout(int orientation) const;
     const Layout& layout(bool isLandscape) const { return isLandscape ? landscape_ : portrait_; }
 
     ScreenDescription screen_;
