@@ -9,6 +9,7 @@
 #include "app/WidgetsSnapshot.h"
 #include "capture/ESCameraCaptureViewController.h"
 #include "common/Paths.h"
+#include "gallery/GallerySnapshot.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SdlWindowBackend.h"
@@ -26,6 +27,7 @@ SnapshotCatalogue makeSnapshotCatalogue() {
     SnapshotCatalogue catalogue;
     addWidgetsSnapshots(catalogue);
     addSharingSnapshots(catalogue);
+    addGallerySnapshots(catalogue);
     return catalogue;
 }
 

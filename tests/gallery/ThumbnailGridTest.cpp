@@ -5,6 +5,7 @@
 #include "gallery/ESThumbnailTableViewController.h"
 #include "gallery/GalleryFixture.h"
 #include "platform/Button.h"
+#include "platform/Renderer.h"
 
 namespace nembrix {
 namespace {
@@ -197,6 +198,19 @@ TEST_F(ThumbnailGridTest, TapOpensTheBrowserAtTheSetAndTwoFingersOrMovingOffOpen
     auto browser = std::dynamic_pointer_cast<ESPhotoBrowser>(navigation->viewControllers().back());
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->currentPageIndex(), 1);
+}
+
+TEST_F(ThumbnailGridTest, OpensAtTheEnd) {
+    for (int i = 0; i < 12; ++i)
+        addSet();
+    showGrid();
+    EXPECT_TRUE(placeOf(11));
+    EXPECT_DOUBLE_EQ(grid->scrollPosition(), 1);
+    const double offset = grid->tableView()->contentOffset().y;
+    EXPECT_GT(offset, 0);
+    // Drawing lays every view out; the grid stays where it is.
+    ASSERT_TRUE(writeSnapshotPng(*window, 2, dir.path("grid.png")));
+    EXPECT_DOUBLE_EQ(grid->tableView()->contentOffset().y, offset);
 }
 
 TEST_F(ThumbnailGridTest, CameraButtonClosesTheGallery) {

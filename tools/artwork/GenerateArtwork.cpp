@@ -224,6 +224,53 @@ void addGalleryArtwork(std::vector<Artwork>& a) {
                      g.setLineWidth(1.5);
                      g.strokePath(border);
                  }});
+    // Bar icons: a camera, a back arrow, and the check mark of a marked grid picture.
+    const Color ink = Color::white().withAlpha(0.95);
+    a.push_back({"camera", {28, 22}, [=](BitmapContext& g, Size s) {
+                     Path body;
+                     body.addRoundedRect({1, 5, s.width - 2, s.height - 6}, 3);
+                     g.setFillColor(ink);
+                     g.fillPath(body);
+                     g.fillRect({9, 2, 10, 4});
+                     Path lens;
+                     lens.addArc({s.width / 2, s.height / 2 + 2}, 5, 0, 2 * M_PI);
+                     lens.close();
+                     g.setFillColor(rgb(0.2, 0.22, 0.26));
+                     g.fillPath(lens);
+                 }});
+    a.push_back({"backico", {24, 24}, [=](BitmapContext& g, Size) {
+                     g.setStrokeColor(ink);
+                     g.setLineWidth(2.5);
+                     g.setLineCap(LineCap::Round);
+                     g.setLineJoin(LineJoin::Round);
+                     Path arrow;
+                     arrow.moveTo({14, 5});
+                     arrow.lineTo({7, 12});
+                     arrow.lineTo({14, 19});
+                     arrow.moveTo({7, 12});
+                     arrow.lineTo({19, 12});
+                     g.strokePath(arrow);
+                 }});
+    a.push_back({"check", {24, 24}, [](BitmapContext& g, Size s) {
+                     Path disc;
+                     disc.addArc({s.width / 2, s.height / 2}, 10.5, 0, 2 * M_PI);
+                     disc.close();
+                     g.setFillColor(rgb(0.2, 0.55, 0.95));
+                     g.setShadow({0, 1}, 1.5, Color::black().withAlpha(0.6));
+                     g.fillPath(disc);
+                     g.clearShadow();
+                     g.setStrokeColor(Color::white());
+                     g.setLineWidth(1.5);
+                     g.strokePath(disc);
+                     Path tick;
+                     tick.moveTo({7, 12.5});
+                     tick.lineTo({10.5, 16});
+                     tick.lineTo({17, 8.5});
+                     g.setLineWidth(2.5);
+                     g.setLineCap(LineCap::Round);
+                     g.setLineJoin(LineJoin::Round);
+                     g.strokePath(tick);
+                 }});
 }
 
 // A rounded square icon in `colour` with a white letter or sign in the middle.
