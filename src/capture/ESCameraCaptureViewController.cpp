@@ -96,8 +96,6 @@ void ESCameraCaptureViewController::viewDidLoad() {
     // Both positions of the switch run their handler once, leaving the timer off, red lamp lit.
     parts_.timerSwitch->activateItem(1, false);
     parts_.timerSwitch->activateItem(0, false);
-    onAutoCaptureChanged(1);
-    onAutoCaptureChanged(0);
     parts_.delay->activateItem(0, false);
     onAutoCaptureTimeoutChanged(0);
     parts_.delay->setEnabled(false);

@@ -1,0 +1,177 @@
+#include "capture/CaptureFixture.h"
+
+#include <filesystem>
+
+using namespace nembrix;
+
+using CaptureFlowTest = CaptureFixture;
+
+TEST_F(CaptureFlowTest, ThreeShotsByTheShutterEndInTheHandOverWithTheTemporaryFiles) {
+    EXPECT_TRUE(screen->infoOverlayShown()) << "the first appearance shows the info overlay";
+    closeInfo();
+    EXPECT_EQ(bubbleText(), "Step 1\nTake first picture of object");
+    EXPECT_TRUE(screen->cameraRunning());
+    EXPECT_FALSE(visible("cancel"));
+    EXPECT_FALSE(enabled("showImages")) << "no stored sets";
+    EXPECT_TRUE(visible("settings"));
+    EXPECT_FALSE(screen->ghostImageView()->image());
+
+    struct Step {
+        const char* file;
+        const char* bubble;
+        bool cancel, finish, settingsVisible;
+    } steps[] = {{"1.jpg", "Step 2\nTake second picture of object", true, false, true},
+                 {"2.jpg", "Step 3\nTake picture of background", true, true, false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.file);
+        shoot(sampleJpeg(s.file));
+        EXPECT_EQ(bubbleText(), s.bubble);
+        EXPECT_TRUE(screen->ghostImageView()->image()) << "the ghost of the last picture";
+        EXPECT_DOUBLE_EQ(screen->ghostImageView()->alpha(), 0.5);
+        EXPECT_EQ(visible("cancel"), s.cancel);
+        EXPECT_EQ(visible("finish"), s.finish);
+        EXPECT_EQ(visible("settings"), s.settingsVisible);
+        EXPECT_FALSE(enabled("settings"));
+        EXPECT_TRUE(enabled("capture"));
+        EXPECT_EQ(handOvers, 0);
+    }
+    EXPECT_EQ(set->capturedOrientation(), ImageOrientationRight) << "portrait at the first shot";
+    EXPECT_EQ(camera->lastOrientation(), ImageOrientationRight);
+
+    shoot(sampleJpeg("back.jpg"));
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_FALSE(screen->cameraRunning()) << "the camera stops for processing";
+    set->queue().sync([] {});
+    for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"})
+        EXPECT_TRUE(std::filesystem::exists(home.path(name))) << name;
+    ASSERT_TRUE(set->image1() && set->imageBack());
+    EXPECT_EQ(set->image1()->imagePath(), home.path("temp_1.jpg"));
+    EXPECT_TRUE(set->imageBack()->isInitialized());
+}
+
+TEST_F(CaptureFlowTest, SkippingTheBackgroundWritesTwoFilesAndAThirdShotStillFinishes) {
+    closeInfo();
+    shoot(sampleJpeg("1.jpg"));
+    shoot(sampleJpeg("2.jpg"));
+    tap("finish");
+    settle();
+    EXPECT_TRUE(screen->bubbleShowsSkipHint());
+    EXPECT_EQ(bubbleText(), "Skipping background picture may\nrequire more touching up.");
+    EXPECT_TRUE(visible("finishConfirmation"));
+    EXPECT_FALSE(visible("finish"));
+    // The skip hint stays while the device moves.
+    sensor->setSample({Attitude::fromAngles(0, 0, 0.6), {}});
+    settle();
+    EXPECT_TRUE(screen->bubbleWarning()->isHidden());
+
+    tap("finishConfirmation");
+    settle();
+    EXPECT_EQ(handOvers, 1);
+    set->queue().sync([] {});
+    EXPECT_TRUE(std::filesystem::exists(home.path("temp_1.jpg")));
+    EXPECT_TRUE(std::filesystem::exists(home.path("temp_2.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(home.path("temp_back.jpg")));
+    EXPECT_FALSE(set->imageBack() && set->imageBack()->isInitialized());
+}
+
+TEST_F(CaptureFlowTest, StopAsksOnlyWithPicturesAndStopClearsTheSet) {
+    closeInfo();
+    tap("cancel");  // nothing taken: no question
+    EXPECT_FALSE(screen->stopSheet());
+    shoot(sampleJpeg("1.jpg"));
+    DeviceOrientationSource::shared().report(4);  // after the first shot: not followed
+    settle();
+    tap("cancel");
+    ASSERT_TRUE(screen->stopSheet() && screen->stopSheet()->isShown());
+    EXPECT_EQ(screen->stopSheet()->title(), "Stop current operation?");
+    EXPECT_FALSE(enabled("capture")) << "no shutter while the sheet is up";
+    auto sheet = screen->stopSheet();
+    ASSERT_EQ(sheet->entries().size(), 2u);
+    EXPECT_EQ(sheet->entries()[1].title, "Continue");
+    sheet->entries()[1].action(*sheet);
+    settle();
+    EXPECT_TRUE(enabled("capture"));
+    EXPECT_EQ(screen->capturedCount(), 1);
+
+    tap("cancel");
+    sheet = screen->stopSheet();
+    EXPECT_EQ(sheet->entries()[0].title, "Stop");
+    EXPECT_TRUE(sheet->entries()[0].destructive);
+    sheet->entries()[0].action(*sheet);
+    settle();
+    EXPECT_EQ(screen->capturedCount(), 0);
+    EXPECT_TRUE(set->isEmpty());
+    EXPECT_FALSE(screen->ghostImageView()->image());
+    EXPECT_EQ(bubbleText(), "Step 1\nTake first picture of object");
+    EXPECT_EQ(screen->lastDeviceOrientation(), 4) << "after a stop the controls follow again";
+    EXPECT_EQ(device->focusMode(), FocusModeContinuous);
+}
+
+TEST_F(CaptureFlowTest, VolumeButtonsShootCloseTheSettingsOrDoNothingWhileCounting) {
+    closeInfo();
+    // A press takes a picture and leaves the level where it was.
+    camera->queueStill(sampleJpeg("1.jpg"));
+    AudioSession::shared().pressVolumeButton(+1);
+    settle(0.05);
+    waitForStill();
+    EXPECT_EQ(screen->capturedCount(), 1);
+    EXPECT_FLOAT_EQ(AudioSession::shared().outputVolume(), 0.5f);
+
+    // With the settings panel open a press closes it and takes nothing.
+    tap("cancel");
+    screen->stopSheet()->entries()[0].action(*screen->stopSheet());
+    settle();
+    tap("settings");
+    settle();
+    ASSERT_TRUE(screen->settingsShown());
+    AudioSession::shared().pressVolumeButton(-1);
+    settle();
+    EXPECT_FALSE(screen->settingsShown());
+    EXPECT_EQ(camera->stillsTaken(), 1);
+
+    // During a countdown a press does nothing.
+    screen->onAutoCaptureChanged(1);
+    tap("capture");
+    settle(0.5);
+    ASSERT_TRUE(screen->autoTimer()->isRunning());
+    AudioSession::shared().pressVolumeButton(+1);
+    settle(0.2);
+    EXPECT_EQ(camera->stillsTaken(), 1);
+    tap("cancel");  // before the first picture: stops without a question
+    EXPECT_FALSE(screen->autoTimer()->isRunning());
+}
+
+TEST_F(CaptureFlowTest, TimerTakesAllThreeWithASpokenCountdown) {
+    closeInfo();
+    screen->onAutoCaptureChanged(1);
+    ASSERT_TRUE(screen->autoTimerEnabled());
+    EXPECT_EQ(screen->captureDelay(), 5);
+    for (const char* name : {"1.jpg", "2.jpg", "back.jpg"})
+        camera->queueStill(sampleJpeg(name));
+    output->clearPlayed();
+    tap("capture");
+    EXPECT_FALSE(enabled("capture"));
+    EXPECT_FALSE(enabled("showImages"));
+    std::vector<std::string> labels;
+    // Virtual time stands still while the camera thread delivers a picture.
+    for (int i = 0; i < 1000 && handOvers == 0; ++i) {
+        settle(0.05);
+        const std::string text = screen->autoCaptureLabel()->text();
+        if (labels.empty() || labels.back() != text)
+            labels.push_back(text);
+        if (screen->activityIndicator()->isAnimating())
+            waitForStill();
+    }
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_EQ(camera->stillsTaken(), 3);
+    const auto names = output->playedNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "detection");
+    EXPECT_EQ(names[1], "firstPicture");
+    for (const char* expected : {"secondPicture", "backgroundPicture", "one", "two"})
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    const std::vector<std::string> countdown = {"5", "4", "3", "2", "1", "0"};
+    EXPECT_NE(std::search(labels.begin(), labels.end(), countdown.begin(), countdown.end()),
+              labels.end());
+    EXPECT_EQ(device->torchOnCount(), 0) << "not muted: no torch";
+}
