@@ -1,6 +1,7 @@
 #include "capture/CaptureFixture.h"
 
 #include <filesystem>
+#include <fstream>
 
 using namespace nembrix;
 
@@ -174,4 +175,167 @@ TEST_F(CaptureFlowTest, TimerTakesAllThreeWithASpokenCountdown) {
     EXPECT_NE(std::search(labels.begin(), labels.end(), countdown.begin(), countdown.end()),
               labels.end());
     EXPECT_EQ(device->torchOnCount(), 0) << "not muted: no torch";
+}
+
+TEST_F(CaptureFlowTest, SilentSwitchBlinksTheTorchInsteadOfSpeaking) {
+    closeInfo();
+    output->setSilentSwitch(true);
+    screen->onAutoCaptureChanged(1);
+    camera->queueStill(sampleJpeg("1.jpg"));
+    output->clearPlayed();
+    tap("capture");
+    std::vector<int> torchOnTimes;  // tenths of a second when the torch came on
+    int torchCount = 0;
+    for (int i = 0; i < 200 && camera->stillsTaken() == 0; ++i) {
+        settle(0.05);
+        if (device->torchOnCount() != torchCount) {
+            torchCount = device->torchOnCount();
+            torchOnTimes.push_back(i);
+        }
+        if (screen->activityIndicator()->isAnimating())
+            waitForStill();
+    }
+    EXPECT_TRUE(screen->autoTimer()->muted());
+    EXPECT_TRUE(output->played().empty()) << "nothing is heard while muted";
+    // One flash at the start of each of the seconds 5 to 2, then lit through the last second.
+    EXPECT_EQ(torchOnTimes.size(), 5u);
+    EXPECT_EQ(device->torchMode(), TorchModeOff) << "off just before the picture";
+    EXPECT_EQ(camera->stillsTaken(), 1);
+    screen->autoTimer()->stop();
+}
+
+TEST_F(CaptureFlowTest, MovementAfterTheFirstShotWarnsUntilTheDeviceIsBack) {
+    closeInfo();
+    // Before the first picture nothing is checked.
+    sensor->setSample({Attitude::fromAngles(0.5, 0, 0), {}});
+    settle();
+    EXPECT_TRUE(screen->bubbleWarning()->isHidden());
+    sensor->setSample({});
+    settle();
+    shoot(sampleJpeg("1.jpg"));
+    const std::string warning =
+        "Please don't change the camera viewpoint after the first picture has been taken";
+    struct Case {
+        const char* what;
+        DeviceMotion motion;
+        bool warns;
+    } cases[] = {
+        {"still", {}, false},
+        {"yaw 8 degrees (portrait limit 10)", {Attitude::fromAngles(0, 0, 0.14), {}}, false},
+        {"roll 15 degrees (portrait limit 20)", {Attitude::fromAngles(0, 0.26, 0), {}}, false},
+        {"yaw 12 degrees", {Attitude::fromAngles(0, 0, 0.21), {}}, true},
+        {"pitch 11 degrees", {Attitude::fromAngles(0.19, 0, 0), {}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sensor->setSample(c.motion);
+        settle(0.3);
+        EXPECT_EQ(!screen->bubbleWarning()->isHidden(), c.warns);
+        if (c.warns) {
+            EXPECT_EQ(screen->bubbleWarning()->label()->text(), warning);
+            EXPECT_EQ(screen->bubble()->alpha(), 0) << "the step bubble fades out";
+        }
+        sensor->setSample({});
+        settle(2.5);
+        EXPECT_TRUE(screen->bubbleWarning()->isHidden()) << "steady again: the warning goes";
+        EXPECT_EQ(bubbleText(), "Step 2\nTake second picture of object");
+    }
+    // A knock under 500 ms does not warn; a shake does, and hides by itself after 2 s.
+    sensor->setSample({{}, {0.2, 0, 0}});
+    settle(0.3);
+    sensor->setSample({});
+    settle(0.2);
+    EXPECT_TRUE(screen->bubbleWarning()->isHidden());
+    sensor->setSample({{}, {0.2, 0, 0}});
+    settle(0.7);
+    EXPECT_FALSE(screen->bubbleWarning()->isHidden());
+    EXPECT_TRUE(screen->bubbleWarning()->touchToHide());
+    sensor->setSample({});
+    settle(3);
+    EXPECT_TRUE(screen->bubbleWarning()->isHidden());
+}
+
+TEST_F(CaptureFlowTest, ControlsTurnWithTheDeviceOnlyBeforeTheFirstShot) {
+    closeInfo();
+    DeviceOrientationSource::shared().report(3);
+    settle();
+    EXPECT_EQ(screen->lastDeviceOrientation(), 3);
+    EXPECT_EQ(screen->pictureOrientation(), 3);
+    const AffineTransform quarter = AffineTransform::rotation(M_PI / 2);
+    EXPECT_NEAR(screen->button("settings")->transform().b, quarter.b, 1e-9);
+    EXPECT_EQ(screen->bubble()->calloutOrientation(), 2) << "the arrow points at the shutter";
+    // Face up is no turn.
+    DeviceOrientationSource::shared().report(5);
+    settle();
+    EXPECT_EQ(screen->lastDeviceOrientation(), 3);
+
+    shoot(sampleJpeg("1.jpg"));
+    EXPECT_EQ(set->capturedOrientation(), ImageOrientationUp) << "landscape left at the shot";
+    EXPECT_EQ(camera->lastOrientation(), ImageOrientationUp);
+    DeviceOrientationSource::shared().report(1);
+    settle(0.3);
+    EXPECT_EQ(screen->lastDeviceOrientation(), 3) << "controls stay after the first shot";
+    EXPECT_NEAR(screen->button("settings")->transform().b, quarter.b, 1e-9);
+    EXPECT_EQ(screen->pictureOrientation(), 1) << "the next picture follows the device";
+    EXPECT_FALSE(screen->bubbleWarning()->isHidden()) << "a new holding counts as a turn";
+}
+
+TEST_F(CaptureFlowTest, BadPicturesAreRefusedAndTheShutterWorksAgain) {
+    closeInfo();
+    Bytes truncated = sampleJpeg("1.jpg");
+    truncated.resize(truncated.size() / 2);
+    struct Case {
+        const char* what;
+        std::optional<Bytes> still;
+        const char* logLine;
+    } cases[] = {
+        {"no picture", std::nullopt, "Cannot access imageData!"},
+        {"truncated JPEG", truncated, "Cannot create image!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedLogCapture log;
+        camera->queueStill(c.still);
+        tap("capture");
+        waitForStill();
+        EXPECT_TRUE(log.contains(c.logLine));
+        EXPECT_EQ(screen->capturedCount(), 0);
+        EXPECT_TRUE(enabled("capture"));
+        EXPECT_FALSE(screen->activityIndicator()->isAnimating());
+    }
+    // A picture of another size than the first is not stored.
+    shoot(sampleJpeg("1.jpg", 400));
+    ScopedLogCapture log;
+    shoot(sampleJpeg("2.jpg", 320));
+    EXPECT_EQ(screen->capturedCount(), 1);
+    EXPECT_TRUE(log.contains("Images must have the same size!"));
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(AlertView::visibleAlerts().front()->title(), "Picture not used");
+    AlertView::visibleAlerts().front()->dismiss();
+    EXPECT_TRUE(enabled("capture"));
+    // No camera at all: the shutter stays usable and nothing happens.
+    screen->stopCapture();
+    CaptureDevice::setDefaultDevice(nullptr);
+    screen->startCapture();
+    tap("capture");
+    settle();
+    EXPECT_TRUE(enabled("capture"));
+    EXPECT_EQ(screen->capturedCount(), 1);
+}
+
+TEST_F(CaptureFlowTest, AFailedWriteOfTheTemporaryFilesLeavesNoneBehindAndSaysSo) {
+    closeInfo();
+    shoot(sampleJpeg("1.jpg"));
+    shoot(sampleJpeg("2.jpg"));
+    // The documents folder disappears under the set (a full or lost disk): writing fails.
+    std::filesystem::remove_all(home.root());
+    std::ofstream(home.root()) << "not a folder";
+    shoot(sampleJpeg("back.jpg"));
+    EXPECT_EQ(handOvers, 1);
+    set->queue().sync([] {});
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return !AlertView::visibleAlerts().empty(); }, 10));
+    EXPECT_EQ(AlertView::visibleAlerts().front()->title(), "Pictures not saved");
+    EXPECT_TRUE(set->isEmpty()) << "processing then finds no pictures";
+    std::filesystem::remove(home.root());
+    std::filesystem::create_directories(home.root());
 }
