@@ -8,8 +8,9 @@ namespace nembrix {
 
 class ViewController;
 
-// The root of a view tree. It turns raw touches (from tests, or later from a window backend) into
-// touch events on the views under them.
+// The root of a view tree. It turns raw touches (from tests or a window backend) into touch events
+// on the views under them, and lets the touch interceptors around a touched view (scroll views)
+// take a touch over.
 class Window : public View {
   public:
     explicit Window(const Rect& frame);
@@ -29,12 +30,26 @@ class Window : public View {
     size_t activeTouchCount() const { return touches_.size(); }
 
   private:
+    // Per touch: the interceptors that watch it (innermost first) and the one that took it.
+    struct Route {
+        std::vector<std::weak_ptr<View>> watchers;
+        std::weak_ptr<View> takenBy;
+    };
     Event eventFor(const TouchPtr& touch) const;
+    // Lets the watchers of a moved touch take it; true when one did.
+    bool offerToInterceptors(const TouchPtr& touch, const Event& event);
+    void takeOver(View& interceptor, const Event& event);
+    // Delivers the end of a touch to whoever has it now.
+    void finish(const TouchPtr& touch, const Event& event, bool cancelled);
+    // Tells every watcher but `except` that the touch is over for it.
+    void endWatching(const TouchPtr& touch, const Event& event, bool cancelled,
+                     const View* except = nullptr);
     // Moves a tracked touch to `p` in `phase`; null when the touch is not tracked.
     TouchPtr advanceTouch(int identifier, Point p, TouchPhase phase);
 
     std::shared_ptr<ViewController> root_;
     std::map<int, TouchPtr> touches_;
+    std::map<int, Route> routes_;
 };
 
 }  // namespace nembrix

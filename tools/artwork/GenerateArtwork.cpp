@@ -3,6 +3,7 @@
 //
 //   nembrix-artwork OUTPUT_DIR
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -138,6 +139,68 @@ Artwork tile(const std::string& name, Size size, Color base, Color line) {
             }};
 }
 
+// The editing screens' icons, the processing spinner and the shadow under the navigation bar.
+void addEditorArtwork(std::vector<Artwork>& a) {
+    const Color ink = Color::white().withAlpha(0.95);
+    a.push_back({"iconTrash", {24, 24}, [=](BitmapContext& g, Size) {
+                     g.setStrokeColor(ink);
+                     g.setLineWidth(2);
+                     g.setLineCap(LineCap::Round);
+                     g.setLineJoin(LineJoin::Round);
+                     Path lid;
+                     lid.moveTo({4, 6});
+                     lid.lineTo({20, 6});
+                     lid.moveTo({9.5, 6});
+                     lid.lineTo({10, 3.5});
+                     lid.lineTo({14, 3.5});
+                     lid.lineTo({14.5, 6});
+                     g.strokePath(lid);
+                     Path can;
+                     can.moveTo({6, 8.5});
+                     can.lineTo({7.2, 21});
+                     can.lineTo({16.8, 21});
+                     can.lineTo({18, 8.5});
+                     for (double x : {10.0, 14.0}) {
+                         can.moveTo({x, 10.5});
+                         can.lineTo({x, 18.5});
+                     }
+                     g.strokePath(can);
+                 }});
+    a.push_back({"iconRefresh", {24, 24}, [=](BitmapContext& g, Size) {
+                     g.setStrokeColor(ink);
+                     g.setFillColor(ink);
+                     g.setLineWidth(2.2);
+                     g.setLineCap(LineCap::Round);
+                     Path arc;
+                     arc.addArc({12, 12.5}, 7.5, -0.35, 4.4);
+                     g.strokePath(arc);
+                     // The arrow head at the start of the arc, pointing along it.
+                     Path head;
+                     head.moveTo({21.5, 6});
+                     head.lineTo({20.8, 13.2});
+                     head.lineTo({14.6, 9.6});
+                     head.close();
+                     g.fillPath(head);
+                 }});
+    a.push_back({"processingActivity", {64, 64}, [](BitmapContext& g, Size s) {
+                     // Twelve dots fading round the circle: turned, it reads as motion.
+                     for (int i = 0; i < 12; ++i) {
+                         const double angle = i * M_PI / 6;
+                         Path dot;
+                         dot.addArc({s.width / 2 + 24 * std::cos(angle),
+                                     s.height / 2 + 24 * std::sin(angle)},
+                                    3 + i * 0.25, 0, 2 * M_PI);
+                         g.setFillColor(rgb(0.55, 0.8, 1.0, 0.15 + 0.85 * i / 11.0));
+                         g.fillPath(dot);
+                     }
+                 }});
+    a.push_back({"topBarShadow", {4, 4}, [](BitmapContext& g, Size s) {
+                     g.drawLinearGradient(
+                         {{0, Color::black().withAlpha(0.55)}, {1, Color::black().withAlpha(0)}},
+                         {0, 0}, {0, s.height});
+                 }});
+}
+
 std::vector<Artwork> catalogue() {
     std::vector<Artwork> a;
     const Color grey0 = rgb(0.50, 0.52, 0.56), grey1 = rgb(0.24, 0.25, 0.28);
@@ -218,6 +281,7 @@ std::vector<Artwork> catalogue() {
 
     a.push_back(tile("backgroundSmall", {16, 16}, rgb(0.13, 0.14, 0.16), rgb(0.17, 0.18, 0.2)));
     a.push_back(tile("settingsBackBigger", {32, 32}, rgb(0.19, 0.2, 0.23), rgb(0.23, 0.24, 0.27)));
+    addEditorArtwork(a);
     return a;
 }
 

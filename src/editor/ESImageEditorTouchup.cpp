@@ -1,0 +1,151 @@
+// The editor's touch-up mode: brush choice, brush callout timing, undo and the hint bubble.
+#include "app/ESBarButton.h"
+#include "app/ESLabelBubbleView.h"
+#include "app/ESSegmentedControl.h"
+#include "common/Clock.h"
+#include "editor/ESEditorZoomingScrollView.h"
+#include "editor/ESImageEditor.h"
+#include "platform/Application.h"
+#include "platform/NavigationController.h"
+#include "platform/RunLoop.h"
+
+namespace nembrix {
+
+namespace {
+// The hint keeps coming back while the occasions follow each other within this time.
+constexpr uint32_t kBubbleRepeatMs = 7500;
+// The brush callout stays at least this long once shown.
+constexpr uint32_t kBrushShownMs = 1000;
+}  // namespace
+
+void ESImageEditor::onTouchup() {
+    activateTouchupMode(true);
+    showBrushImage(segmentedControl_->selectedSegmentIndex());
+    RunLoop::main().performAfterDelay(
+        1.0, [this] { hideBrushView(); }, this);
+}
+
+void ESImageEditor::activateTouchupMode(bool active) {
+    if (!segmentedControl_) {
+        segmentedControl_ = View::create<ESSegmentedControl>(
+            Rect{0, 0, 311, 36}, std::vector<std::string>{"First Image", "Second Image"});
+        segmentedControl_->setSelectedSegmentIndex(0);
+        segmentedControl_->addTarget(this, ControlEventTouchUpInside,
+                                     [this](Control&, unsigned) { onTouchupInside(); });
+        segmentedControl_->addTarget(this, ControlEventTouchUpOutside,
+                                     [this](Control&, unsigned) { onTouchupOutside(); });
+        segmentedControl_->addTarget(this, ControlEventValueChanged,
+                                     [this](Control&, unsigned) { onBrushSelected(); });
+    }
+    _touchupMode = active;
+    updateButtons(Application::shared().statusBarOrientation());
+    if (imageView_) {
+        imageView_->handleTouches = !active;
+        imageView_->setScrollEnabled(!active);
+        imageView_->setPaintingEnabled(active);
+    }
+    if (active) {
+        onBrushSelected();
+        hideBubble();
+        undoAvailable(false);
+    } else {
+        hideBrushView();
+    }
+    updateTitle();
+}
+
+void ESImageEditor::onBrushSelected() {
+    const int segment = segmentedControl_->selectedSegmentIndex();
+    if (imageView_) {
+        const bool second = segment == 1;
+        imageView_->setPaintColor(second ? Color{1, 0, 0, 1} : Color{0, 0, 1, 1});
+        imageView_->setInvertedPainting(second);
+    }
+    showBrushImage(segment);
+}
+
+void ESImageEditor::onTouchupEnded() {
+    if (_touchupMode)
+        activateTouchupMode(false);
+}
+
+void ESImageEditor::onUndo() {
+    if (imageView_)
+        imageView_->undo();
+}
+
+void ESImageEditor::undoAvailable(bool available) {
+    if (auto undo = leftBarButton(); undo && _touchupMode)
+        undo->setEnabled(available);
+    _touchupPerformed = available;
+}
+
+void ESImageEditor::onTouchupInside() {
+    RunLoop::main().cancelDelayedCalls(this);
+    showBrushImage(segmentedControl_->selectedSegmentIndex());
+}
+
+void ESImageEditor::onTouchupOutside() {
+    const uint32_t elapsed = elapsedMs(getCurrentTimeInMs(), _brushImageStartTime);
+    if (elapsed <= kBrushShownMs) {
+        RunLoop::main().performAfterDelay(
+            1.0 - elapsed / 1000.0, [this] { hideBrushView(); }, this);
+    } else {
+        hideBrushView();
+    }
+}
+
+void ESImageEditor::showBrushImage(int which) {
+    RunLoop::main().cancelDelayedCalls(this);
+    _brushImageStartTime = getCurrentTimeInMs();
+    if (which == _brushImageShown)
+        return;
+    _brushImageShown = which;
+}
+
+void ESImageEditor::hideBrushView() {
+    if (_brushImageShown < 0)
+        return;
+    _brushImageShown = -1;
+}
+
+void ESImageEditor::hideBubble() {
+    if (_bubbleView)
+        _bubbleView->hideBubbleAnimated(true);
+}
+
+void ESImageEditor::showTouchupBubble() {
+    const uint32_t now = getCurrentTimeInMs();
+    if (_firstBubbleTime != 0 && elapsedMs(now, _firstBubbleTime) > kBubbleRepeatMs)
+        return;
+    _firstBubbleTime = now;
+    if (!_bubbleView)
+        return;
+    _bubbleView->setCalloutOrientation(4);
+    _bubbleView->setCalloutPosition(0.9f);
+    _bubbleView->label()->setText("Tap here to activate\ntouch up mode");
+    const Size size = _bubbleView->sizeThatFits({view()->bounds().width(), 1000});
+    double toolbarTop = view()->bounds().height() - 44;
+    if (auto* nav = navigation())
+        toolbarTop = nav->toolbar()->frame().y();
+    _bubbleView->setFrame({(view()->bounds().width() - size.width) / 2,
+                           toolbarTop - 10 - size.height, size.width, size.height});
+    _bubbleView->showBubbleAnimated(true);
+}
+
+void ESImageEditor::willRotateToInterfaceOrientation(int, double) {
+    hideBrushView();
+    hideBubble();
+}
+
+void ESImageEditor::willAnimateRotationToInterfaceOrientation(int orientation, double) {
+    updateButtons(orientation);
+    scaleViews(orientation);
+}
+
+void ESImageEditor::didRotateFromInterfaceOrientation(int) {
+    if (!_touchupMode && !_effectsMode)
+        showTouchupBubble();
+}
+
+}  // namespace nembrix
