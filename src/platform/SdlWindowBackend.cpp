@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "common/Log.h"
+#include "platform/Application.h"
 #include "platform/RunLoop.h"
 
 namespace nembrix {
@@ -50,8 +51,30 @@ bool SdlWindowBackend::open(const std::string& title, Size size, double scale) {
     return true;
 }
 
+bool SdlWindowBackend::resize(Size size) {
+    // The interface turned: the desktop window takes the new shape.
+    int w = int(size.width * scale_), h = int(size.height * scale_);
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!texture) {
+        ESLog("Cannot resize the window: %s", SDL_GetError());
+        return false;
+    }
+    SDL_DestroyTexture(texture_);
+    texture_ = texture;
+    SDL_SetWindowSize(window_, w, h);
+    bitmap_ = std::make_unique<BitmapRenderer>(size, scale_);
+    return true;
+}
+
+Size SdlWindowBackend::sizeInPoints() const {
+    return bitmap_ ? bitmap_->context().size() : Size{};
+}
+
 void SdlWindowBackend::render(View& root) {
     if (!texture_)
+        return;
+    if (root.bounds().size != sizeInPoints() && !resize(root.bounds().size))
         return;
     bitmap_->render(root);
     cairo_surface_t* surface = bitmap_->context().surface();
@@ -80,6 +103,12 @@ bool SdlWindowBackend::handleEvent(const SDL_Event& event, Window& window) {
             if (mouseDown_)
                 window.touchMove(kMouseFinger, {event.motion.x / scale_, event.motion.y / scale_});
             break;
+        case SDL_KEYDOWN:
+            // Ctrl with the left or right arrow turns the device a quarter that way.
+            if ((event.key.keysym.mod & KMOD_CTRL) &&
+                (event.key.keysym.sym == SDLK_LEFT || event.key.keysym.sym == SDLK_RIGHT))
+                turnDevice(event.key.keysym.sym == SDLK_LEFT ? -1 : 1);
+            break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button != SDL_BUTTON_LEFT || !mouseDown_)
                 break;
@@ -94,6 +123,19 @@ bool SdlWindowBackend::handleEvent(const SDL_Event& event, Window& window) {
             break;
     }
     return true;
+}
+
+void SdlWindowBackend::turnDevice(int quarters) {
+    // Portrait, landscape left, upside down, landscape right: a quarter turn apart each.
+    static constexpr int kRing[] = {DeviceOrientationPortrait, DeviceOrientationLandscapeLeft,
+                                    DeviceOrientationPortraitUpsideDown,
+                                    DeviceOrientationLandscapeRight};
+    Application& app = Application::shared();
+    int at = 0;
+    for (int i = 0; i < 4; ++i)
+        if (kRing[i] == app.deviceOrientation())
+            at = i;
+    app.setDeviceOrientation(kRing[(at + quarters + 4) % 4]);
 }
 
 void SdlWindowBackend::run(Window& window) {

@@ -15,7 +15,9 @@ union SDL_Event;
 namespace nembrix {
 
 // Shows a view tree in a desktop window: the tree is drawn by the bitmap renderer and copied to
-// the window; the mouse (left button) acts as one finger. Runs on the main run loop's real clock.
+// the window; the mouse (left button) acts as one finger, Ctrl with an arrow key turns the
+// device. When the tree's root changes shape (the interface turned), the window follows. Runs on
+// the main run loop's real clock.
 class SdlWindowBackend : public Renderer {
   public:
     SdlWindowBackend();
@@ -33,8 +35,12 @@ class SdlWindowBackend : public Renderer {
     // Called with the SDL key code of every key pressed in the window.
     void setKeyHandler(std::function<void(int key)> handler) { keyHandler_ = std::move(handler); }
 
+    Size sizeInPoints() const;
+
   private:
     void close();
+    bool resize(Size sizeInPoints);
+    void turnDevice(int quarters);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/AnimationTransaction.h"
 #include "platform/BitmapContext.h"
 #include "platform/RunLoop.h"
+#include "platform/ViewController.h"
 #include "platform/Window.h"
 
 namespace nembrix {
@@ -338,7 +339,11 @@ Window* View::window() const {
 void View::layoutIfNeeded() {
     if (needsLayout_) {
         needsLayout_ = false;
+        if (controller_)
+            controller_->viewWillLayoutSubviews();
         layoutSubviews();
+        if (controller_)
+            controller_->viewDidLayoutSubviews();
     }
     auto children = subviews_;
     for (auto& v : children)

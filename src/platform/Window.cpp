@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/RunLoop.h"
 #include "platform/TouchInterceptor.h"
@@ -188,6 +189,53 @@ void Window::touchCancel(int identifier) {
     Event e = eventFor(touch);
     touches_.erase(it);
     finish(touch, e, true);
+}
+
+namespace {
+// How far the content is turned for an interface orientation, relative to portrait.
+double turnAngle(int orientation) {
+    switch (orientation) {
+        case InterfaceOrientationPortraitUpsideDown:
+            return M_PI;
+        case InterfaceOrientationLandscapeRight:
+            return M_PI / 2;
+        case InterfaceOrientationLandscapeLeft:
+            return -M_PI / 2;
+        default:
+            return 0;
+    }
+}
+}  // namespace
+
+void Window::prepareTurn(int from, int to) {
+    sizeBeforeTurn_ = bounds().size;
+    Point oldCentre = bounds().center();
+    Size size = sizeBeforeTurn_;
+    if (isLandscape(from) != isLandscape(to))
+        size = {size.height, size.width};
+    bool autoresizes = autoresizesSubviews();
+    setAutoresizesSubviews(false);
+    setFrame({0, 0, size.width, size.height});
+    setAutoresizesSubviews(autoresizes);
+    Point newCentre = bounds().center();
+    AffineTransform back = AffineTransform::rotation(turnAngle(from) - turnAngle(to));
+    turning_.clear();
+    for (auto& child : subviews()) {
+        turning_.push_back({child, child->center(), child->transform()});
+        child->setTransform(child->transform().concat(back));
+        child->setCenter(newCentre + back.apply(child->center() - oldCentre));
+    }
+}
+
+void Window::finishTurn() {
+    for (auto& t : turning_) {
+        if (auto view = t.view.lock()) {
+            view->setTransform(t.transform);
+            view->setCenter(t.center);
+        }
+    }
+    turning_.clear();
+    resizeSubviews(sizeBeforeTurn_);
 }
 
 void Window::tap(Point p, int tapCount) {

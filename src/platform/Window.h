@@ -29,6 +29,13 @@ class Window : public View {
     void drag(Point from, Point to, int steps = 4);
     size_t activeTouchCount() const { return touches_.size(); }
 
+    // Turning the interface between orientations (the application drives it). Before the turn's
+    // animation: the window takes the shape of the new orientation while its content keeps its
+    // size and is turned back to where it was shown. Inside the animation: the content turns
+    // into place and resizes by its autoresizing masks.
+    void prepareTurn(int fromOrientation, int toOrientation);
+    void finishTurn();
+
   private:
     // Per touch: the interceptors that watch it (innermost first) and the one that took it.
     struct Route {
@@ -50,6 +57,13 @@ class Window : public View {
     std::shared_ptr<ViewController> root_;
     std::map<int, TouchPtr> touches_;
     std::map<int, Route> routes_;
+    struct TurningView {
+        std::weak_ptr<View> view;
+        Point center;
+        AffineTransform transform;
+    };
+    std::vector<TurningView> turning_;
+    Size sizeBeforeTurn_;
 };
 
 }  // namespace nembrix

@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 
+#include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlWindowBackend.h"
+#include "platform/ViewController.h"
 
 using namespace nembrix;
 
@@ -46,4 +48,34 @@ TEST(SdlWindowBackendTest, MouseActsAsOneFingerAndQuitEnds) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_FALSE(backend.handleEvent(quit, *window));
+}
+
+TEST(SdlWindowBackendTest, CtrlArrowTurnsTheDeviceAndTheWindowFollowsTheTurnedTree) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    Application::reset();
+    auto window = View::create<Window>(Rect{0, 0, 80, 100});
+    Application::shared().setWindow(window);
+    auto screen = std::make_shared<ViewController>();
+    window->setRootViewController(screen);
+    SdlWindowBackend backend;
+    ASSERT_TRUE(backend.open("test", {80, 100}, 2));
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_RIGHT;
+    key.key.keysym.mod = KMOD_LCTRL;
+    // A screen that only stands upright: the device turns, the interface does not.
+    EXPECT_TRUE(backend.handleEvent(key, *window));
+    EXPECT_EQ(Application::shared().deviceOrientation(), DeviceOrientationLandscapeLeft);
+    EXPECT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientationPortrait);
+    key.key.keysym.sym = SDLK_LEFT;
+    backend.handleEvent(key, *window);
+    backend.handleEvent(key, *window);
+    EXPECT_EQ(Application::shared().deviceOrientation(), DeviceOrientationLandscapeRight);
+
+    // The tree takes another shape: the next frame has it.
+    window->setFrame({0, 0, 100, 80});
+    backend.render(*window);
+    EXPECT_EQ(backend.sizeInPoints(), (Size{100, 80}));
 }
