@@ -1,5 +1,6 @@
 #include "capture/ESCameraCaptureViewController.h"
 
+#include "capture/CaptureHandOver.h"
 #include "capture/ESAppGratisFeatureEnabler.h"
 #include "capture/ESVolumeButtonListener.h"
 #include "common/Log.h"
@@ -22,7 +23,8 @@ ESCameraCaptureViewController::ESCameraCaptureViewController(ESCapturedImageSet*
                                                              ESAppGratisFeatureEnabler* promotion)
     : _imageSet(imageSet ? *imageSet : ESCapturedImageSet::instance()),
       store_(store),
-      promotion_(promotion ? promotion : &ESAppGratisFeatureEnabler::instance()) {}
+      promotion_(promotion ? promotion : &ESAppGratisFeatureEnabler::instance()),
+      handOver_(presentProcessingAndEditor) {}
 
 ESCameraCaptureViewController::~ESCameraCaptureViewController() {
     *alive_ = false;

@@ -46,8 +46,8 @@ cv::Size rescaledCaptureSize(cv::Size stored);
 // warning after the first shot, and a hand-over to processing once the shots are complete.
 class ESCameraCaptureViewController : public ViewController, public ESInfoViewControllerDelegate {
   public:
-    // Hands the finished set to processing and the editor; replaceable (tests, builds without
-    // the editing screens).
+    // Hands the finished set to processing and the editor (presentProcessingAndEditor unless
+    // replaced).
     using HandOver = std::function<void(ESCameraCaptureViewController&)>;
 
     // Defaults: the process-wide image set, store and promotion flag.
@@ -110,6 +110,7 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
 
     // State, for the screens around it and tests.
     ESCapturedImageSet& imageSet() { return _imageSet; }
+    ESImageDatabase* store() const { return store_; }
     int capturedCount() const;
     bool cameraRunning() const { return _cameraRunning; }
     bool autoTimerEnabled() const { return _autoTimerEnabled; }

@@ -108,16 +108,14 @@ bool SdlWindowBackend::handleEvent(const SDL_Event& event, Window& window) {
             if ((event.key.keysym.mod & KMOD_CTRL) &&
                 (event.key.keysym.sym == SDLK_LEFT || event.key.keysym.sym == SDLK_RIGHT))
                 turnDevice(event.key.keysym.sym == SDLK_LEFT ? -1 : 1);
+            else if (keyHandler_ && !event.key.repeat)
+                keyHandler_(event.key.keysym.sym);
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button != SDL_BUTTON_LEFT || !mouseDown_)
                 break;
             mouseDown_ = false;
             window.touchUp(kMouseFinger, {event.button.x / scale_, event.button.y / scale_});
-            break;
-        case SDL_KEYDOWN:
-            if (keyHandler_ && !event.key.repeat)
-                keyHandler_(event.key.keysym.sym);
             break;
         default:
             break;
