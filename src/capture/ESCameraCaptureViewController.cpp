@@ -1,6 +1,7 @@
 #include "capture/ESCameraCaptureViewController.h"
 
 #include "capture/CaptureHandOver.h"
+#include "capture/CaptureIcons.h"
 #include "capture/ESAppGratisFeatureEnabler.h"
 #include "capture/ESVolumeButtonListener.h"
 #include "common/Log.h"
@@ -569,16 +570,12 @@ void ESCameraCaptureViewController::onFlashButton() {
 
 void ESCameraCaptureViewController::updateFlashButton() {
     const int32_t mode = captureManager_ ? captureManager_->flashMode() : FlashModeOff;
-    const char* names[] = {"flash-off", "flash-on", "flash-auto"};
-    const char* titles[] = {"Flash off", "Flash on", "Flash auto"};
+    // The pictures "flash-off", "flash-on" and "flash-auto".
+    const CaptureIcon icons[] = {CaptureIcon::FlashOff, CaptureIcon::FlashOn,
+                                 CaptureIcon::FlashAuto};
     if (mode < 0 || mode > 2)
         return;
-    if (auto picture = Image::named(names[mode])) {
-        parts_.flash->setImage(picture);
-        parts_.flash->setTitle("");
-    } else {
-        parts_.flash->setTitle(titles[mode]);
-    }
+    parts_.flash->setImage(captureIcon(icons[mode], Color::white()));
 }
 
 void ESCameraCaptureViewController::onInfo() {

@@ -267,7 +267,7 @@ TEST_F(CaptureFlowTest, ControlsTurnWithTheDeviceOnlyBeforeTheFirstShot) {
     EXPECT_EQ(screen->lastDeviceOrientation(), 3);
     EXPECT_EQ(screen->pictureOrientation(), 3);
     const AffineTransform quarter = AffineTransform::rotation(M_PI / 2);
-    EXPECT_NEAR(screen->button("settings")->transform().b, quarter.b, 1e-9);
+    EXPECT_NEAR(screen->button("settings")->imageView()->transform().b, quarter.b, 1e-9);
     EXPECT_EQ(screen->bubble()->calloutOrientation(), 2) << "the arrow points at the shutter";
     // Face up is no turn.
     DeviceOrientationSource::shared().report(5);
@@ -280,7 +280,7 @@ TEST_F(CaptureFlowTest, ControlsTurnWithTheDeviceOnlyBeforeTheFirstShot) {
     DeviceOrientationSource::shared().report(1);
     settle(0.3);
     EXPECT_EQ(screen->lastDeviceOrientation(), 3) << "controls stay after the first shot";
-    EXPECT_NEAR(screen->button("settings")->transform().b, quarter.b, 1e-9);
+    EXPECT_NEAR(screen->button("settings")->imageView()->transform().b, quarter.b, 1e-9);
     EXPECT_EQ(screen->pictureOrientation(), 1) << "the next picture follows the device";
     EXPECT_FALSE(screen->bubbleWarning()->isHidden()) << "a new holding counts as a turn";
 }

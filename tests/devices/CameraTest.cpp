@@ -180,6 +180,18 @@ TEST_F(CaptureSessionTest, PreviewIsBlackWithoutAFrameAndShowsTheFrameOtherwise)
     cv::Vec4b shown = colourAtCentre();
     EXPECT_NEAR(shown[1], 200, 2);
     EXPECT_NEAR(shown[0], 0, 2);
+
+    // Frames are turned a quarter, as a phone's upright camera screen shows its sensor: the
+    // frame's top edge runs down the right side.
+    cv::Mat halves(30, 40, CV_8UC3, cv::Scalar(0, 0, 255));
+    halves.rowRange(0, 15).setTo(cv::Scalar(255, 0, 0));
+    source->setPreview(Picture(halves, ImageOrientationUp));
+    preview->setFrame({0, 0, 30, 40});
+    BitmapRenderer renderer({30, 40}, 1);
+    renderer.render(*preview);
+    cv::Mat rgba = surfaceToRgba(renderer.context().surface());
+    EXPECT_GT(rgba.at<cv::Vec4b>(20, 25)[0], 200) << "red on the right";
+    EXPECT_GT(rgba.at<cv::Vec4b>(20, 5)[2], 200) << "blue on the left";
 }
 
 TEST(FolderCameraTest, DeliversTheFolderJpegsInNameOrderAndStartsOver) {
