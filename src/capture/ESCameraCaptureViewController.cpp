@@ -36,6 +36,7 @@ ESCameraCaptureViewController::~ESCameraCaptureViewController() {
     if (autoTimer_)
         autoTimer_->stop();
     stopCapture();
+    ESVolumeButtonListener::instance().setOnChangeBlock(nullptr);
 }
 
 std::shared_ptr<Button> ESCameraCaptureViewController::button(const std::string& name) const {
@@ -451,31 +452,38 @@ void ESCameraCaptureViewController::showImageInLandscapeOrientation(const Pictur
     parts_.ghost->setAlpha(0.5);
 }
 
-void ESCameraCaptureViewController::writeTemporaryFilesJob() {
+bool writeCapturedFiles(ESCapturedImageSet& set) {
     ESLog("Created temporary image names: %s, %s, %s", "temp_1.jpg", "temp_2.jpg", "temp_back.jpg");
-    if (_imageSet.writeTemporaryFiles()) {
-        for (const auto* image : {&_imageSet.image1(), &_imageSet.image2(), &_imageSet.imageBack()})
+    if (set.writeTemporaryFiles()) {
+        for (const auto* image : {&set.image1(), &set.image2(), &set.imageBack()})
             if (*image)
                 (*image)->flushUIImage();
-        return;
+        return true;
     }
     // A failed write (a full disk) leaves no temporary file and no half-made set behind; the
     // processing that follows then finds no pictures and ends with its error.
     ESLog("allImagesCaptured: the temporary files could not be written");
-    _imageSet.clear();
-    _imageSet.removeTemporaryFiles();
-    std::weak_ptr<bool> alive = alive_;
-    RunLoop::main().dispatchAsync([this, alive] {
-        if (!alive.expired())
-            showAlert("Pictures not saved",
-                      "There is not enough room to keep the pictures. Please free some space "
-                      "and take them again.");
-    });
+    set.clear();
+    set.removeTemporaryFiles();
+    return false;
 }
 
 void ESCameraCaptureViewController::allImagesCaptured(bool writeFiles) {
-    if (writeFiles)
-        _imageSet.queue().async([this] { writeTemporaryFilesJob(); });
+    if (writeFiles) {
+        // The job may outlive this screen: it holds the set, and reports only while we exist.
+        std::weak_ptr<bool> alive = alive_;
+        ESCapturedImageSet* set = &_imageSet;
+        set->queue().async([this, set, alive] {
+            if (writeCapturedFiles(*set))
+                return;
+            RunLoop::main().dispatchAsync([this, alive] {
+                if (!alive.expired())
+                    showAlert("Pictures not saved",
+                              "There is not enough room to keep the pictures. Please free some "
+                              "space and take them again.");
+            });
+        });
+    }
     finishCapture();
 }
 

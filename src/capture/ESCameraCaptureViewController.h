@@ -38,6 +38,9 @@ struct CapturedStill {
 };
 // Decodes and reduces; nullopt with the log line when the data is not a complete JPEG.
 std::optional<CapturedStill> prepareCapturedStill(const Bytes& jpeg, bool frontCamera);
+// Writes the captures to the temporary files on the set's queue and keeps only their matrices in
+// memory; on failure clears the set and removes the files (false).
+bool writeCapturedFiles(ESCapturedImageSet& set);
 // The halving rule: the size (stored, unturned) a picture of `stored` size is reduced to.
 cv::Size rescaledCaptureSize(cv::Size stored);
 
@@ -156,7 +159,6 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
     void stopConfirmed();
     void applyPromotionFlag(bool enabled);
     void updateGalleryEnabled();
-    void writeTemporaryFilesJob();
     void turnControls(const AffineTransform& transform, double duration);
     void showAlert(const std::string& title, const std::string& message);
 
