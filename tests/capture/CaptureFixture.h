@@ -19,6 +19,7 @@
 #include "platform/devices/CameraSources.h"
 #include "platform/devices/DeviceOrientationSource.h"
 #include "platform/devices/Motion.h"
+#include "test_support/ScriptedCamera.h"
 #include "test_support/TempDir.h"
 
 namespace nembrix {
@@ -50,14 +51,7 @@ class CaptureFixture : public ::testing::Test {
         output->setDuration(0.6);
         AudioOutput::setShared(output);
         camera = std::make_shared<ScriptedFrameSource>();
-        CameraCapabilities caps;
-        caps.focusModes = {FocusModeLocked, FocusModeAutoFocus, FocusModeContinuous};
-        caps.exposureModes = {ExposureModeLocked, ExposureModeContinuous};
-        caps.whiteBalanceModes = {WhiteBalanceModeLocked, WhiteBalanceModeContinuous};
-        caps.flashModes = {FlashModeOff, FlashModeOn, FlashModeAuto};
-        caps.torchModes = {TorchModeOff, TorchModeOn};
-        caps.focusPointOfInterest = true;
-        device = std::make_shared<CaptureDevice>("scripted", caps, camera);
+        device = std::make_shared<CaptureDevice>("scripted", fullCameraCapabilities(), camera);
         CaptureDevice::setDefaultDevice(device);
         sensor = std::make_shared<ScriptedMotionSensor>();
         MotionManager::setSensor(sensor);

@@ -9,22 +9,12 @@
 #include "platform/devices/CameraSources.h"
 #include "platform/devices/CaptureSession.h"
 #include "test_support/Pictures.h"
+#include "test_support/ScriptedCamera.h"
 #include "test_support/TempDir.h"
 
 using namespace nembrix;
 
 namespace {
-
-CameraCapabilities fullCamera() {
-    CameraCapabilities c;
-    c.focusModes = {FocusModeLocked, FocusModeAutoFocus, FocusModeContinuous};
-    c.exposureModes = {ExposureModeLocked, ExposureModeContinuous};
-    c.whiteBalanceModes = {WhiteBalanceModeLocked, WhiteBalanceModeContinuous};
-    c.flashModes = {FlashModeOff, FlashModeOn, FlashModeAuto};
-    c.torchModes = {TorchModeOff, TorchModeOn};
-    c.focusPointOfInterest = true;
-    return c;
-}
 
 Bytes jpegOf(int width, int height, ImageOrientation tag = ImageOrientationUp) {
     return encodeJpeg(makeTestCard(width, height), tag, 90);
@@ -39,8 +29,8 @@ TEST(CaptureDeviceTest, ModesChangeOnlyWhenSupportedAndLocked) {
         CameraCapabilities capabilities;
         bool lock;
         bool expected;
-    } cases[] = {{"full, locked", fullCamera(), true, true},
-                 {"full, unlocked", fullCamera(), false, false},
+    } cases[] = {{"full, locked", fullCameraCapabilities(), true, true},
+                 {"full, unlocked", fullCameraCapabilities(), false, false},
                  {"bare, locked", CameraCapabilities{}, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,7 +50,7 @@ TEST(CaptureDeviceTest, ModesChangeOnlyWhenSupportedAndLocked) {
         EXPECT_EQ(device.torchOnCount(), c.expected ? 1 : 0);
         device.unlockForConfiguration();
     }
-    CaptureDevice full("full", fullCamera(), scripted);
+    CaptureDevice full("full", fullCameraCapabilities(), scripted);
     EXPECT_EQ(full.focusMode(), FocusModeContinuous) << "cameras start focusing continuously";
     // A camera busy elsewhere refuses the lock, and a held lock is not given twice.
     full.setRefusesConfiguration(true);
@@ -98,7 +88,7 @@ class CaptureSessionTest : public ::testing::Test {
 TEST_F(CaptureSessionTest, MissingOrBusyCameraGivesNoInputAndNoConnection) {
     auto source = std::make_shared<ScriptedFrameSource>();
     source->setOpens(false);
-    auto device = std::make_shared<CaptureDevice>("busy", fullCamera(), source);
+    auto device = std::make_shared<CaptureDevice>("busy", fullCameraCapabilities(), source);
     for (auto candidate : {std::shared_ptr<CaptureDevice>(), device}) {
         std::string error;
         EXPECT_EQ(CaptureDeviceInput::create(candidate, &error), nullptr);
@@ -119,7 +109,7 @@ TEST_F(CaptureSessionTest, MissingOrBusyCameraGivesNoInputAndNoConnection) {
 
 TEST_F(CaptureSessionTest, StillsComeFromTheCameraThreadTaggedByTheConnection) {
     auto source = std::make_shared<ScriptedFrameSource>();
-    auto device = std::make_shared<CaptureDevice>("scripted", fullCamera(), source);
+    auto device = std::make_shared<CaptureDevice>("scripted", fullCameraCapabilities(), source);
     auto session = std::make_shared<CaptureSession>();
     auto input = CaptureDeviceInput::create(device, nullptr);
     ASSERT_TRUE(input);
@@ -163,7 +153,7 @@ TEST_F(CaptureSessionTest, PreviewIsBlackWithoutAFrameAndShowsTheFrameOtherwise)
     auto source = std::make_shared<ScriptedFrameSource>();
     auto session = std::make_shared<CaptureSession>();
     session->addInput(CaptureDeviceInput::create(
-        std::make_shared<CaptureDevice>("scripted", fullCamera(), source), nullptr));
+        std::make_shared<CaptureDevice>("scripted", fullCameraCapabilities(), source), nullptr));
     session->startRunning();
     auto preview = View::create<CaptureVideoPreviewLayer>(session);
     preview->setVideoGravity(VideoGravity::ResizeAspectFill);
