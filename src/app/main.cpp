@@ -7,15 +7,14 @@
 #include "app/ESAppDelegate.h"
 #include "app/SnapshotCatalogue.h"
 #include "app/WidgetsSnapshot.h"
+#include "capture/CaptureSnapshots.h"
 #include "capture/ESCameraCaptureViewController.h"
 #include "common/Paths.h"
 #include "gallery/GallerySnapshot.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SdlWindowBackend.h"
-#include "platform/devices/CameraSources.h"
-#include "platform/devices/CaptureDevice.h"
-#include "platform/devices/DesktopKeys.h"
+#include "platform/devices/DesktopDevices.h"
 #include "platform/devices/DeviceOrientationSource.h"
 #include "sharing/ShareSnapshot.h"
 
@@ -26,6 +25,7 @@ namespace {
 SnapshotCatalogue makeSnapshotCatalogue() {
     SnapshotCatalogue catalogue;
     addWidgetsSnapshots(catalogue);
+    addCaptureSnapshots(catalogue);
     addSharingSnapshots(catalogue);
     addGallerySnapshots(catalogue);
     return catalogue;
@@ -98,7 +98,6 @@ int runApplication(const AppOptions& options) {
     if (!options.home.empty())
         setDocumentsDirectoryOverride(options.home);
     RunLoop::reset(RunLoop::ClockKind::Real);
-    CaptureDevice::setDefaultDevice(makeDesktopCamera(options.cameraDir));
 
     const Screen& screen = Screen::main();
     auto window = View::create<Window>(screen.bounds());
@@ -117,9 +116,9 @@ int runApplication(const AppOptions& options) {
     SdlWindowBackend backend;
     if (!backend.open("Nembrix", screen.size, screen.scale))
         return 1;
+    const auto speaker = installDesktopDevices(options.cameraDir, backend);
     delegate->didFinishLaunching();
     Application::shared().didBecomeActive();
-    backend.setKeyHandler([](int key) { handleDesktopDeviceKey(key); });
     backend.run(*window);
     Application::shared().willResignActive();
     Application::shared().didEnterBackground();

@@ -165,12 +165,16 @@ void ESCameraCaptureViewController::turnControls(const AffineTransform& t, doubl
     AnimationOptions options;
     options.delay = duration;
     options.allowUserInteraction = true;
+    // The symbols turn (the shutter's too, so no symbol lies on its side); the round buttons
+    // turn whole, their words with them.
     animate(
         duration,
         [&] {
-            for (auto& b : {parts_.cancel, parts_.finish, parts_.confirm, parts_.info,
-                            parts_.settings, parts_.gallery, parts_.flash, parts_.appGratis})
-                b->setTransform(t);
+            for (auto& b : {parts_.cancel, parts_.finish, parts_.confirm, parts_.settings,
+                            parts_.gallery, parts_.flash, parts_.capture})
+                b->imageView()->setTransform(t);
+            parts_.info->setTransform(t);
+            parts_.appGratis->setTransform(t);
             parts_.countdown->setTransform(t);
         },
         {}, options);

@@ -1,5 +1,6 @@
 // The capture screen's views: camera area, bottom button bar, top buttons, countdown figure,
 // ghost picture and the settings panel, with the launch theme's pictures.
+#include "capture/CaptureIcons.h"
 #include "capture/CaptureScreenParts.h"
 #include "capture/ESCameraCaptureViewController.h"
 
@@ -74,9 +75,12 @@ void CaptureScreenParts::build(View& root, ESCameraCaptureViewController& screen
     yawContainer->addSubview(motionIndicator);
     camera->addSubview(yawContainer);
 
-    flash = roundButton("Flash off", {8, 8, 76, 30});
-    info = roundButton("i", {W - 38, 8, 30, 30});
-    appGratis = roundButton("Free", {W - 92, 8, 48, 30});
+    flash = roundButton("", {8, 8, 36, 36});
+    flash->setImage(captureIcon(CaptureIcon::FlashOff, Color::white()));
+    info = roundButton("i", {W - 44, 8, 36, 36});
+    info->titleLabel()->setFont(Font::boldSystemFont(17));
+    appGratis = roundButton("Free", {W - 88, 8, 36, 36});
+    appGratis->titleLabel()->setFont(Font::boldSystemFont(10));
     for (auto& b : {flash, info, appGratis})
         camera->addSubview(b);
 
@@ -84,15 +88,23 @@ void CaptureScreenParts::build(View& root, ESCameraCaptureViewController& screen
     bar->setBackgroundColor(Color{0.07, 0.08, 0.09, 0.92});
     root.addSubview(bar);
     const double y = 6, h = kBarHeight - 12;
-    cancel = barButton("Stop", {6, y, 68, h}, "bottomBarBtnRed");
-    gallery = barButton("Gallery", {6, y, 68, h}, "bottomBarBtn");
-    settings = barButton("Timer", {80, y, 62, h}, "bottomBarBtn");
-    capture = barButton("Take", {W / 2 - 10, y, 84, h}, "bottomBarBtn");
-    capture->titleLabel()->setFont(Font::boldSystemFont(17));
-    finish = barButton("Finish", {W - 74, y, 68, h}, "bottomBarBtn");
-    confirm = barButton("Skip it", {W - 74, y, 68, h}, "bottomBarBtnYellow");
-    for (auto& b : {cancel, gallery, settings, capture, finish, confirm})
+    // Left to right: stop or gallery, timer settings, shutter (in the middle), finish or skip.
+    cancel = barButton("", {6, y, 62, h}, "bottomBarBtnRed");
+    gallery = barButton("", {6, y, 62, h}, "bottomBarBtn");
+    settings = barButton("", {74, y, 62, h}, "bottomBarBtn");
+    capture = barButton("", {W / 2 - 12, y, 104, h}, "bottomBarBtn");
+    finish = barButton("", {W - 68, y, 62, h}, "bottomBarBtn");
+    confirm = barButton("", {W - 68, y, 62, h}, "bottomBarBtnYellow");
+    const std::pair<std::shared_ptr<Button>, CaptureIcon> icons[] = {
+        {cancel, CaptureIcon::Stop},    {gallery, CaptureIcon::Gallery},
+        {settings, CaptureIcon::Timer}, {capture, CaptureIcon::Shutter},
+        {finish, CaptureIcon::Finish},  {confirm, CaptureIcon::Skip}};
+    for (const auto& [b, icon] : icons) {
+        const Color ink = b == confirm ? Color::black() : Color::white();
+        b->setImage(captureIcon(icon, ink));
+        b->setImage(captureIcon(icon, ink.withAlpha(0.35)), ControlStateDisabled);
         bar->addSubview(b);
+    }
     (void)screen;
 }
 

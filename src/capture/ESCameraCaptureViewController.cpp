@@ -1,5 +1,7 @@
 #include "capture/ESCameraCaptureViewController.h"
 
+#include "capture/CaptureHandOver.h"
+#include "capture/CaptureIcons.h"
 #include "capture/ESAppGratisFeatureEnabler.h"
 #include "capture/ESVolumeButtonListener.h"
 #include "common/Log.h"
@@ -22,7 +24,8 @@ ESCameraCaptureViewController::ESCameraCaptureViewController(ESCapturedImageSet*
                                                              ESAppGratisFeatureEnabler* promotion)
     : _imageSet(imageSet ? *imageSet : ESCapturedImageSet::instance()),
       store_(store),
-      promotion_(promotion ? promotion : &ESAppGratisFeatureEnabler::instance()) {}
+      promotion_(promotion ? promotion : &ESAppGratisFeatureEnabler::instance()),
+      handOver_(presentProcessingAndEditor) {}
 
 ESCameraCaptureViewController::~ESCameraCaptureViewController() {
     *alive_ = false;
@@ -33,6 +36,7 @@ ESCameraCaptureViewController::~ESCameraCaptureViewController() {
     if (autoTimer_)
         autoTimer_->stop();
     stopCapture();
+    ESVolumeButtonListener::instance().setOnChangeBlock(nullptr);
 }
 
 std::shared_ptr<Button> ESCameraCaptureViewController::button(const std::string& name) const {
@@ -96,8 +100,6 @@ void ESCameraCaptureViewController::viewDidLoad() {
     // Both positions of the switch run their handler once, leaving the timer off, red lamp lit.
     parts_.timerSwitch->activateItem(1, false);
     parts_.timerSwitch->activateItem(0, false);
-    onAutoCaptureChanged(1);
-    onAutoCaptureChanged(0);
     parts_.delay->activateItem(0, false);
     onAutoCaptureTimeoutChanged(0);
     parts_.delay->setEnabled(false);
@@ -450,31 +452,38 @@ void ESCameraCaptureViewController::showImageInLandscapeOrientation(const Pictur
     parts_.ghost->setAlpha(0.5);
 }
 
-void ESCameraCaptureViewController::writeTemporaryFilesJob() {
+bool writeCapturedFiles(ESCapturedImageSet& set) {
     ESLog("Created temporary image names: %s, %s, %s", "temp_1.jpg", "temp_2.jpg", "temp_back.jpg");
-    if (_imageSet.writeTemporaryFiles()) {
-        for (const auto* image : {&_imageSet.image1(), &_imageSet.image2(), &_imageSet.imageBack()})
+    if (set.writeTemporaryFiles()) {
+        for (const auto* image : {&set.image1(), &set.image2(), &set.imageBack()})
             if (*image)
                 (*image)->flushUIImage();
-        return;
+        return true;
     }
     // A failed write (a full disk) leaves no temporary file and no half-made set behind; the
     // processing that follows then finds no pictures and ends with its error.
     ESLog("allImagesCaptured: the temporary files could not be written");
-    _imageSet.clear();
-    _imageSet.removeTemporaryFiles();
-    std::weak_ptr<bool> alive = alive_;
-    RunLoop::main().dispatchAsync([this, alive] {
-        if (!alive.expired())
-            showAlert("Pictures not saved",
-                      "There is not enough room to keep the pictures. Please free some space "
-                      "and take them again.");
-    });
+    set.clear();
+    set.removeTemporaryFiles();
+    return false;
 }
 
 void ESCameraCaptureViewController::allImagesCaptured(bool writeFiles) {
-    if (writeFiles)
-        _imageSet.queue().async([this] { writeTemporaryFilesJob(); });
+    if (writeFiles) {
+        // The job may outlive this screen: it holds the set, and reports only while we exist.
+        std::weak_ptr<bool> alive = alive_;
+        ESCapturedImageSet* set = &_imageSet;
+        set->queue().async([this, set, alive] {
+            if (writeCapturedFiles(*set))
+                return;
+            RunLoop::main().dispatchAsync([this, alive] {
+                if (!alive.expired())
+                    showAlert("Pictures not saved",
+                              "There is not enough room to keep the pictures. Please free some "
+                              "space and take them again.");
+            });
+        });
+    }
     finishCapture();
 }
 
@@ -569,16 +578,12 @@ void ESCameraCaptureViewController::onFlashButton() {
 
 void ESCameraCaptureViewController::updateFlashButton() {
     const int32_t mode = captureManager_ ? captureManager_->flashMode() : FlashModeOff;
-    const char* names[] = {"flash-off", "flash-on", "flash-auto"};
-    const char* titles[] = {"Flash off", "Flash on", "Flash auto"};
+    // The pictures "flash-off", "flash-on" and "flash-auto".
+    const CaptureIcon icons[] = {CaptureIcon::FlashOff, CaptureIcon::FlashOn,
+                                 CaptureIcon::FlashAuto};
     if (mode < 0 || mode > 2)
         return;
-    if (auto picture = Image::named(names[mode])) {
-        parts_.flash->setImage(picture);
-        parts_.flash->setTitle("");
-    } else {
-        parts_.flash->setTitle(titles[mode]);
-    }
+    parts_.flash->setImage(captureIcon(icons[mode], Color::white()));
 }
 
 void ESCameraCaptureViewController::onInfo() {

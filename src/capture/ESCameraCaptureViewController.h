@@ -38,6 +38,9 @@ struct CapturedStill {
 };
 // Decodes and reduces; nullopt with the log line when the data is not a complete JPEG.
 std::optional<CapturedStill> prepareCapturedStill(const Bytes& jpeg, bool frontCamera);
+// Writes the captures to the temporary files on the set's queue and keeps only their matrices in
+// memory; on failure clears the set and removes the files (false).
+bool writeCapturedFiles(ESCapturedImageSet& set);
 // The halving rule: the size (stored, unturned) a picture of `stored` size is reduced to.
 cv::Size rescaledCaptureSize(cv::Size stored);
 
@@ -46,8 +49,8 @@ cv::Size rescaledCaptureSize(cv::Size stored);
 // warning after the first shot, and a hand-over to processing once the shots are complete.
 class ESCameraCaptureViewController : public ViewController, public ESInfoViewControllerDelegate {
   public:
-    // Hands the finished set to processing and the editor; replaceable (tests, builds without
-    // the editing screens).
+    // Hands the finished set to processing and the editor (presentProcessingAndEditor unless
+    // replaced).
     using HandOver = std::function<void(ESCameraCaptureViewController&)>;
 
     // Defaults: the process-wide image set, store and promotion flag.
@@ -110,6 +113,7 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
 
     // State, for the screens around it and tests.
     ESCapturedImageSet& imageSet() { return _imageSet; }
+    ESImageDatabase* store() const { return store_; }
     int capturedCount() const;
     bool cameraRunning() const { return _cameraRunning; }
     bool autoTimerEnabled() const { return _autoTimerEnabled; }
@@ -155,7 +159,6 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
     void stopConfirmed();
     void applyPromotionFlag(bool enabled);
     void updateGalleryEnabled();
-    void writeTemporaryFilesJob();
     void turnControls(const AffineTransform& transform, double duration);
     void showAlert(const std::string& title, const std::string& message);
 

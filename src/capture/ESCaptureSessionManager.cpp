@@ -38,6 +38,8 @@ void ESCaptureSessionManager::addVideoPreviewLayer() {
     previewLayer_ = View::create<CaptureVideoPreviewLayer>(captureSession_);
     previewLayer_->setOpaque(false);
     previewLayer_->setVideoGravity(VideoGravity::ResizeAspectFill);
+    previewLayer_->setPreviewOrientation(isFrontFacingCamera() ? ImageOrientationLeftMirrored
+                                                               : ImageOrientationRight);
 }
 
 bool ESCaptureSessionManager::isFrontFacingCamera() const {

@@ -9,22 +9,12 @@
 #include "platform/devices/CameraSources.h"
 #include "platform/devices/CaptureSession.h"
 #include "test_support/Pictures.h"
+#include "test_support/ScriptedCamera.h"
 #include "test_support/TempDir.h"
 
 using namespace nembrix;
 
 namespace {
-
-CameraCapabilities fullCamera() {
-    CameraCapabilities c;
-    c.focusModes = {FocusModeLocked, FocusModeAutoFocus, FocusModeContinuous};
-    c.exposureModes = {ExposureModeLocked, ExposureModeContinuous};
-    c.whiteBalanceModes = {WhiteBalanceModeLocked, WhiteBalanceModeContinuous};
-    c.flashModes = {FlashModeOff, FlashModeOn, FlashModeAuto};
-    c.torchModes = {TorchModeOff, TorchModeOn};
-    c.focusPointOfInterest = true;
-    return c;
-}
 
 Bytes jpegOf(int width, int height, ImageOrientation tag = ImageOrientationUp) {
     return encodeJpeg(makeTestCard(width, height), tag, 90);
@@ -39,8 +29,8 @@ TEST(CaptureDeviceTest, ModesChangeOnlyWhenSupportedAndLocked) {
         CameraCapabilities capabilities;
         bool lock;
         bool expected;
-    } cases[] = {{"full, locked", fullCamera(), true, true},
-                 {"full, unlocked", fullCamera(), false, false},
+    } cases[] = {{"full, locked", fullCameraCapabilities(), true, true},
+                 {"full, unlocked", fullCameraCapabilities(), false, false},
                  {"bare, locked", CameraCapabilities{}, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,7 +50,7 @@ TEST(CaptureDeviceTest, ModesChangeOnlyWhenSupportedAndLocked) {
         EXPECT_EQ(device.torchOnCount(), c.expected ? 1 : 0);
         device.unlockForConfiguration();
     }
-    CaptureDevice full("full", fullCamera(), scripted);
+    CaptureDevice full("full", fullCameraCapabilities(), scripted);
     EXPECT_EQ(full.focusMode(), FocusModeContinuous) << "cameras start focusing continuously";
     // A camera busy elsewhere refuses the lock, and a held lock is not given twice.
     full.setRefusesConfiguration(true);
@@ -98,7 +88,7 @@ class CaptureSessionTest : public ::testing::Test {
 TEST_F(CaptureSessionTest, MissingOrBusyCameraGivesNoInputAndNoConnection) {
     auto source = std::make_shared<ScriptedFrameSource>();
     source->setOpens(false);
-    auto device = std::make_shared<CaptureDevice>("busy", fullCamera(), source);
+    auto device = std::make_shared<CaptureDevice>("busy", fullCameraCapabilities(), source);
     for (auto candidate : {std::shared_ptr<CaptureDevice>(), device}) {
         std::string error;
         EXPECT_EQ(CaptureDeviceInput::create(candidate, &error), nullptr);
@@ -119,7 +109,7 @@ TEST_F(CaptureSessionTest, MissingOrBusyCameraGivesNoInputAndNoConnection) {
 
 TEST_F(CaptureSessionTest, StillsComeFromTheCameraThreadTaggedByTheConnection) {
     auto source = std::make_shared<ScriptedFrameSource>();
-    auto device = std::make_shared<CaptureDevice>("scripted", fullCamera(), source);
+    auto device = std::make_shared<CaptureDevice>("scripted", fullCameraCapabilities(), source);
     auto session = std::make_shared<CaptureSession>();
     auto input = CaptureDeviceInput::create(device, nullptr);
     ASSERT_TRUE(input);
@@ -163,7 +153,7 @@ TEST_F(CaptureSessionTest, PreviewIsBlackWithoutAFrameAndShowsTheFrameOtherwise)
     auto source = std::make_shared<ScriptedFrameSource>();
     auto session = std::make_shared<CaptureSession>();
     session->addInput(CaptureDeviceInput::create(
-        std::make_shared<CaptureDevice>("scripted", fullCamera(), source), nullptr));
+        std::make_shared<CaptureDevice>("scripted", fullCameraCapabilities(), source), nullptr));
     session->startRunning();
     auto preview = View::create<CaptureVideoPreviewLayer>(session);
     preview->setVideoGravity(VideoGravity::ResizeAspectFill);
@@ -180,6 +170,18 @@ TEST_F(CaptureSessionTest, PreviewIsBlackWithoutAFrameAndShowsTheFrameOtherwise)
     cv::Vec4b shown = colourAtCentre();
     EXPECT_NEAR(shown[1], 200, 2);
     EXPECT_NEAR(shown[0], 0, 2);
+
+    // Frames are turned a quarter, as a phone's upright camera screen shows its sensor: the
+    // frame's top edge runs down the right side.
+    cv::Mat halves(30, 40, CV_8UC3, cv::Scalar(0, 0, 255));
+    halves.rowRange(0, 15).setTo(cv::Scalar(255, 0, 0));
+    source->setPreview(Picture(halves, ImageOrientationUp));
+    preview->setFrame({0, 0, 30, 40});
+    BitmapRenderer renderer({30, 40}, 1);
+    renderer.render(*preview);
+    cv::Mat rgba = surfaceToRgba(renderer.context().surface());
+    EXPECT_GT(rgba.at<cv::Vec4b>(20, 25)[0], 200) << "red on the right";
+    EXPECT_GT(rgba.at<cv::Vec4b>(20, 5)[2], 200) << "blue on the left";
 }
 
 TEST(FolderCameraTest, DeliversTheFolderJpegsInNameOrderAndStartsOver) {

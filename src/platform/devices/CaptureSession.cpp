@@ -99,7 +99,7 @@ void CaptureVideoPreviewLayer::draw(cairo_t* cr, const Rect&) {
         return;
     if (frame->pixels().data != lastPixels_.data || !lastImage_) {
         lastPixels_ = frame->pixels();
-        lastImage_ = Image::fromPicture(*frame);
+        lastImage_ = Image::fromPicture(frame->withOrientation(previewOrientation_));
     }
     if (!lastImage_)
         return;
