@@ -56,4 +56,10 @@ void handOverCapturedSet(ESCameraCaptureViewController& capture) {
     capture.presentViewController(navigation, true);
 }
 
+ViewControllerPtr makeCaptureScreen() {
+    auto capture = std::make_shared<ESCameraCaptureViewController>();
+    capture->setHandOver(handOverCapturedSet);
+    return capture;
+}
+
 }  // namespace nembrix

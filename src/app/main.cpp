@@ -8,7 +8,6 @@
 #include "app/SnapshotCatalogue.h"
 #include "app/WidgetsSnapshot.h"
 #include "capture/CaptureSnapshots.h"
-#include "capture/ESCameraCaptureViewController.h"
 #include "common/Paths.h"
 #include "gallery/GallerySnapshot.h"
 #include "platform/RunLoop.h"
@@ -104,11 +103,7 @@ int runApplication(const AppOptions& options) {
     Application::shared().setWindow(window);
     ESAppDelegate::Setup setup = ESAppDelegate::standardSetup();
     registerApplicationScreens();
-    setup.makeRootScreen = [] {
-        auto capture = std::make_shared<ESCameraCaptureViewController>();
-        capture->setHandOver(handOverCapturedSet);
-        return capture;
-    };
+    setup.makeRootScreen = [] { return makeCaptureScreen(); };
     auto delegate = std::make_shared<ESAppDelegate>(std::move(setup));
     Application::shared().setDelegate(delegate);
     DeviceOrientationSource::shared().beginGeneratingNotifications();
