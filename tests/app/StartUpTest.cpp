@@ -7,6 +7,7 @@
 #include "common/Settings.h"
 #include "gallery/ESThumbnailTableViewController.h"
 #include "imageio/JpegCodec.h"
+#include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
 #include "imagesets/ESImageDatabaseItem.h"
 #include "platform/NavigationController.h"
@@ -69,6 +70,8 @@ TEST(StartUp, LaunchShowsTheCaptureScreenWhichOpensTheGallery) {
 
     capture->dismissViewController(false);
     RunLoop::main().advance(1);
+    // The grid's picture jobs finish before the documents directory goes.
+    ESCapturedImageSet::instance().queue().sync([] {});
     window->setRootViewController(nullptr);
     Application::reset();
 }
