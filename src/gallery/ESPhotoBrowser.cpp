@@ -59,8 +59,10 @@ ESPhotoBrowser::ESPhotoBrowser(ESImageDatabase* store)
 }
 
 ESPhotoBrowser::~ESPhotoBrowser() {
+    // The hiding timer is only invalidated: cancelling delayed calls here could run while the run
+    // loop is releasing a finished timer that held this screen.
+    *alive_ = false;
     NotificationCenter::defaultCenter().removeObserver(this);
-    RunLoop::main().cancelDelayedCalls(this);
     if (_controlVisibilityTimer)
         _controlVisibilityTimer->invalidate();
     if (deleteSheet_)
@@ -405,8 +407,11 @@ void ESPhotoBrowser::hideControlsAfterDelay() {
     if (areControlsHidden())
         return;
     cancelControlHiding();
-    _controlVisibilityTimer = RunLoop::main().performAfterDelay(
-        kHideControlsDelay, [this] { setControlsHidden(true, true, false); }, this);
+    std::weak_ptr<bool> alive = alive_;
+    _controlVisibilityTimer = RunLoop::main().performAfterDelay(kHideControlsDelay, [this, alive] {
+        if (!alive.expired())
+            setControlsHidden(true, true, false);
+    });
 }
 
 void ESPhotoBrowser::toggleControls() {

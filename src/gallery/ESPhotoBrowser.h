@@ -150,6 +150,7 @@ class ESPhotoBrowser : public ViewController,
     ViewPtr topBarShadow_;
     std::shared_ptr<ESActionSheet> deleteSheet_;
     std::shared_ptr<ESShareViewController> shareScreen_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace nembrix

@@ -39,9 +39,10 @@ ESThumbnailTableViewController::ESThumbnailTableViewController(ESImageDatabase* 
       queue_(queue ? *queue : ESCapturedImageSet::instance().queue()) {}
 
 ESThumbnailTableViewController::~ESThumbnailTableViewController() {
+    // Delayed calls hold a weak reference to alive_ and find it gone; cancelling them here could
+    // run while the run loop is releasing a finished timer that held this screen.
     *alive_ = false;
     NotificationCenter::defaultCenter().removeObserver(this);
-    RunLoop::main().cancelDelayedCalls(this);
     if (deleteSheet_)
         deleteSheet_->close();
 }
@@ -303,15 +304,15 @@ void ESThumbnailTableViewController::imageTouchesEnded(ESTouchableImageView& pla
     if (_selectionMode)
         return;
     std::weak_ptr<View> weakPlace = place.shared_from_this();
+    std::weak_ptr<bool> alive = alive_;
     const int index = place.itemIndex;
-    RunLoop::main().performAfterDelay(
-        kOpenDelay,
-        [this, weakPlace, index] {
-            if (auto p = std::static_pointer_cast<ESTouchableImageView>(weakPlace.lock()))
-                p->setActivated(false);
-            openBrowser(index);
-        },
-        this);
+    RunLoop::main().performAfterDelay(kOpenDelay, [this, alive, weakPlace, index] {
+        if (alive.expired())
+            return;
+        if (auto p = std::static_pointer_cast<ESTouchableImageView>(weakPlace.lock()))
+            p->setActivated(false);
+        openBrowser(index);
+    });
 }
 
 void ESThumbnailTableViewController::openBrowser(int index) {
