@@ -30,10 +30,6 @@ ESPhotoBrowser::EditorMaker& editorMaker() {
     return maker;
 }
 
-double barHeight(int orientation) {
-    return isLandscape(orientation) ? 32 : 44;
-}
-
 }  // namespace
 
 unsigned StorePhotoSource::numberOfPhotosInPhotoBrowser() {
@@ -189,7 +185,7 @@ Point ESPhotoBrowser::contentOffsetForPageAtIndex(unsigned index) const {
 
 Rect ESPhotoBrowser::frameForToolbar(int orientation) {
     const Rect b = view()->bounds();
-    const double h = barHeight(orientation);
+    const double h = barHeightForOrientation(orientation);
     return {-6, b.height() - h, b.width() + 12, h};
 }
 
@@ -303,7 +299,7 @@ void ESPhotoBrowser::layoutForOrientation(int orientation) {
     updateNavigation();
     if (auto* nav = navigationController()) {
         const double top = Application::shared().statusBarFrame().height();
-        const double h = barHeight(orientation);
+        const double h = barHeightForOrientation(orientation);
         auto& bar = nav->navigationBar();
         bar->setFrame({bar->frame().x(), top, bar->frame().width(), h});
         topBarShadow_->setFrame({0, top + h, view()->bounds().width(), kShadowHeight});

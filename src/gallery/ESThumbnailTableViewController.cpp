@@ -27,10 +27,6 @@ constexpr double kOpenDelay = 0.05;
 // Six frame points scaled by the thumbnail's 238:312 shape.
 constexpr double kContentHeightExtra = 4.576923;
 
-double barHeight(int orientation) {
-    return isLandscape(orientation) ? 32 : 44;
-}
-
 }  // namespace
 
 ESThumbnailTableViewController::ESThumbnailTableViewController(ESImageDatabase* store,
@@ -61,7 +57,7 @@ double ESThumbnailTableViewController::fontSizeForOrientation(int orientation) {
 }
 
 double ESThumbnailTableViewController::topInset(int orientation) {
-    return barHeight(orientation) + 3;
+    return barHeightForOrientation(orientation) + 3;
 }
 
 double ESThumbnailTableViewController::contentHeightForOrientation(int orientation) {
@@ -151,7 +147,7 @@ void ESThumbnailTableViewController::didRotateFromInterfaceOrientation(int) {
 void ESThumbnailTableViewController::handleInterfaceOrientation(int orientation) {
     const ThumbnailMetrics& m = ThumbnailMetrics::shared();
     const double statusBar = Application::shared().statusBarFrame().height();
-    const double bar = barHeight(orientation);
+    const double bar = barHeightForOrientation(orientation);
     if (auto* nav = navigationController()) {
         auto& navBar = nav->navigationBar();
         navBar->setFrame({navBar->frame().x(), statusBar, navBar->frame().width(), bar});

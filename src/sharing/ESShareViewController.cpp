@@ -15,10 +15,6 @@ constexpr double kRowHeight = 50;
 constexpr double kShadowHeight = 4;
 constexpr double kFacebookBarFade = 0.5;
 
-double barHeight(int orientation) {
-    return isLandscape(orientation) ? 32 : 44;
-}
-
 BarMetrics metricsFor(int orientation) {
     return isLandscape(orientation) ? BarMetrics::LandscapePhone : BarMetrics::Default;
 }
@@ -139,7 +135,7 @@ void ESShareViewController::handleFacebookAuthorizationState() {
 
 void ESShareViewController::handleInterfaceOrientation(int orientation) {
     const Rect b = view()->bounds();
-    const double height = barHeight(orientation);
+    const double height = barHeightForOrientation(orientation);
     const Rect bar = navigationBar_->frame();
     navigationBar_->setFrame({bar.x(), 0, b.width(), height});
     topShadow_->setFrame({bar.x(), height, b.width(), kShadowHeight});

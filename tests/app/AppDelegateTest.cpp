@@ -9,6 +9,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
+#include "sharing/TestSharingEnvironment.h"
 #include "test_support/TempDir.h"
 
 namespace nembrix {
@@ -36,10 +37,7 @@ class AppDelegateTest : public testing::Test {
         ESAppDelegate::Setup setup;
         setup.defaults = &defaults_;
         setup.now = [] { return 1.8e9 + RunLoop::main().now(); };
-        setup.sharing.documentsDirectory = dir_.path("documents");
-        setup.sharing.picturesDirectory = dir_.path("Pictures");
-        setup.sharing.sessionDirectory = dir_.path("config");
-        setup.sharing.now = [] { return std::time_t{1'800'000'000}; };
+        setup.sharing = testSharingEnvironment(dir_);
         setup.makeRootScreen = std::move(root);
         delegate_ = std::make_shared<ESAppDelegate>(setup);
         Application::shared().setDelegate(delegate_);

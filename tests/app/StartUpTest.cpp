@@ -16,6 +16,7 @@
 #include "platform/Window.h"
 #include "platform/devices/CameraSources.h"
 #include "platform/devices/CaptureDevice.h"
+#include "sharing/TestSharingEnvironment.h"
 #include "test_support/Pictures.h"
 #include "test_support/TempDir.h"
 
@@ -44,10 +45,7 @@ TEST(StartUp, LaunchShowsTheCaptureScreenWhichOpensTheGallery) {
     ESAppDelegate::Setup setup;
     setup.defaults = &defaults;
     setup.now = [] { return 1.8e9 + RunLoop::main().now(); };
-    setup.sharing.documentsDirectory = home.root();
-    setup.sharing.picturesDirectory = home.path("Pictures");
-    setup.sharing.sessionDirectory = home.path("config");
-    setup.sharing.now = [] { return std::time_t{1'800'000'000}; };
+    setup.sharing = testSharingEnvironment(home);
     registerApplicationScreens();
     setup.makeRootScreen = [] { return makeCaptureScreen(); };
     auto delegate = std::make_shared<ESAppDelegate>(setup);

@@ -6,6 +6,7 @@
 #include "gallery/GalleryFixture.h"
 #include "platform/Button.h"
 #include "sharing/MimeReader.h"
+#include "sharing/TestSharingEnvironment.h"
 
 namespace nembrix {
 namespace {
@@ -199,13 +200,7 @@ TEST_F(PhotoBrowserTest, EditOpensTheEditorForTheCurrentSetAfterZoomingOut) {
 // picture part decodes to the page's picture.
 TEST_F(PhotoBrowserTest, SharingByEmailWritesTheShownPicture) {
     addSet();
-    SharingEnvironment env;
-    env.documentsDirectory = dir.path("documents");
-    env.picturesDirectory = dir.path("Pictures");
-    env.sessionDirectory = dir.path("config");
-    env.now = [] { return std::time_t{1'800'000'000}; };
-    env.launch = [](const std::vector<std::string>&) { return false; };
-    SharingKit::configure({}, env);
+    SharingKit::configure({}, testSharingEnvironment(dir));
     showBrowser(0);
     browser->actionButtonPressed();
     settle();

@@ -11,6 +11,7 @@
 #include "platform/SystemActionSheet.h"
 #include "platform/Window.h"
 #include "sharing/ESShareViewController.h"
+#include "sharing/TestSharingEnvironment.h"
 #include "test_support/Pictures.h"
 #include "test_support/TempDir.h"
 
@@ -41,13 +42,7 @@ class ShareScreenTest : public testing::Test {
         Application::shared().setWindow(window_);
         root_ = std::make_shared<ViewController>();
         window_->setRootViewController(root_);
-        SharingEnvironment env;
-        env.documentsDirectory = dir_.path("documents");
-        env.picturesDirectory = dir_.path("Pictures");
-        env.sessionDirectory = dir_.path("config");
-        env.now = [] { return std::time_t{1'800'000'000}; };
-        env.launch = [](const std::vector<std::string>&) { return false; };
-        kit_ = std::make_unique<SharingKit>(SharingConfiguration{}, env);
+        kit_ = std::make_unique<SharingKit>(SharingConfiguration{}, testSharingEnvironment(dir_));
         kit_->setDefaultDelegate(&events_);
     }
     void TearDown() override {

@@ -8,6 +8,7 @@
 #include "imageio/JpegCodec.h"
 #include "sharing/MimeReader.h"
 #include "sharing/SharingKit.h"
+#include "sharing/TestSharingEnvironment.h"
 #include "test_support/Pictures.h"
 #include "test_support/TempDir.h"
 
@@ -46,11 +47,7 @@ struct RecordingDelegate : SharerDelegate {
 class SharingKitTest : public testing::Test {
   protected:
     SharingKitTest() {
-        SharingEnvironment env;
-        env.documentsDirectory = dir_.path("documents");
-        env.picturesDirectory = dir_.path("Pictures");
-        env.sessionDirectory = dir_.path("config");
-        env.now = [] { return std::time_t{1'800'000'000}; };
+        SharingEnvironment env = testSharingEnvironment(dir_);
         env.launch = [this](const std::vector<std::string>& argv) {
             launched_.push_back(argv);
             return programsInstalled_;
