@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "common/AtomicFile.h"
@@ -11,6 +12,7 @@
 #include "platform/SystemActionSheet.h"
 #include "platform/Window.h"
 #include "sharing/ESShareViewController.h"
+#include "sharing/SharingAlerts.h"
 #include "sharing/TestSharingEnvironment.h"
 #include "test_support/Pictures.h"
 #include "test_support/TempDir.h"
@@ -169,6 +171,28 @@ TEST_F(ShareScreenTest, FacebookBarFollowsTheLoginAndLogoutHidesIt) {
     EXPECT_EQ(alerts[0]->message(), "Nembrix has been logged out from Facebook");
     EXPECT_TRUE(again->toolbar()->isHidden());
     EXPECT_DOUBLE_EQ(again->tableView()->frame().maxY(), again->view()->bounds().height());
+}
+
+// With the kit's own alerts: an album that cannot be written says where and why; a saved
+// picture says where it went.
+TEST_F(ShareScreenTest, KitAlertsTellWhereThePictureWentOrWhyNot) {
+    SharingAlerts alerts;
+    kit_->setDefaultDelegate(&alerts);
+    ASSERT_TRUE(writeFileAtomically(dir_.path("Pictures"), std::string("not a folder")));
+    tapButtonOfRow(*present(), 3);
+    auto shown = AlertView::visibleAlerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->title(), "Sharing failed");
+    EXPECT_NE(shown[0]->message().find(dir_.path("Pictures/Nembrix")), std::string::npos)
+        << shown[0]->message();
+    shown[0]->dismiss();
+
+    std::filesystem::remove(dir_.path("Pictures"));
+    tapButtonOfRow(*present(), 3);
+    shown = AlertView::visibleAlerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->title(), "Saved to Photo Album");
+    EXPECT_NE(shown[0]->message().find(dir_.path("Pictures/Nembrix/")), std::string::npos);
 }
 
 TEST_F(ShareScreenTest, TurnedScreenHasLowerBars) {
