@@ -271,8 +271,9 @@ TEST(PromotionFlagTest, ServedAbsentOrUnreadable) {
         EXPECT_EQ(enabler->isKnown(), c.known);
         EXPECT_EQ(calls, c.known ? 1 : 0);
         EXPECT_EQ(flag, c.enabled);
-        if (c.logLine)
+        if (c.logLine) {
             EXPECT_TRUE(log.contains(c.logLine));
+        }
         // Known flags answer at once, on the caller's thread.
         bool late = false;
         enabler->notifyWhenFeatureIsKnown([&](bool) { late = true; });
