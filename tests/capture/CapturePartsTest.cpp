@@ -104,7 +104,7 @@ TEST_F(CameraAreaTest, TapFocusesAndTheIndicatorWaitsForTheLens) {
     EXPECT_EQ(device->focusMode(), FocusModeAutoFocus);
     RunLoop::main().advance(2);
     EXPECT_FALSE(area->focusIndicator()->isHidden()) << "still focusing";
-    EXPECT_EQ(area->focusIndicator()->center(), Point(100, 200));
+    EXPECT_EQ(area->focusIndicator()->center(), (Point{100, 200}));
     device->setAdjustingFocus(false);
     RunLoop::main().advance(0.45);
     EXPECT_TRUE(area->focusIndicator()->isHidden());
