@@ -6,6 +6,7 @@
 #include "app/SnapshotCatalogue.h"
 #include "app/WidgetsSnapshot.h"
 #include "capture/CaptureSnapshots.h"
+#include "capture/CaptureWindow.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlWindowBackend.h"
 
@@ -25,9 +26,11 @@ int usage() {
                  "usage: nembrix-app --snapshot NAME OUT.png\n"
                  "       nembrix-app --snapshot list\n"
                  "       nembrix-app --window NAME\n"
+                 "       nembrix-app --window capture [--camera-dir DIR]\n"
                  "  --snapshot draws a named screen state headless (portrait states are\n"
                  "  640x1136 pixels, landscape ones 1136x640); list prints the names.\n"
-                 "  --window shows widgets or widgets-landscape in a desktop window.\n");
+                 "  --window shows widgets or widgets-landscape in a desktop window, or the\n"
+                 "  camera screen (the webcam, or the JPEGs of DIR in name order).\n");
     return 2;
 }
 
@@ -75,6 +78,11 @@ int snapshot(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0)
         return snapshot(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--window") == 0 && std::strcmp(argv[2], "capture") == 0)
+        return runCaptureWindow("");
+    if (argc == 5 && std::strcmp(argv[1], "--window") == 0 &&
+        std::strcmp(argv[2], "capture") == 0 && std::strcmp(argv[3], "--camera-dir") == 0)
+        return runCaptureWindow(argv[4]);
     if (argc == 3 && std::strcmp(argv[1], "--window") == 0)
         return showInWindow(argv[2]);
     return usage();
