@@ -180,6 +180,9 @@ void ESImageEditor::processImage() {
             }
         },
         [this, ok] {
+            // The editor may have gone meanwhile (the user left); then nothing is shown.
+            if (!imageView_)
+                return;
             if (*ok)
                 return showProcessedImage();
             imageView_->setAlpha(0);
@@ -290,6 +293,8 @@ void ESImageEditor::redraw() {
             set->getFinalImageFiltered();
         },
         [this] {
+            if (!imageView_)
+                return;
             showProcessedImage();
             updateButtons(Application::shared().statusBarOrientation());
         });

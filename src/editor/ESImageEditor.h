@@ -70,7 +70,7 @@ class ESImageEditor : public ViewController,
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-    void viewWillLayoutSubviews();
+    void viewWillLayoutSubviews() override;
     void willRotateToInterfaceOrientation(int orientation, double duration) override;
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration) override;
     void didRotateFromInterfaceOrientation(int orientation) override;
