@@ -115,12 +115,8 @@ void ScrollView::animateZoom(double scale, Point anchorInZoomView, Point anchorI
         zoomScale_ = std::clamp(scale, minimumZoomScale_, maximumZoomScale_);
         return;
     }
-    if (!animated) {
-        applyZoom(scale, anchorInZoomView, anchorInView);
-        if (delegate.didEndZooming)
-            delegate.didEndZooming(*this, zoomView, zoomScale_);
-        return;
-    }
+    if (!animated)
+        return applyZoom(scale, anchorInZoomView, anchorInView);
     if (delegate.willBeginZooming)
         delegate.willBeginZooming(*this, zoomView);
     std::weak_ptr<View> weak = weak_from_this();

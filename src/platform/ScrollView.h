@@ -23,7 +23,7 @@ struct ScrollViewDelegate {
     // A pinch or an animated zoom starts.
     std::function<void(ScrollView&, View* view)> willBeginZooming;
     std::function<void(ScrollView&)> didZoom;
-    // A pinch ended, a zoom without animation was set, or an animated zoom arrived.
+    // A pinch ended or an animated zoom arrived (a zoom set without animation reports nothing).
     std::function<void(ScrollView&, View* view, double scale)> didEndZooming;
     std::function<void(ScrollView&)> didEndScrollingAnimation;
     // The content view that zooming scales.
