@@ -30,12 +30,15 @@ void ESStrokeLayerView::draw(cairo_t* cr, const Rect&) {
 }
 
 ESPaintableImageView::ESPaintableImageView(const Rect& frame, ESCapturedImageSet* imageSet)
-    : ImageView(frame), _imageSet(imageSet ? *imageSet : ESCapturedImageSet::instance()) {
+    : ESTapDetectingImageView(frame),
+      _imageSet(imageSet ? *imageSet : ESCapturedImageSet::instance()) {
     _paintView = View::create<ESStrokeLayerView>(Rect{0, 0, frame.width(), frame.height()});
     _paintView->setBackgroundColor(Color::clear());
     _paintView->setOpaque(false);
     _paintView->setAlpha(0.5);
     _paintView->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    // Touches pass through the paint layer to this view.
+    _paintView->setUserInteractionEnabled(false);
     addSubview(_paintView);
     setUserInteractionEnabled(true);
 }
@@ -123,7 +126,11 @@ void ESPaintableImageView::touchesMoved(const TouchSet& touches, const Event& ev
     drawToCache();
 }
 
-void ESPaintableImageView::touchesEnded(const TouchSet&, const Event&) {
+void ESPaintableImageView::touchesEnded(const TouchSet& touches, const Event&) {
+    // The delegate may take this view out of its parent.
+    auto self = shared_from_this();
+    if (!touches.empty())
+        reportTap(tapDelegate, *this, *touches.front());
     if (!paintingEnabled_)
         return;
     recalculateMask();
