@@ -5,6 +5,7 @@
 #include "app/ESActionSheet.h"
 #include "app/SnapshotCatalogue.h"
 #include "app/WidgetsSnapshot.h"
+#include "editor/EditorSnapshots.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlWindowBackend.h"
 
@@ -15,6 +16,7 @@ namespace {
 SnapshotCatalogue makeSnapshotCatalogue() {
     SnapshotCatalogue catalogue;
     addWidgetsSnapshots(catalogue);
+    addEditorSnapshots(catalogue);
     return catalogue;
 }
 

@@ -1,4 +1,6 @@
 // The editor's touch-up mode: brush choice, brush callout timing, undo and the hint bubble.
+#include <algorithm>
+
 #include "app/ESBarButton.h"
 #include "app/ESLabelBubbleView.h"
 #include "app/ESSegmentedControl.h"
@@ -16,6 +18,7 @@ namespace {
 constexpr uint32_t kBubbleRepeatMs = 7500;
 // The brush callout stays at least this long once shown.
 constexpr uint32_t kBrushShownMs = 1000;
+constexpr double kBubbleMargin = 5;
 }  // namespace
 
 void ESImageEditor::onTouchup() {
@@ -125,11 +128,21 @@ void ESImageEditor::showTouchupBubble() {
     _bubbleView->setCalloutPosition(0.9f);
     _bubbleView->label()->setText("Tap here to activate\ntouch up mode");
     const Size size = _bubbleView->sizeThatFits({view()->bounds().width(), 1000});
+    const double width = view()->bounds().width();
     double toolbarTop = view()->bounds().height() - 44;
-    if (auto* nav = navigation())
+    if (auto* nav = navigation()) {
         toolbarTop = nav->toolbar()->frame().y();
-    _bubbleView->setFrame({(view()->bounds().width() - size.width) / 2,
-                           toolbarTop - 10 - size.height, size.width, size.height});
+        nav->toolbar()->layoutIfNeeded();
+    }
+    // The arrow points at the "Touch Up" button (in landscape it is far from the middle).
+    double x = (width - size.width) / 2;
+    if (touchupButton_ && touchupButton_->superview()) {
+        const Point button =
+            touchupButton_->convertPointTo(touchupButton_->bounds().center(), view().get());
+        x = std::clamp(button.x - 0.9 * size.width, kBubbleMargin,
+                       std::max(kBubbleMargin, width - size.width - kBubbleMargin));
+    }
+    _bubbleView->setFrame({x, toolbarTop - 10 - size.height, size.width, size.height});
     _bubbleView->showBubbleAnimated(true);
 }
 
