@@ -226,3 +226,21 @@ TEST(RendererTest, ShadowColourChangesOverTheAnimation) {
         EXPECT_EQ(shadow[1], 0);
     }
 }
+
+TEST(RendererTest, AShadowPathCastsTheShadowInsteadOfTheBounds) {
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    auto root = View::create<View>(Rect{0, 0, 60, 60});
+    auto card = View::create<View>(Rect{10, 10, 40, 40});
+    card->layer().shadowOpacity = 1;
+    card->layer().shadowOffset = {0, 0};
+    card->layer().shadowRadius = 0.5;
+    Path leftHalf;
+    leftHalf.addRect({0, 0, 20, 40});
+    card->layer().shadowPath = leftHalf;
+    root->addSubview(card);
+    BitmapRenderer r({60, 60}, 1);
+    r.render(*root);
+    cv::Mat px = r.context().rgbaPixels();
+    EXPECT_GT(at(px, 20, 30)[3], 200);  // under the outline
+    EXPECT_EQ(at(px, 40, 30)[3], 0);    // under the rest of the bounds: nothing
+}
