@@ -5,8 +5,11 @@
 #include "app/ESLabelBubbleView.h"
 #include "app/ESSegmentedControl.h"
 #include "common/Clock.h"
+#include "editor/ESBrushView.h"
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ESImageEditor.h"
+#include "effects/ESEffectsQueue.h"
+#include "imagesets/ESCapturedImageSet.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/RunLoop.h"
@@ -98,18 +101,66 @@ void ESImageEditor::onTouchupOutside() {
     }
 }
 
+ImagePtr ESImageEditor::brushImage(int which) {
+    const auto& holder = _imageSet.effectsQueue();
+    const int32_t effect = holder ? holder->instance() : 0;
+    if (effect != brushImagesEffect_) {
+        brushImages_[0] = brushImages_[1] = nullptr;
+        brushImagesEffect_ = effect;
+    }
+    ImagePtr& image = brushImages_[which];
+    if (!image) {
+        const cv::Mat& capture =
+            which == 0 ? _imageSet.getProcessedImage1() : _imageSet.getProcessedImage2();
+        if (capture.empty())
+            return nullptr;
+        Picture picture(capture, _imageSet.capturedOrientation());
+        image = Image::fromPicture(holder ? holder->processImage(picture) : picture);
+    }
+    return image;
+}
+
 void ESImageEditor::showBrushImage(int which) {
     RunLoop::main().cancelDelayedCalls(this);
     _brushImageStartTime = getCurrentTimeInMs();
-    if (which == _brushImageShown)
+    if (!_brushView || which < 0 || which > 1)
         return;
+    if (which == _brushImageShown) {
+        _brushView->removeAllAnimations();
+        _brushView->setAlpha(1);
+        return;
+    }
     _brushImageShown = which;
+    auto* nav = navigation();
+    if (!nav || !imageView_ || !segmentedControl_->superview())
+        return;
+    nav->toolbar()->layoutIfNeeded();
+    const Rect control =
+        segmentedControl_->convertRectTo(segmentedControl_->bounds(), view().get());
+    const double width = control.width() * 2 / 3;
+    const double x = control.x() + (control.width() - width) / 2;
+    const double toolbarTop = nav->toolbar()->frame().y();
+    _brushView->showBrushImageAtPosition({x, toolbarTop}, width, width * (which == 0 ? 0.25 : 0.75),
+                                         brushImage(which), *imageView_);
 }
 
 void ESImageEditor::hideBrushView() {
     if (_brushImageShown < 0)
         return;
     _brushImageShown = -1;
+    if (!_brushView)
+        return;
+    std::weak_ptr<ESBrushView> weakCallout = _brushView;
+    std::weak_ptr<ViewController> weakEditor = weak_from_this();
+    animate(
+        0.3, [&] { _brushView->setAlpha(0); },
+        [weakCallout, weakEditor](bool) {
+            auto callout = weakCallout.lock();
+            auto editor = std::static_pointer_cast<ESImageEditor>(weakEditor.lock());
+            // Shown again meanwhile: it keeps its picture.
+            if (callout && editor && editor->brushImageShown() < 0)
+                callout->imageView->setImage(nullptr);
+        });
 }
 
 void ESImageEditor::hideBubble() {

@@ -120,11 +120,12 @@ class Scene {
         settle();
     }
 
-    // Lets handed-over work and animations finish.
+    // Lets handed-over work and animations finish, and lays the screen out as a frame would.
     void settle(double seconds = 1.0) {
         RunLoop::main().runUntil([&] { return !set_.queue().isBusy(); }, 120);
         RunLoop::main().drainDispatched();
         RunLoop::main().advance(seconds);
+        window_->layoutIfNeeded();
     }
 
     bool write(const std::string& path) { return writeSnapshotPng(*window_, 2, path); }
