@@ -102,6 +102,9 @@ class ESPaintableImageView : public ESTapDetectingImageView {
     bool invertedPainting_ = false;
     bool applying_ = false;
     std::optional<Picture> picture_;
+    // Where the stroke painted, in stored pixels (origin top left): blending and clearing look
+    // only there, so a lift costs little besides the render.
+    cv::Rect strokeBounds_;
 };
 
 // The transparent layer that shows the stroke bitmap (kept in the stored layout) turned into the
