@@ -7,6 +7,7 @@
 #include "app/WidgetsSnapshot.h"
 #include "capture/CaptureSnapshots.h"
 #include "capture/CaptureWindow.h"
+#include "editor/EditorSnapshots.h"
 #include "platform/RunLoop.h"
 #include "platform/SdlWindowBackend.h"
 
@@ -18,6 +19,7 @@ SnapshotCatalogue makeSnapshotCatalogue() {
     SnapshotCatalogue catalogue;
     addWidgetsSnapshots(catalogue);
     addCaptureSnapshots(catalogue);
+    addEditorSnapshots(catalogue);
     return catalogue;
 }
 

@@ -34,7 +34,9 @@ ImagePtr thinTrack() {
 }  // namespace
 
 WorkQueue& ESEffectsView::previewQueue() {
-    static WorkQueue queue("effects previews");
+    // Never destroyed: at exit it must not run queued previews against the effects' tables,
+    // which are gone by then.
+    static WorkQueue& queue = *new WorkQueue("effects previews");
     return queue;
 }
 
@@ -108,23 +110,11 @@ const std::optional<Picture>& ESEffectsView::processedImageScaled() {
 }
 
 void ESEffectsView::flushCache() {
-    _imageCache.clear();
-    cacheOrder_.clear();
+    _imageCache.removeAllObjects();
 }
 
-void ESEffectsView::cachePreview(EffectType code, ImagePtr preview) {
-    if (_imageCache.count(code) == 0)
-        cacheOrder_.push_back(code);
-    _imageCache[code] = std::move(preview);
-    while (_imageCache.size() > kCacheLimit) {
-        _imageCache.erase(cacheOrder_.front());
-        cacheOrder_.erase(cacheOrder_.begin());
-    }
-}
-
-ImagePtr ESEffectsView::cachedPreview(EffectType code) const {
-    auto it = _imageCache.find(code);
-    return it == _imageCache.end() ? nullptr : it->second;
+ImagePtr ESEffectsView::cachedPreview(EffectType code) {
+    return _imageCache.objectForKey(code).value_or(nullptr);
 }
 
 int ESEffectsView::positionOf(EffectType code) const {
@@ -214,6 +204,9 @@ CellPtr ESEffectsView::cellForItem(int position) {
     std::weak_ptr<View> weakSelf = shared_from_this();
     Picture scaled = *source;
     previewQueue().async([weakSelf, position, code, scaled] {
+        // A picker that has gone (a closed editor, the end of the process) needs no preview.
+        if (weakSelf.expired())
+            return;
         ESEffectsQueue holder;
         holder.setFilterByType(code);
         float min = 0, max = 0, def = 0;
@@ -230,7 +223,7 @@ CellPtr ESEffectsView::cellForItem(int position) {
                 std::static_pointer_cast<ESEffectsCell>(self->collectionView_->cellAt(position));
             if (!cell)
                 return;
-            self->cachePreview(code, preview);
+            self->_imageCache.setObject(code, preview);
             cell->imageView()->setImage(preview);
             animate(0.5, [&] { cell->imageView()->setAlpha(1); });
         });

@@ -23,7 +23,7 @@ struct ScrollViewDelegate {
     // A pinch or an animated zoom starts.
     std::function<void(ScrollView&, View* view)> willBeginZooming;
     std::function<void(ScrollView&)> didZoom;
-    // A pinch ended, a zoom without animation was set, or an animated zoom arrived.
+    // A pinch ended or an animated zoom arrived (a zoom set without animation reports nothing).
     std::function<void(ScrollView&, View* view, double scale)> didEndZooming;
     std::function<void(ScrollView&)> didEndScrollingAnimation;
     // The content view that zooming scales.
@@ -98,11 +98,14 @@ class ScrollView : public View, public TouchInterceptor {
   protected:
     // A touch that ended without dragging or zooming: a tap on the content at `p`.
     virtual void contentTapped(Point) {}
+    // Any touch inside the view (on it or on its content) ended without the view taking it.
+    virtual void contentTouchEnded(const Touch&) {}
     Point clampOffset(Point p) const;
 
   private:
     struct Tracked {
         Point start, last;  // window locations
+        bool taken = false;
     };
     void scrollTo(Point offset);
     View* zoomingView();

@@ -52,6 +52,46 @@ class ScreenFlowFixture : public EditorFixture {
         ASSERT_TRUE(pumpUntil([&] { return !set.queue().isBusy(); }));
         RunLoop::main().drainDispatched();
         RunLoop::main().advance(1.0);
+        // As before a frame: touches then land where the screen shows things.
+        window->layoutIfNeeded();
+    }
+
+    // Processes the captured set to the editor (through the option selector's option 1 without a
+    // background).
+    void openNewSetInEditor(bool withBackground = true) {
+        captureSample("plant-aloe", withBackground);
+        startProcessing();
+        settle();
+        if (!withBackground) {
+            auto selector =
+                std::dynamic_pointer_cast<ESImageSelector>(navigation->viewControllers().back());
+            ASSERT_TRUE(selector);
+            selector->onImage1Clicked();
+            settle();
+        }
+        ASSERT_EQ(navigation->topViewController(), editor.get());
+    }
+
+    // Processes, renders and saves a captured set as the editor would, then empties the set.
+    void storeSampleSet(bool withBackground = true) {
+        captureSample("plant-aloe", withBackground);
+        processCapturedSet();
+        ASSERT_TRUE(
+            set.save(*set.getFinalImageFiltered(),
+                     Picture::imageWithCVMat(set.getFinalMask(), set.capturedOrientation())));
+        set.clear();
+    }
+
+    // Opens the stored set at `index` as the photo browser does: pushed over the browser inside
+    // the gallery's presentation.
+    void openStoredSet(int index) {
+        browser = std::make_shared<ViewController>();
+        navigation = std::make_shared<NavigationController>(browser);
+        camera->presentViewController(navigation, false);
+        editor = std::make_shared<ESImageEditor>(&set, &store);
+        editor->currentImage = index;
+        editor->browser = browser;
+        navigation->pushViewController(editor, false);
     }
 
     bool temporaryFilesExist() const {
@@ -66,6 +106,7 @@ class ScreenFlowFixture : public EditorFixture {
     std::shared_ptr<NavigationController> navigation;
     std::shared_ptr<ESImageEditor> editor;
     std::shared_ptr<ESImageProcessingController> processing;
+    ViewControllerPtr browser;
 };
 
 }  // namespace nembrix

@@ -73,7 +73,7 @@ TEST_F(ContainersTest, ZoomLimitsAndZoomToRect) {
     EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1);
     scroll->zoomToRect({100, 100, 80, 120}, false);
     EXPECT_DOUBLE_EQ(scroll->zoomScale(), 4);
-    EXPECT_DOUBLE_EQ(endedAt, 4);
+    EXPECT_DOUBLE_EQ(endedAt, 0);  // set, not zoomed by the user or an animation
     // The rectangle's centre (140, 160) is in the middle of the view.
     Point c = content->convertPointTo({140, 160}, scroll.get());
     EXPECT_NEAR(c.x - scroll->contentOffset().x, 160, 1e-9);

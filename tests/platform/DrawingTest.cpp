@@ -192,3 +192,55 @@ TEST(RendererTest, LayerShadowsAndTiledBackgrounds) {
     expectColor(px, 2, 52, 0, 0, 255, 255);
     EXPECT_EQ(at(px, 1, 50)[3], 0);
 }
+
+TEST(RendererTest, ShadowColourChangesOverTheAnimation) {
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    auto root = View::create<View>(Rect{0, 0, 60, 60});
+    auto card = View::create<View>(Rect{20, 20, 20, 20});
+    card->setBackgroundColor(Color::white());
+    card->layer().shadowOpacity = 1;
+    card->layer().shadowOffset = {0, 6};
+    card->layer().shadowRadius = 2;
+    root->addSubview(card);
+    AnimationOptions linear;
+    linear.curve = AnimationCurve::Linear;
+    animate(
+        1,
+        [&] {
+            card->setShadowColor({1, 0, 0, 1});
+        },
+        {}, linear);
+    EXPECT_EQ(card->layer().shadowColor, (Color{1, 0, 0, 1}));
+    struct Step {
+        double advance;
+        int red;  // of the shadow just below the card, as a share of its opacity
+    };
+    for (Step step : {Step{0, 0}, Step{0.5, 128}, Step{0.5, 255}}) {
+        RunLoop::main().advance(step.advance);
+        BitmapRenderer r({60, 60}, 1);
+        r.render(*root);
+        cv::Mat px = r.context().rgbaPixels();
+        auto shadow = at(px, 30, 43);
+        ASSERT_GT(shadow[3], 100);
+        EXPECT_NEAR(shadow[0], step.red, 3) << "at " << RunLoop::main().now();
+        EXPECT_EQ(shadow[1], 0);
+    }
+}
+
+TEST(RendererTest, AShadowPathCastsTheShadowInsteadOfTheBounds) {
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    auto root = View::create<View>(Rect{0, 0, 60, 60});
+    auto card = View::create<View>(Rect{10, 10, 40, 40});
+    card->layer().shadowOpacity = 1;
+    card->layer().shadowOffset = {0, 0};
+    card->layer().shadowRadius = 0.5;
+    Path leftHalf;
+    leftHalf.addRect({0, 0, 20, 40});
+    card->layer().shadowPath = leftHalf;
+    root->addSubview(card);
+    BitmapRenderer r({60, 60}, 1);
+    r.render(*root);
+    cv::Mat px = r.context().rgbaPixels();
+    EXPECT_GT(at(px, 20, 30)[3], 200);  // under the outline
+    EXPECT_EQ(at(px, 40, 30)[3], 0);    // under the rest of the bounds: nothing
+}
