@@ -8,7 +8,9 @@
 #include "app/SnapshotCatalogue.h"
 #include "app/WidgetsSnapshot.h"
 #include "capture/CaptureSnapshots.h"
+#include "capture/CaptureWindow.h"
 #include "common/Paths.h"
+#include "editor/EditorSnapshots.h"
 #include "gallery/GallerySnapshot.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
@@ -25,6 +27,7 @@ SnapshotCatalogue makeSnapshotCatalogue() {
     SnapshotCatalogue catalogue;
     addWidgetsSnapshots(catalogue);
     addCaptureSnapshots(catalogue);
+    addEditorSnapshots(catalogue);
     addSharingSnapshots(catalogue);
     addGallerySnapshots(catalogue);
     return catalogue;
@@ -36,6 +39,7 @@ int usage() {
                  "       nembrix-app --snapshot NAME OUT.png\n"
                  "       nembrix-app --snapshot list\n"
                  "       nembrix-app --window NAME\n"
+                 "       nembrix-app --window capture [--camera-dir DIR]\n"
                  "  Without --snapshot or --window the application runs in a window: --home\n"
                  "  chooses the documents directory, --camera-dir a folder of JPEG pictures the\n"
                  "  camera takes in turn (else the webcam). Mouse: a finger; wheel or Ctrl-drag:\n"
@@ -43,7 +47,8 @@ int usage() {
                  "  device a quarter; 1..6: hold it in that orientation; M: silent switch.\n"
                  "  --snapshot draws a named screen state headless (portrait states are\n"
                  "  640x1136 pixels, landscape ones 1136x640); list prints the names.\n"
-                 "  --window shows widgets or widgets-landscape in a desktop window.\n");
+                 "  --window shows widgets or widgets-landscape in a desktop window, or the\n"
+                 "  camera screen (the webcam, or the JPEGs of DIR in name order).\n");
     return 2;
 }
 
@@ -128,6 +133,11 @@ int runApplication(const AppOptions& options) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0)
         return snapshot(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--window") == 0 && std::strcmp(argv[2], "capture") == 0)
+        return runCaptureWindow("");
+    if (argc == 5 && std::strcmp(argv[1], "--window") == 0 &&
+        std::strcmp(argv[2], "capture") == 0 && std::strcmp(argv[3], "--camera-dir") == 0)
+        return runCaptureWindow(argv[4]);
     if (argc == 3 && std::strcmp(argv[1], "--window") == 0)
         return showInWindow(argv[2]);
     AppOptions options;

@@ -110,23 +110,11 @@ const std::optional<Picture>& ESEffectsView::processedImageScaled() {
 }
 
 void ESEffectsView::flushCache() {
-    _imageCache.clear();
-    cacheOrder_.clear();
+    _imageCache.removeAllObjects();
 }
 
-void ESEffectsView::cachePreview(EffectType code, ImagePtr preview) {
-    if (_imageCache.count(code) == 0)
-        cacheOrder_.push_back(code);
-    _imageCache[code] = std::move(preview);
-    while (_imageCache.size() > kCacheLimit) {
-        _imageCache.erase(cacheOrder_.front());
-        cacheOrder_.erase(cacheOrder_.begin());
-    }
-}
-
-ImagePtr ESEffectsView::cachedPreview(EffectType code) const {
-    auto it = _imageCache.find(code);
-    return it == _imageCache.end() ? nullptr : it->second;
+ImagePtr ESEffectsView::cachedPreview(EffectType code) {
+    return _imageCache.objectForKey(code).value_or(nullptr);
 }
 
 int ESEffectsView::positionOf(EffectType code) const {
@@ -235,7 +223,7 @@ CellPtr ESEffectsView::cellForItem(int position) {
                 std::static_pointer_cast<ESEffectsCell>(self->collectionView_->cellAt(position));
             if (!cell)
                 return;
-            self->cachePreview(code, preview);
+            self->_imageCache.setObject(code, preview);
             cell->imageView()->setImage(preview);
             animate(0.5, [&] { cell->imageView()->setAlpha(1); });
         });

@@ -8,6 +8,7 @@
 #include "editor/ESEffectsCell.h"
 #include "effects/EffectCatalogue.h"
 #include "imageio/Picture.h"
+#include "platform/Cache.h"
 #include "platform/CellContainerView.h"
 #include "platform/ImageView.h"
 #include "platform/Slider.h"
@@ -60,8 +61,8 @@ class ESEffectsView : public View {
     const std::shared_ptr<ImageView>& backgroundView() const { return backgroundView_; }
     bool sliderVisible() const { return _sliderVisible; }
     // A finished preview, if the cache holds one for the code.
-    ImagePtr cachedPreview(EffectType code) const;
-    size_t cachedPreviewCount() const { return _imageCache.size(); }
+    ImagePtr cachedPreview(EffectType code);
+    size_t cachedPreviewCount() const { return _imageCache.count(); }
     // Preview jobs queued and not yet back on the main thread.
     int pendingPreviews() const { return pendingPreviews_; }
 
@@ -76,7 +77,6 @@ class ESEffectsView : public View {
   private:
     CellPtr cellForItem(int position);
     void showSliderIfNecessary(bool reset);
-    void cachePreview(EffectType code, ImagePtr preview);
     int positionOf(EffectType code) const;
 
     EffectType _filterType = 0;
@@ -86,9 +86,7 @@ class ESEffectsView : public View {
     bool _sliderVisible = false;
     std::optional<Picture> _processedImage;
     std::optional<Picture> _processedImageScaled;
-    // Previews by code, with the order they came in for evicting the oldest.
-    std::map<EffectType, ImagePtr> _imageCache;
-    std::vector<EffectType> cacheOrder_;
+    Cache<EffectType, ImagePtr> _imageCache{kCacheLimit};
     double _cellWidth = 86, _cellHeight = 86;
     int pendingPreviews_ = 0;
     std::shared_ptr<Slider> effectSlider_;

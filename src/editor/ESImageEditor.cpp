@@ -4,6 +4,7 @@
 #include "app/ESLabelBubbleView.h"
 #include "app/ESSegmentedControl.h"
 #include "common/Log.h"
+#include "editor/ESBrushView.h"
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ESImageSelector.h"
 #include "imageio/JpegCodec.h"
@@ -58,6 +59,15 @@ void ESImageEditor::viewDidLoad() {
 void ESImageEditor::makeScreenParts() {
     imageView_ = View::create<ESEditorZoomingScrollView>(this, &_imageSet);
     view()->insertSubviewBelow(imageView_, activity_.get());
+
+    _brushView = ESBrushView::brushViewWithNibName("ESBrushView");
+    if (_brushView) {
+        _brushView->setHidden(true);
+        _brushView->setAlpha(0);
+        view()->insertSubviewAbove(_brushView, imageView_.get());
+    }
+    brushImages_[0] = brushImages_[1] = nullptr;
+    brushImagesEffect_ = -1;
 
     _bubbleView = View::create<ESLabelBubbleView>(Rect{0, 0, 200, 100});
     _bubbleView->setTouchToHide(true);
@@ -180,6 +190,9 @@ void ESImageEditor::processImage() {
             }
         },
         [this, ok] {
+            // The editor may have gone meanwhile (the user left); then nothing is shown.
+            if (!imageView_)
+                return;
             if (*ok)
                 return showProcessedImage();
             imageView_->setAlpha(0);
@@ -290,6 +303,8 @@ void ESImageEditor::redraw() {
             set->getFinalImageFiltered();
         },
         [this] {
+            if (!imageView_)
+                return;
             showProcessedImage();
             updateButtons(Application::shared().statusBarOrientation());
         });
@@ -319,6 +334,12 @@ void ESImageEditor::viewDidDisappear(bool) {
         _bubbleView->removeFromSuperview();
         _bubbleView.reset();
     }
+    if (_brushView) {
+        _brushView->removeFromSuperview();
+        _brushView.reset();
+    }
+    brushImages_[0] = brushImages_[1] = nullptr;
+    _brushImageShown = -1;
     if (_effectsView)
         _effectsView->removeFromSuperview();
     _effectsMode = false;

@@ -16,6 +16,7 @@ namespace nembrix {
 class ESCapturedImageSet;
 class ESImageDatabase;
 class ESEditorZoomingScrollView;
+class ESBrushView;
 class ESLabelBubbleView;
 class ESSegmentedControl;
 class ESBarButton;
@@ -51,6 +52,7 @@ class ESImageEditor : public ViewController,
     ActivityIndicatorView* activity() override { return activity_.get(); }
     const std::shared_ptr<ESLabelBubbleView>& bubbleView() const { return _bubbleView; }
     const std::shared_ptr<ESEffectsView>& effectsView() const { return _effectsView; }
+    const std::shared_ptr<ESBrushView>& brushView() const { return _brushView; }
     const std::shared_ptr<ESSegmentedControl>& segmentedControl() const {
         return segmentedControl_;
     }
@@ -70,7 +72,7 @@ class ESImageEditor : public ViewController,
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-    void viewWillLayoutSubviews();
+    void viewWillLayoutSubviews() override;
     void willRotateToInterfaceOrientation(int orientation, double duration) override;
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration) override;
     void didRotateFromInterfaceOrientation(int orientation) override;
@@ -129,6 +131,7 @@ class ESImageEditor : public ViewController,
     void showStoredFinalPicture();
     void leaveCaptureFlow();
     void hideBubble();
+    ImagePtr brushImage(int which);
     void showSheet(const std::string& title, const std::string& destructive,
                    std::function<void()> action);
     // Runs `job` on the set's queue and `then` on the main thread afterwards.
@@ -141,6 +144,10 @@ class ESImageEditor : public ViewController,
     std::shared_ptr<ActivityIndicatorView> activity_;
     std::shared_ptr<ESLabelBubbleView> _bubbleView;
     std::shared_ptr<ESEffectsView> _effectsView;
+    std::shared_ptr<ESBrushView> _brushView;
+    // The callout's pictures (capture 1 and 2 with the set's effect), made once per effect.
+    ImagePtr brushImages_[2];
+    int32_t brushImagesEffect_ = -1;
     std::shared_ptr<ESSegmentedControl> segmentedControl_;
     ViewPtr leftBarButton_, rightBarButton_, undoButton_, selectButton_;
     ViewPtr refreshButton_, effectsButton_, touchupButton_, saveButton_;

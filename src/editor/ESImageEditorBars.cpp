@@ -14,6 +14,9 @@ std::shared_ptr<ESBarButton> buttonIn(const ViewPtr& container) {
 }
 constexpr double kShadowHeight = 4;
 constexpr double kToolbarOverhang = 6;
+// The tool bar's own margin before its first item.
+constexpr double kBarMargin = 5;
+constexpr double kSegmentedWidth = 311;
 constexpr int kRegular = 0, kBlue = 2, kYellow = 3;
 }  // namespace
 
@@ -78,9 +81,12 @@ void ESImageEditor::updateButtons(int interfaceOrientation) {
             "Done", 70, this, action(&ESImageEditor::onTouchupEnded), kBlue, metrics);
         if (auto undo = buttonIn(undoButton_))
             undo->setEnabled(imageView_ && imageView_->canUndo());
-        segmentedControl_->setFrame({0, 0, 311, landscape ? 28.0 : 36.0});
+        segmentedControl_->setFrame({0, 0, kSegmentedWidth, landscape ? 28.0 : 36.0});
         segmentedControl_->setBarMetrics(metrics);
-        toolbarItems = {BarButtonItem::fixedSpace(0),
+        // Centred on the screen: the tool bar reaches beyond both edges and keeps a margin.
+        const double screenWidth = navigation() ? navigation()->view()->bounds().width() : 320;
+        const double lead = (screenWidth - kSegmentedWidth) / 2 + kToolbarOverhang - kBarMargin;
+        toolbarItems = {BarButtonItem::fixedSpace(lead),
                         BarButtonItem::withCustomView(segmentedControl_),
                         BarButtonItem::flexibleSpace()};
     } else if (_effectsMode) {
@@ -108,10 +114,14 @@ void ESImageEditor::updateButtons(int interfaceOrientation) {
             "Effects", 90, this, action(&ESImageEditor::onEffects), kRegular, metrics);
         touchupButton_ = ESBarButton::toolbarButtonWithText(
             "Touch Up", 90, this, action(&ESImageEditor::onTouchup), kRegular, metrics);
-        toolbarItems = {
-            BarButtonItem::withCustomView(refreshButton_), BarButtonItem::flexibleSpace(),
-            BarButtonItem::withCustomView(effectsButton_), BarButtonItem::flexibleSpace(),
-            BarButtonItem::withCustomView(touchupButton_)};
+        // The outer buttons keep clear of the screen's edges, which the tool bar overhangs.
+        toolbarItems = {BarButtonItem::fixedSpace(kToolbarOverhang),
+                        BarButtonItem::withCustomView(refreshButton_),
+                        BarButtonItem::flexibleSpace(),
+                        BarButtonItem::withCustomView(effectsButton_),
+                        BarButtonItem::flexibleSpace(),
+                        BarButtonItem::withCustomView(touchupButton_),
+                        BarButtonItem::fixedSpace(kToolbarOverhang)};
     }
     if (leftBarButton_)
         item.leftItems.push_back(BarButtonItem::withCustomView(leftBarButton_));

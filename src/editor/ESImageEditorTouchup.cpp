@@ -1,10 +1,15 @@
 // The editor's touch-up mode: brush choice, brush callout timing, undo and the hint bubble.
+#include <algorithm>
+
 #include "app/ESBarButton.h"
 #include "app/ESLabelBubbleView.h"
 #include "app/ESSegmentedControl.h"
 #include "common/Clock.h"
+#include "editor/ESBrushView.h"
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ESImageEditor.h"
+#include "effects/ESEffectsQueue.h"
+#include "imagesets/ESCapturedImageSet.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/RunLoop.h"
@@ -16,6 +21,7 @@ namespace {
 constexpr uint32_t kBubbleRepeatMs = 7500;
 // The brush callout stays at least this long once shown.
 constexpr uint32_t kBrushShownMs = 1000;
+constexpr double kBubbleMargin = 5;
 }  // namespace
 
 void ESImageEditor::onTouchup() {
@@ -95,18 +101,66 @@ void ESImageEditor::onTouchupOutside() {
     }
 }
 
+ImagePtr ESImageEditor::brushImage(int which) {
+    const auto& holder = _imageSet.effectsQueue();
+    const int32_t effect = holder ? holder->instance() : 0;
+    if (effect != brushImagesEffect_) {
+        brushImages_[0] = brushImages_[1] = nullptr;
+        brushImagesEffect_ = effect;
+    }
+    ImagePtr& image = brushImages_[which];
+    if (!image) {
+        const cv::Mat& capture =
+            which == 0 ? _imageSet.getProcessedImage1() : _imageSet.getProcessedImage2();
+        if (capture.empty())
+            return nullptr;
+        Picture picture(capture, _imageSet.capturedOrientation());
+        image = Image::fromPicture(holder ? holder->processImage(picture) : picture);
+    }
+    return image;
+}
+
 void ESImageEditor::showBrushImage(int which) {
     RunLoop::main().cancelDelayedCalls(this);
     _brushImageStartTime = getCurrentTimeInMs();
-    if (which == _brushImageShown)
+    if (!_brushView || which < 0 || which > 1)
         return;
+    if (which == _brushImageShown) {
+        _brushView->removeAllAnimations();
+        _brushView->setAlpha(1);
+        return;
+    }
     _brushImageShown = which;
+    auto* nav = navigation();
+    if (!nav || !imageView_ || !segmentedControl_->superview())
+        return;
+    nav->toolbar()->layoutIfNeeded();
+    const Rect control =
+        segmentedControl_->convertRectTo(segmentedControl_->bounds(), view().get());
+    const double width = control.width() * 2 / 3;
+    const double x = control.x() + (control.width() - width) / 2;
+    const double toolbarTop = nav->toolbar()->frame().y();
+    _brushView->showBrushImageAtPosition({x, toolbarTop}, width, width * (which == 0 ? 0.25 : 0.75),
+                                         brushImage(which), *imageView_);
 }
 
 void ESImageEditor::hideBrushView() {
     if (_brushImageShown < 0)
         return;
     _brushImageShown = -1;
+    if (!_brushView)
+        return;
+    std::weak_ptr<ESBrushView> weakCallout = _brushView;
+    std::weak_ptr<ViewController> weakEditor = weak_from_this();
+    animate(
+        0.3, [&] { _brushView->setAlpha(0); },
+        [weakCallout, weakEditor](bool) {
+            auto callout = weakCallout.lock();
+            auto editor = std::static_pointer_cast<ESImageEditor>(weakEditor.lock());
+            // Shown again meanwhile: it keeps its picture.
+            if (callout && editor && editor->brushImageShown() < 0)
+                callout->imageView->setImage(nullptr);
+        });
 }
 
 void ESImageEditor::hideBubble() {
@@ -125,11 +179,21 @@ void ESImageEditor::showTouchupBubble() {
     _bubbleView->setCalloutPosition(0.9f);
     _bubbleView->label()->setText("Tap here to activate\ntouch up mode");
     const Size size = _bubbleView->sizeThatFits({view()->bounds().width(), 1000});
+    const double width = view()->bounds().width();
     double toolbarTop = view()->bounds().height() - 44;
-    if (auto* nav = navigation())
+    if (auto* nav = navigation()) {
         toolbarTop = nav->toolbar()->frame().y();
-    _bubbleView->setFrame({(view()->bounds().width() - size.width) / 2,
-                           toolbarTop - 10 - size.height, size.width, size.height});
+        nav->toolbar()->layoutIfNeeded();
+    }
+    // The arrow points at the "Touch Up" button (in landscape it is far from the middle).
+    double x = (width - size.width) / 2;
+    if (touchupButton_ && touchupButton_->superview()) {
+        const Point button =
+            touchupButton_->convertPointTo(touchupButton_->bounds().center(), view().get());
+        x = std::clamp(button.x - 0.9 * size.width, kBubbleMargin,
+                       std::max(kBubbleMargin, width - size.width - kBubbleMargin));
+    }
+    _bubbleView->setFrame({x, toolbarTop - 10 - size.height, size.width, size.height});
     _bubbleView->showBubbleAnimated(true);
 }
 

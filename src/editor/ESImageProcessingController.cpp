@@ -80,7 +80,7 @@ void ESImageProcessingController::viewWillAppear(bool) {
 }
 
 void ESImageProcessingController::viewDidAppear(bool) {
-    Application::shared().setStatusBarStyle(StatusBarStyle::LightContent);
+    Application::shared().setStatusBarStyle(StatusBarStyle::BlackTranslucent, true);
     Application::shared().setStatusBarHidden(false, true);
     startProcessing();
 }
@@ -142,7 +142,9 @@ void ESImageProcessingController::startProcessing() {
     auto self = std::static_pointer_cast<ESImageProcessingController>(shared_from_this());
     _imageSet.queue().async([self] {
         ESCapturedImageSet& set = self->_imageSet;
-        const bool ok = set.process(self->currentImage, self.get());
+        bool ok = !self->cancelRequested_ && set.process(self->currentImage, self.get());
+        if (self->cancelRequested_)
+            ok = false;
         const bool withBackground = ok && set.imageBack() && set.imageBack()->isInitialized();
         if (withBackground)
             set.renderWithMask(set.getFinalMask());
@@ -175,7 +177,7 @@ void ESImageProcessingController::processingFailed() {
         cancelSheet_.reset();
     }
     enableActivityAnimation(false);
-    const bool stopped = _imageSet.wasStopped();
+    const bool stopped = _imageSet.wasStopped() || cancelRequested_;
     _imageSet.clear();
     if (currentImage < 0) {
         _imageSet.removeTemporaryFiles();
@@ -205,6 +207,7 @@ void ESImageProcessingController::onCancel() {
     sheet->addEntryWithTitle("Cancel Processing", nullptr, true, [this](ESActionSheet& s) {
         s.close();
         cancelSheet_.reset();
+        cancelRequested_ = true;
         _imageSet.stopProcessing();
     });
     sheet->addEntryWithTitle("Continue Processing", nullptr, false, [this](ESActionSheet& s) {

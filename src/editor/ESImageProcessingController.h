@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "ImageProcessing/EngineHooks.h"
@@ -64,6 +65,9 @@ class ESImageProcessingController : public ViewController, public ProgressReceiv
     std::shared_ptr<Button> cancelButton_;
     std::shared_ptr<Label> processingLabel_;
     std::shared_ptr<ESActionSheet> cancelSheet_;
+    // The user's cancel, kept here too: the engine forgets a stop request made before its run
+    // starts, and a cancel must never be lost.
+    std::atomic<bool> cancelRequested_{false};
 };
 
 }  // namespace nembrix

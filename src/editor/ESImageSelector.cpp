@@ -159,8 +159,12 @@ void ESImageSelector::setPressedLook(int option, bool pressed) {
     AnimationOptions options;
     options.allowUserInteraction = true;
     animate(
-        kPressDuration, [&] { image->setAlpha(pressed ? 0.5 : 1); }, {}, options);
-    container->layer().shadowColor = pressed ? kShadowRed : kShadowGrey;
+        kPressDuration,
+        [&] {
+            image->setAlpha(pressed ? 0.5 : 1);
+            container->setShadowColor(pressed ? kShadowRed : kShadowGrey);
+        },
+        {}, options);
 }
 
 void ESImageSelector::onImageTouchDown(int option) {

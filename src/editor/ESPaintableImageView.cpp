@@ -1,5 +1,8 @@
 #include "editor/ESPaintableImageView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/Log.h"
 #include "editor/StrokeGeometry.h"
 #include "editor/StrokeMask.h"
@@ -13,6 +16,19 @@ namespace nembrix {
 namespace {
 // Stroke width in screen points, whatever the zoom.
 constexpr double kStrokeWidthPoints = 20;
+
+// The set's final picture with its effect, as getFinalImageFiltered() gives it, without the
+// copy that keeps the set's cached picture apart from later renders: the render buffer handed
+// out here is never written again while someone holds it, and the set's own cache was emptied by
+// the render anyway. A stroke's lift is one render plus this, so the copy counted.
+std::optional<Picture> filteredFinalPicture(ESCapturedImageSet& set) {
+    const cv::Mat& final = set.getFinalImage();
+    if (final.empty())
+        return std::nullopt;
+    const Picture picture(final, set.capturedOrientation());
+    const auto& holder = set.effectsQueue();
+    return holder ? holder->processImage(picture) : picture;
+}
 }  // namespace
 
 void ESStrokeLayerView::draw(cairo_t* cr, const Rect&) {
@@ -30,12 +46,15 @@ void ESStrokeLayerView::draw(cairo_t* cr, const Rect&) {
 }
 
 ESPaintableImageView::ESPaintableImageView(const Rect& frame, ESCapturedImageSet* imageSet)
-    : ImageView(frame), _imageSet(imageSet ? *imageSet : ESCapturedImageSet::instance()) {
+    : ESTapDetectingImageView(frame),
+      _imageSet(imageSet ? *imageSet : ESCapturedImageSet::instance()) {
     _paintView = View::create<ESStrokeLayerView>(Rect{0, 0, frame.width(), frame.height()});
     _paintView->setBackgroundColor(Color::clear());
     _paintView->setOpaque(false);
     _paintView->setAlpha(0.5);
     _paintView->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    // Touches pass through the paint layer to this view.
+    _paintView->setUserInteractionEnabled(false);
     addSubview(_paintView);
     setUserInteractionEnabled(true);
 }
@@ -77,6 +96,7 @@ void ESPaintableImageView::initContextWithSize(Size size, ImageOrientation,
         _paintContext = cairo_image_surface_create(
             CAIRO_FORMAT_ARGB32, static_cast<int>(size.width), static_cast<int>(size.height));
         _paintView->setImage(nullptr);
+        strokeBounds_ = cv::Rect();
         ESLog("initContext: width = %ld, height = %ld, orientation: %s",
               static_cast<long>(size.width), static_cast<long>(size.height),
               imageOrientationName(_imageSet.capturedOrientation()));
@@ -123,7 +143,11 @@ void ESPaintableImageView::touchesMoved(const TouchSet& touches, const Event& ev
     drawToCache();
 }
 
-void ESPaintableImageView::touchesEnded(const TouchSet&, const Event&) {
+void ESPaintableImageView::touchesEnded(const TouchSet& touches, const Event&) {
+    // The delegate may take this view out of its parent.
+    auto self = shared_from_this();
+    if (!touches.empty())
+        reportTap(tapDelegate, *this, *touches.front());
     if (!paintingEnabled_)
         return;
     recalculateMask();
@@ -149,6 +173,21 @@ void ESPaintableImageView::drawToCache() {
                        controls.control2.y, _point2.x, _point2.y);
         cairo_stroke(cr);
         cairo_destroy(cr);
+        // The curve lies inside the hull of its four points; the pen reaches half its width
+        // (and a pixel of antialiasing) beyond.
+        const double reach = kStrokeWidthPoints / _scale / 2 + 2;
+        double minX = _point1.x, maxX = _point1.x, minY = _point1.y, maxY = _point1.y;
+        for (const Point p : {_point2, controls.control1, controls.control2}) {
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+        const double height = _imageSize.height;
+        const cv::Rect segment(
+            cv::Point(int(std::floor(minX - reach)), int(std::floor(height - maxY - reach))),
+            cv::Point(int(std::ceil(maxX + reach)) + 1, int(std::ceil(height - minY + reach)) + 1));
+        const cv::Rect picture(0, 0, int(_imageSize.width), int(_imageSize.height));
+        strokeBounds_ =
+            strokeBounds_.empty() ? (segment & picture) : (strokeBounds_ | (segment & picture));
     }
     showStrokeBitmap();
 }
@@ -173,11 +212,15 @@ bool ESPaintableImageView::blendMask(bool inverted) {
         ESLog("blendMask: mask sizes don't match!");
         return false;
     }
+    if (strokeBounds_.empty())
+        return false;
     cairo_surface_flush(paint->surface());
     const cv::Mat stroke(paint->pixelHeight(), paint->pixelWidth(), CV_8UC4,
                          cairo_image_surface_get_data(paint->surface()),
                          cairo_image_surface_get_stride(paint->surface()));
-    const std::optional<int> largest = blendStrokeIntoMask(stroke, _maskImage, inverted);
+    cv::Mat maskPart = _maskImage(strokeBounds_);
+    const std::optional<int> largest =
+        blendStrokeIntoMask(stroke(strokeBounds_), maskPart, inverted);
     if (!largest)
         return false;
     ESLog("max: %d", *largest);
@@ -203,7 +246,7 @@ void ESPaintableImageView::applyMask() {
     // only swaps the picture.
     set->queue().async([weakSelf, set, mask] {
         set->renderWithMask(mask);
-        std::optional<Picture> shown = set->getFinalImageFiltered();
+        std::optional<Picture> shown = filteredFinalPicture(*set);
         ImagePtr image = shown ? Image::fromPicture(*shown) : nullptr;
         RunLoop::main().dispatchAsync([weakSelf, shown, image] {
             auto self = std::static_pointer_cast<ESPaintableImageView>(weakSelf.lock());
@@ -233,8 +276,11 @@ void ESPaintableImageView::clearPaintMask() {
         return;
     cairo_t* cr = cairo_create(_paintContext);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
+    cairo_rectangle(cr, strokeBounds_.x, strokeBounds_.y, strokeBounds_.width,
+                    strokeBounds_.height);
+    cairo_fill(cr);
     cairo_destroy(cr);
+    strokeBounds_ = cv::Rect();
     _paintView->setImage(nullptr);
 }
 
@@ -256,6 +302,7 @@ void ESPaintableImageView::releaseResources() {
         cairo_surface_destroy(_paintContext);
         _paintContext = nullptr;
     }
+    strokeBounds_ = cv::Rect();
     _imageSize = Size{};
     _maskImage = cv::Mat();
     _prevMask = cv::Mat();

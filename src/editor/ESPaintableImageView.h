@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include "editor/ESPaintingEditor.h"
+#include "gallery/ESTapDetectingView.h"
 #include "imageio/Picture.h"
 #include "platform/ImageView.h"
 
@@ -19,10 +20,12 @@ class ESStrokeLayerView;
 // of the set's final blend mask, the set renders the picture again on its work queue and the
 // result is shown. One level of undo.
 //
+// Taps (a double tap zooms the canvas) go to `tapDelegate`; the touches themselves end here.
+//
 // The view's own coordinates are the displayed picture's pixels (the canvas zooms the view, not
 // the picture). All touch handling, drawing and blending runs on the main thread; while the set
 // renders, the view takes no touches, so the mask does not change under the render.
-class ESPaintableImageView : public ImageView {
+class ESPaintableImageView : public ESTapDetectingImageView {
   public:
     // `imageSet` defaults to the process-wide set.
     explicit ESPaintableImageView(const Rect& frame = {}, ESCapturedImageSet* imageSet = nullptr);
@@ -99,6 +102,9 @@ class ESPaintableImageView : public ImageView {
     bool invertedPainting_ = false;
     bool applying_ = false;
     std::optional<Picture> picture_;
+    // Where the stroke painted, in stored pixels (origin top left): blending and clearing look
+    // only there, so a lift costs little besides the render.
+    cv::Rect strokeBounds_;
 };
 
 // The transparent layer that shows the stroke bitmap (kept in the stored layout) turned into the

@@ -26,7 +26,7 @@ void drawLayerShadow(cairo_t* cr, const View& view, const Rect& bounds, double s
     paintBlurredShadow(
         cr,
         [&](cairo_t* c) {
-            layerShape(bounds, l.cornerRadius).replay(c);
+            (l.shadowPath ? *l.shadowPath : layerShape(bounds, l.cornerRadius)).replay(c);
             cairo_fill(c);
         },
         l.shadowOffset, l.shadowRadius * scale / 2,

@@ -325,11 +325,17 @@ bool ScrollView::interceptorShouldTakeOver(const Touch& touch, const Event&, boo
     if (it == tracked_.end())
         return false;
     it->second.last = touch.locationInWindow;
-    if (dragging_ || zooming_)
+    // Taking one touch takes every touch the view watches.
+    auto take = [this] {
+        for (auto& [id, t] : tracked_)
+            t.taken = true;
         return true;
+    };
+    if (dragging_ || zooming_)
+        return take();
     if (tracked_.size() >= 2 && canZoom()) {
         beginPinch();
-        return true;
+        return take();
     }
     if (!scrollEnabled_ || tracked_.size() != 1)
         return false;
@@ -343,7 +349,7 @@ bool ScrollView::interceptorShouldTakeOver(const Touch& touch, const Event&, boo
     samples_.clear();
     if (delegate.willBeginDragging)
         delegate.willBeginDragging(*this);
-    return true;
+    return take();
 }
 
 void ScrollView::interceptorTouchMoved(const Touch& touch, const Event& event) {
@@ -358,8 +364,16 @@ void ScrollView::interceptorTouchMoved(const Touch& touch, const Event& event) {
 }
 
 void ScrollView::interceptorTouchEnded(const Touch& touch, const Event&, bool cancelled) {
-    if (!tracked_.erase(touch.identifier))
+    auto it = tracked_.find(touch.identifier);
+    if (it == tracked_.end())
         return;
+    bool taken = it->second.taken;
+    tracked_.erase(it);
+    if (!taken) {
+        if (!cancelled)
+            contentTouchEnded(touch);
+        return;
+    }
     if (zooming_) {
         zooming_ = false;
         if (delegate.didEndZooming)

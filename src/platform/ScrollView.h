@@ -98,11 +98,14 @@ class ScrollView : public View, public TouchInterceptor {
   protected:
     // A touch that ended without dragging or zooming: a tap on the content at `p`.
     virtual void contentTapped(Point) {}
+    // Any touch inside the view (on it or on its content) ended without the view taking it.
+    virtual void contentTouchEnded(const Touch&) {}
     Point clampOffset(Point p) const;
 
   private:
     struct Tracked {
         Point start, last;  // window locations
+        bool taken = false;
     };
     void scrollTo(Point offset);
     View* zoomingView();

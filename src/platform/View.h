@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
+#include "platform/Path.h"
 
 namespace nembrix {
 
@@ -72,6 +74,8 @@ struct LayerStyle {
     double shadowOpacity = 0;
     Size shadowOffset{0, -3};
     double shadowRadius = 3;
+    // The outline that casts the shadow (in bounds coordinates); none: the rounded bounds.
+    std::optional<Path> shadowPath;
     bool shouldRasterize = false;
     double rasterizationScale = 1;
     std::vector<Sublayer> sublayers;

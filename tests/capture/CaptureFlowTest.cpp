@@ -389,3 +389,69 @@ TEST_F(CaptureFlowTest, ShotsEndInProcessingThenTheEditorOrTheOptionSelector) {
         ASSERT_EQ(screen->presentedViewController(), nullptr);
     }
 }
+
+TEST_F(CaptureFlowTest, SettingsPanelChoosesTheTimerAndItsDelays) {
+    closeInfo();
+    tap("settings");
+    settle();
+    EXPECT_TRUE(screen->settingsShown());
+    EXPECT_FALSE(screen->settingsContainerView()->isHidden());
+    for (const char* name : {"capture", "settings", "showImages", "finish"})
+        EXPECT_FALSE(enabled(name)) << name;
+    EXPECT_TRUE(screen->bubble()->isHidden());
+    EXPECT_FALSE(screen->captureDelaySlider()->isEnabled()) << "timer off: no delay to choose";
+
+    output->clearPlayed();
+    screen->autoCaptureSlider()->activateItem(1, false);
+    EXPECT_TRUE(screen->autoTimerEnabled());
+    EXPECT_TRUE(screen->captureDelaySlider()->isEnabled());
+    settle(0.6);
+    EXPECT_DOUBLE_EQ(screen->ledGreen()->secondImageView()->alpha(), 1);
+    EXPECT_DOUBLE_EQ(screen->ledRed()->secondImageView()->alpha(), 0);
+    // The switch's middle changes nothing.
+    screen->onAutoCaptureChanged(0.5f);
+    EXPECT_TRUE(screen->autoTimerEnabled());
+
+    // Each stop of the slider is a delay; a stop out of range counts as the last.
+    struct Case {
+        int item, delay;
+    } cases[] = {{1, 10}, {2, 15}, {3, 20}, {0, 5}, {7, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        screen->onAutoCaptureTimeoutChanged(c.item);
+        EXPECT_EQ(screen->captureDelay(), c.delay);
+        EXPECT_EQ(screen->autoCaptureLabel()->text(), std::to_string(c.delay));
+        settle(0.1);
+    }
+    // Two changes within 50 ms give one tick.
+    const size_t ticksBefore = output->playedNames().size();
+    screen->onAutoCaptureTimeoutChanged(1);
+    screen->onAutoCaptureTimeoutChanged(2);
+    EXPECT_EQ(output->playedNames().size(), ticksBefore + 1);
+    EXPECT_EQ(output->playedNames().back(), "tick");
+    EXPECT_FLOAT_EQ(output->played().back().volume, 0.2f);
+
+    // Tapping the dimmed camera area closes the panel; the countdown figure shows.
+    screen->settingsOverlay()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    settle();
+    EXPECT_FALSE(screen->settingsShown());
+    EXPECT_TRUE(screen->settingsContainerView()->isHidden());
+    EXPECT_TRUE(enabled("capture"));
+    EXPECT_DOUBLE_EQ(screen->autoCaptureLabel()->alpha(), 1);
+    EXPECT_EQ(bubbleText(), "Step 1\nTake first picture of object");
+    // The shutter starts the timer with the chosen delays (15 s: 15 s first, 12 s between).
+    ASSERT_EQ(screen->captureDelay(), 15);
+    tap("capture");
+    EXPECT_EQ(screen->autoTimer()->initialDelay(), 15000);
+    EXPECT_EQ(screen->autoTimer()->interPictureDelay(), 12000);
+    screen->autoTimer()->stop();
+}
+
+TEST_F(CaptureFlowTest, FlashButtonCyclesOffOnAuto) {
+    closeInfo();
+    const int32_t expected[] = {FlashModeOn, FlashModeAuto, FlashModeOff, FlashModeOn};
+    for (int32_t mode : expected) {
+        tap("flash");
+        EXPECT_EQ(device->flashMode(), mode);
+    }
+}

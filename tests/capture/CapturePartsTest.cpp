@@ -104,7 +104,7 @@ TEST_F(CameraAreaTest, TapFocusesAndTheIndicatorWaitsForTheLens) {
     EXPECT_EQ(device->focusMode(), FocusModeAutoFocus);
     RunLoop::main().advance(2);
     EXPECT_FALSE(area->focusIndicator()->isHidden()) << "still focusing";
-    EXPECT_EQ(area->focusIndicator()->center(), Point(100, 200));
+    EXPECT_EQ(area->focusIndicator()->center(), (Point{100, 200}));
     device->setAdjustingFocus(false);
     RunLoop::main().advance(0.45);
     EXPECT_TRUE(area->focusIndicator()->isHidden());
@@ -271,8 +271,9 @@ TEST(PromotionFlagTest, ServedAbsentOrUnreadable) {
         EXPECT_EQ(enabler->isKnown(), c.known);
         EXPECT_EQ(calls, c.known ? 1 : 0);
         EXPECT_EQ(flag, c.enabled);
-        if (c.logLine)
+        if (c.logLine) {
             EXPECT_TRUE(log.contains(c.logLine));
+        }
         // Known flags answer at once, on the caller's thread.
         bool late = false;
         enabler->notifyWhenFeatureIsKnown([&](bool) { late = true; });

@@ -6,6 +6,7 @@
 #include "app/ESBarButton.h"
 #include "app/ESLabelBubbleView.h"
 #include "app/ESSegmentedControl.h"
+#include "editor/ESBrushView.h"
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ScreenFlowFixture.h"
 #include "effects/ESEffectsQueue.h"
@@ -151,12 +152,28 @@ TEST_F(ImageEditorTest, BrushCalloutStaysAtLeastOneSecond) {
 
     editor->onTouchupInside();
     EXPECT_EQ(editor->brushImageShown(), 0);
+    auto callout = editor->brushView();
+    ASSERT_TRUE(callout);
+    EXPECT_FALSE(callout->isHidden());
+    ASSERT_TRUE(callout->imageView->image());
+    // The first capture, turned upright like the canvas's picture.
+    EXPECT_EQ(callout->imageView->image()->pixelWidth(), set.getProcessedImage1().rows);
     RunLoop::main().advance(0.4);
+    EXPECT_DOUBLE_EQ(callout->presentationAlpha(), 1);
+    // Its pointer sits over the left segment, its tip just above the tool bar.
+    const Rect control = editor->segmentedControl()->convertRectTo(
+        editor->segmentedControl()->bounds(), editor->view().get());
+    // (the box is two thirds of the control, centred; the pointer a quarter into it).
+    EXPECT_NEAR(callout->frame().x() + callout->calloutPos, control.x() + control.width() / 3, 1.0);
+    EXPECT_NEAR(callout->frame().maxY(), navigation->toolbar()->frame().y() - 5, 1e-6);
     editor->onTouchupOutside();
     RunLoop::main().advance(0.59);
     EXPECT_EQ(editor->brushImageShown(), 0);
     RunLoop::main().advance(0.02);
     EXPECT_EQ(editor->brushImageShown(), -1);
+    RunLoop::main().advance(0.3);
+    EXPECT_DOUBLE_EQ(callout->presentationAlpha(), 0);
+    EXPECT_FALSE(callout->imageView->image()) << "the picture is let go";
 
     editor->onTouchupInside();
     RunLoop::main().advance(1.2);

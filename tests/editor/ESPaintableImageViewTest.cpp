@@ -206,3 +206,21 @@ TEST_F(PaintableImageViewTest, NothingIsPaintedOutsideTouchUpMode) {
     EXPECT_EQ(cv::countNonZero(view->maskImage() != original), 0);
     EXPECT_FALSE(view->canUndo());
 }
+
+// Taps go to the tap delegate (the canvas zooms on a double tap); they paint nothing.
+TEST_F(PaintableImageViewTest, TapsAreReportedToTheTapDelegate) {
+    struct Taps : ESTapDetectingViewDelegate {
+        int single = 0, twice = 0;
+        void singleTapDetected(View&, const Touch&) override { ++single; }
+        void doubleTapDetected(View&, const Touch&) override { ++twice; }
+    } taps;
+    view->tapDelegate = &taps;
+    view->setPaintingEnabled(false);
+    window->tap(inWindow({100, 100}), 2);
+    view->setPaintingEnabled(true);
+    window->tap(inWindow({100, 100}), 1);
+    EXPECT_EQ(taps.twice, 1);
+    EXPECT_EQ(taps.single, 1);
+    EXPECT_FALSE(view->isApplying());
+    EXPECT_EQ(cv::countNonZero(view->maskImage() != original), 0);
+}

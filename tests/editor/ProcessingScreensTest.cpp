@@ -170,12 +170,12 @@ TEST_F(ImageSelectorTest, DraggingOutOfAnOptionChoosesNothing) {
     window->touchDown(1, middle);
     RunLoop::main().advance(0.25);
     EXPECT_DOUBLE_EQ(selector->image1()->presentationAlpha(), 0.5);
-    EXPECT_EQ(selector->view1()->layer().shadowColor, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(selector->view1()->presentationShadowColor(), (Color{1, 0, 0, 1}));
     window->touchMove(1, {middle.x, middle.y + 400});
     window->touchUp(1, {middle.x, middle.y + 400});
     RunLoop::main().advance(0.25);
     EXPECT_DOUBLE_EQ(selector->image1()->presentationAlpha(), 1);
-    EXPECT_NE(selector->view1()->layer().shadowColor, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(selector->view1()->presentationShadowColor(), Color::white(0.5));
     EXPECT_FALSE(selector->isChoosing());
     EXPECT_FALSE(set.queue().isBusy());
     EXPECT_EQ(cv::countNonZero(set.getFinalMask() != maskBefore), 0);

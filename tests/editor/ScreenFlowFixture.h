@@ -52,6 +52,8 @@ class ScreenFlowFixture : public EditorFixture {
         ASSERT_TRUE(pumpUntil([&] { return !set.queue().isBusy(); }));
         RunLoop::main().drainDispatched();
         RunLoop::main().advance(1.0);
+        // As before a frame: touches then land where the screen shows things.
+        window->layoutIfNeeded();
     }
 
     // Processes the captured set to the editor (through the option selector's option 1 without a

@@ -264,3 +264,29 @@ TEST_F(ScrollingTest, APinchOnTouchHandlingContentTakesBothFingers) {
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(content->heard.size(), 4u);
 }
+
+namespace {
+class TapWatchingScrollView : public ScrollView {
+  public:
+    using ScrollView::ScrollView;
+    std::vector<int> endedUntaken;  // tap counts
+
+  protected:
+    void contentTouchEnded(const Touch& touch) override { endedUntaken.push_back(touch.tapCount); }
+};
+}  // namespace
+
+TEST_F(ScrollingTest, TouchesTheViewDidNotTakeAreToldToItsSubclass) {
+    auto scroll = View::create<TapWatchingScrollView>(Rect{0, 0, 320, 480});
+    auto content = View::create<TouchRecorder>(Rect{0, 0, 320, 1000});
+    scroll->addSubview(content);
+    scroll->setContentSize({320, 1000});
+    window->addSubview(scroll);
+    window->tap({100, 100}, 2);            // on touch-handling content
+    window->drag({100, 300}, {100, 100});  // taken for scrolling
+    window->touchDown(3, {50, 50});
+    window->touchCancel(3);  // cancelled: not a tap
+    EXPECT_EQ(scroll->endedUntaken, (std::vector<int>{2}));
+    EXPECT_EQ(content->heard,
+              (Strings{"began", "ended", "began", "cancelled", "began", "cancelled"}));
+}

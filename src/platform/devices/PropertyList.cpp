@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include <curl/curl.h>
 #include <plist/plist.h>
@@ -93,6 +94,8 @@ struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 
+CURLcode fetch(const std::string& url, double timeoutSeconds, std::string& body);
+
 }  // namespace
 
 std::optional<nlohmann::json> parsePropertyListDictionary(const std::string& bytes) {
@@ -112,13 +115,29 @@ std::optional<nlohmann::json> parsePropertyListDictionary(const std::string& byt
 std::optional<nlohmann::json> propertyListFromURL(const std::string& url, double timeoutSeconds) {
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
         return std::nullopt;
+    // The transfer (and the library's one-time set-up) runs on a thread of its own: the TLS
+    // library keeps state per thread, which is released when that thread ends instead of staying
+    // with a long-lived caller's thread.
+    std::string body;
+    CURLcode code = CURLE_FAILED_INIT;
+    std::thread transfer([&] { code = fetch(url, timeoutSeconds, body); });
+    transfer.join();
+    if (code != CURLE_OK) {
+        // The address is a setting and may carry a query; only the failure is said.
+        ESLog("Property list cannot be read: %s", curl_easy_strerror(code));
+        return std::nullopt;
+    }
+    return parsePropertyListDictionary(body);
+}
+
+namespace {
+CURLcode fetch(const std::string& url, double timeoutSeconds, std::string& body) {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!initialised)
-        return std::nullopt;
+        return CURLE_FAILED_INIT;
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl)
-        return std::nullopt;
-    std::string body;
+        return CURLE_FAILED_INIT;
     const long timeoutMs = long(timeoutSeconds * 1000);
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
@@ -131,13 +150,8 @@ std::optional<nlohmann::json> propertyListFromURL(const std::string& url, double
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
-    const CURLcode code = curl_easy_perform(curl.get());
-    if (code != CURLE_OK) {
-        // The address is a setting and may carry a query; only the failure is said.
-        ESLog("Property list cannot be read: %s", curl_easy_strerror(code));
-        return std::nullopt;
-    }
-    return parsePropertyListDictionary(body);
+    return curl_easy_perform(curl.get());
 }
+}  // namespace
 
 }  // namespace nembrix
