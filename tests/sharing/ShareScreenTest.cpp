@@ -51,6 +51,10 @@ class ShareScreenTest : public testing::Test {
         for (auto& alert : AlertView::visibleAlerts()) {
             alert->dismiss();
         }
+        // Screens still shown go now, not while the process ends (after the notification
+        // center they would unregister from).
+        window_->setRootViewController(nullptr);
+        Application::reset();
     }
 
     std::shared_ptr<ESShareViewController> present() {
