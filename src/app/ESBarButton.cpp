@@ -1,5 +1,7 @@
 #include "app/ESBarButton.h"
 
+#include "platform/ViewController.h"
+
 #include "common/Log.h"
 #include "platform/Appearance.h"
 #include "platform/Screen.h"
@@ -151,6 +153,10 @@ void applyBarButtonTheme() {
         if (row.landscape)
             look.titleEdgeInsets = EdgeInsets{-1, 0, 0, 0};
     }
+}
+
+double barHeightForOrientation(int interfaceOrientation) {
+    return isLandscape(interfaceOrientation) ? 32 : 44;
 }
 
 }  // namespace nembrix

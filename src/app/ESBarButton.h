@@ -64,6 +64,9 @@ struct ESBarButtonItemRed : BarButtonItem {};
 struct ESBarButtonItemBlue : BarButtonItem {};
 struct ESBarButtonItemYellow : BarButtonItem {};
 
+// Height of the screens' own top and bottom bars: 44 points upright, 32 turned.
+double barHeightForOrientation(int interfaceOrientation);
+
 // Installs the bar button looks of the theme: backgrounds per class, the landscape classes'
 // raised titles and the disabled title colour.
 void applyBarButtonTheme();

@@ -2,12 +2,23 @@
 #include <cstring>
 #include <string>
 
+#include "app/ApplicationScreens.h"
 #include "app/ESActionSheet.h"
+#include "app/ESAppDelegate.h"
 #include "app/SnapshotCatalogue.h"
 #include "app/WidgetsSnapshot.h"
 #include "common/AllocatorTuning.h"
+#include "capture/CaptureSnapshots.h"
+#include "capture/CaptureWindow.h"
+#include "common/Paths.h"
+#include "editor/EditorSnapshots.h"
+#include "gallery/GallerySnapshot.h"
 #include "platform/RunLoop.h"
+#include "platform/Screen.h"
 #include "platform/SdlWindowBackend.h"
+#include "platform/devices/DesktopDevices.h"
+#include "platform/devices/DeviceOrientationSource.h"
+#include "sharing/ShareSnapshot.h"
 
 using namespace nembrix;
 
@@ -16,17 +27,29 @@ namespace {
 SnapshotCatalogue makeSnapshotCatalogue() {
     SnapshotCatalogue catalogue;
     addWidgetsSnapshots(catalogue);
+    addCaptureSnapshots(catalogue);
+    addEditorSnapshots(catalogue);
+    addSharingSnapshots(catalogue);
+    addGallerySnapshots(catalogue);
     return catalogue;
 }
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: nembrix-app --snapshot NAME OUT.png\n"
+                 "usage: nembrix-app [--home DIR] [--camera-dir DIR]\n"
+                 "       nembrix-app --snapshot NAME OUT.png\n"
                  "       nembrix-app --snapshot list\n"
                  "       nembrix-app --window NAME\n"
+                 "       nembrix-app --window capture [--camera-dir DIR]\n"
+                 "  Without --snapshot or --window the application runs in a window: --home\n"
+                 "  chooses the documents directory, --camera-dir a folder of JPEG pictures the\n"
+                 "  camera takes in turn (else the webcam). Mouse: a finger; wheel or Ctrl-drag:\n"
+                 "  pinch; Page Up / Page Down: volume buttons; Ctrl+Left / Ctrl+Right: turn the\n"
+                 "  device a quarter; 1..6: hold it in that orientation; M: silent switch.\n"
                  "  --snapshot draws a named screen state headless (portrait states are\n"
                  "  640x1136 pixels, landscape ones 1136x640); list prints the names.\n"
-                 "  --window shows widgets or widgets-landscape in a desktop window.\n");
+                 "  --window shows widgets or widgets-landscape in a desktop window, or the\n"
+                 "  camera screen (the webcam, or the JPEGs of DIR in name order).\n");
     return 2;
 }
 
@@ -69,13 +92,65 @@ int snapshot(int argc, char** argv) {
     std::printf("%s\n", argv[3]);
     return 0;
 }
+
+struct AppOptions {
+    std::string home;
+    std::string cameraDir;
+};
+
+// The whole application in a desktop window, starting at the capture screen.
+int runApplication(const AppOptions& options) {
+    if (!options.home.empty())
+        setDocumentsDirectoryOverride(options.home);
+    RunLoop::reset(RunLoop::ClockKind::Real);
+
+    const Screen& screen = Screen::main();
+    auto window = View::create<Window>(screen.bounds());
+    Application::shared().setWindow(window);
+    ESAppDelegate::Setup setup = ESAppDelegate::standardSetup();
+    registerApplicationScreens();
+    setup.makeRootScreen = [] { return makeCaptureScreen(); };
+    auto delegate = std::make_shared<ESAppDelegate>(std::move(setup));
+    Application::shared().setDelegate(delegate);
+    DeviceOrientationSource::shared().beginGeneratingNotifications();
+
+    SdlWindowBackend backend;
+    if (!backend.open("Nembrix", screen.size, screen.scale))
+        return 1;
+    const auto speaker = installDesktopDevices(options.cameraDir, backend);
+    delegate->didFinishLaunching();
+    Application::shared().didBecomeActive();
+    backend.run(*window);
+    Application::shared().willResignActive();
+    Application::shared().didEnterBackground();
+    delegate->willTerminate();
+    window->setRootViewController(nullptr);
+    Application::reset();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     tuneAllocatorForLargePictures();
     if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0)
         return snapshot(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--window") == 0 && std::strcmp(argv[2], "capture") == 0)
+        return runCaptureWindow("");
+    if (argc == 5 && std::strcmp(argv[1], "--window") == 0 &&
+        std::strcmp(argv[2], "capture") == 0 && std::strcmp(argv[3], "--camera-dir") == 0)
+        return runCaptureWindow(argv[4]);
     if (argc == 3 && std::strcmp(argv[1], "--window") == 0)
         return showInWindow(argv[2]);
-    return usage();
+    AppOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--home") == 0 && hasValue)
+            options.home = argv[++i];
+        else if (std::strcmp(argv[i], "--camera-dir") == 0 && hasValue)
+            options.cameraDir = argv[++i];
+        else
+            return usage();
+    }
+    return runApplication(options);
 }

@@ -10,7 +10,7 @@
 #include "cli/Command.h"
 #include "cli/GalleryImageSetCommands.h"
 #include "common/Paths.h"
-#include "gallery/Thumbnails.h"
+#include "imagesets/Thumbnails.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/DocumentsLock.h"
 #include "imagesets/ESImageDatabase.h"

@@ -36,19 +36,31 @@ std::string directoryOf(const std::string& path) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, const void* data, size_t size) {
+bool writeFileAtomically(const std::string& path, const void* data, size_t size,
+                         const AtomicWriteOptions& options) {
     std::string temporary = path + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         return false;
     }
     bool ok = writeAll(fd, static_cast<const uint8_t*>(data), size);
-    ok = ok && ::fchmod(fd, 0644) == 0;
+    ok = ok && ::fchmod(fd, options.mode) == 0;
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    if (options.replace) {
+        ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    } else {
+        // link() fails when the name exists, so an existing file is never replaced, even by a
+        // writer racing this one.
+        ok = ok && ::link(temporary.c_str(), path.c_str()) == 0;
+        const int savedErrno = errno;
         ::unlink(temporary.c_str());
+        errno = savedErrno;
+    }
+    if (!ok) {
+        const int savedErrno = errno;
+        ::unlink(temporary.c_str());
+        errno = savedErrno;
         return false;
     }
     // Make the rename itself durable.

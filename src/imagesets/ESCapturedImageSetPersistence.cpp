@@ -4,7 +4,7 @@
 #include "common/AtomicFile.h"
 #include "common/Log.h"
 #include "common/Paths.h"
-#include "gallery/Thumbnails.h"
+#include "imagesets/Thumbnails.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"

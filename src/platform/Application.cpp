@@ -3,12 +3,19 @@
 #include "common/Log.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 #include "platform/Screen.h"
 
 namespace nembrix {
 
 Screen& Screen::main() {
-    static Screen screen;
+    static Screen screen = [] {
+        const ScreenDescription description = ScreenDescription::current();
+        Screen s;
+        s.size = {description.widthPoints, description.heightPoints};
+        s.scale = description.scale;
+        return s;
+    }();
     return screen;
 }
 
@@ -26,8 +33,29 @@ void Application::reset() {
     slot() = std::make_unique<Application>();
 }
 
-void Application::setStatusBarHidden(bool hidden, bool) {
+void Application::setStatusBarHidden(bool hidden, bool animated) {
     statusBarHidden_ = hidden;
+    animate(animated ? kStatusBarFadeDuration : 0, [&] { statusBar_->setAlpha(hidden ? 0 : 1); });
+}
+
+void Application::setStatusBarStyle(StatusBarStyle style, bool animated) {
+    if (style == statusBarStyle_)
+        return;
+    statusBarStyle_ = style;
+    if (!animated || statusBarHidden_)
+        return;
+    // Out in the old look and in with the new one: the bar dips to nothing halfway.
+    auto bar = statusBar_;
+    animate(
+        kStatusBarFadeDuration / 2, [&] { bar->setAlpha(0); },
+        [bar, this](bool) {
+            if (!statusBarHidden_)
+                animate(kStatusBarFadeDuration / 2, [&] { bar->setAlpha(1); });
+        });
+}
+
+double Application::statusBarAlpha() const {
+    return statusBar_->presentationAlpha();
 }
 
 Rect Application::statusBarFrame() const {
@@ -51,20 +79,54 @@ std::vector<ViewController*> shownScreens(ViewController* root) {
 }
 }  // namespace
 
+namespace {
+// Every screen in the window: shown ones and those waiting in navigation stacks.
+void collectScreens(ViewController* c, std::vector<ViewController*>& out) {
+    for (; c; c = c->presentedViewController().get()) {
+        out.push_back(c);
+        if (auto* nav = dynamic_cast<NavigationController*>(c))
+            for (auto& child : nav->viewControllers())
+                out.push_back(child.get());
+    }
+}
+}  // namespace
+
+void Application::didReceiveMemoryWarning() {
+    std::vector<ViewController*> screens;
+    collectScreens(window_ ? window_->rootViewController().get() : nullptr, screens);
+    for (auto* c : screens)
+        c->didReceiveMemoryWarning();
+    NotificationCenter::defaultCenter().post(kApplicationDidReceiveMemoryWarningNotification, this);
+}
+
 void Application::setStatusBarOrientation(int o) {
     if (o == interfaceOrientation_)
         return;
     int from = interfaceOrientation_;
-    constexpr double kRotationDuration = 0.3;
     auto screens = shownScreens(window_ ? window_->rootViewController().get() : nullptr);
     for (auto* c : screens)
         c->willRotateToInterfaceOrientation(o, kRotationDuration);
     interfaceOrientation_ = o;
-    for (auto* c : screens)
-        c->willAnimateRotationToInterfaceOrientation(o, kRotationDuration);
-    for (auto* c : screens)
-        c->didRotateFromInterfaceOrientation(from);
+    if (window_)
+        window_->prepareTurn(from, o);
+    animate(kRotationDuration, [&] {
+        if (window_)
+            window_->finishTurn();
+        for (auto* c : screens)
+            c->willAnimateRotationToInterfaceOrientation(o, kRotationDuration);
+        if (window_)
+            window_->layoutIfNeeded();
+    });
     NotificationCenter::defaultCenter().post(kStatusBarOrientationDidChangeNotification, this);
+    // The screens shown at the start hear the end, as long as they are still there.
+    std::vector<std::weak_ptr<ViewController>> turned;
+    for (auto* c : screens)
+        turned.push_back(c->weak_from_this());
+    RunLoop::main().performAfterDelay(kRotationDuration, [turned, from] {
+        for (auto& weak : turned)
+            if (auto c = weak.lock())
+                c->didRotateFromInterfaceOrientation(from);
+    });
 }
 
 void Application::setDeviceOrientation(int o) {
@@ -72,6 +134,15 @@ void Application::setDeviceOrientation(int o) {
         return;
     deviceOrientation_ = o;
     NotificationCenter::defaultCenter().post(kDeviceOrientationDidChangeNotification, this);
+    // Portrait, upside down and the two landscapes carry the interface orientation's numbers.
+    if (o < DeviceOrientationPortrait || o > DeviceOrientationLandscapeRight || !window_)
+        return;
+    auto screens = shownScreens(window_->rootViewController().get());
+    if (screens.empty())
+        return;
+    ViewController* front = screens.back();
+    if (front->shouldAutorotate() && (front->supportedInterfaceOrientations() & (1u << o)))
+        setStatusBarOrientation(o);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/ImageOrientation.h"
+#include "platform/Cache.h"
 #include "platform/Window.h"
 
 namespace nembrix {
@@ -34,7 +35,11 @@ class ApplicationDelegate {
     virtual bool openURL(const std::string&) { return false; }
 };
 
-enum class StatusBarStyle { Default, LightContent };
+enum class StatusBarStyle { Default, LightContent, BlackTranslucent, BlackOpaque };
+
+// How long the interface takes to turn, and the status bar to fade.
+inline constexpr double kRotationDuration = 0.3;
+inline constexpr double kStatusBarFadeDuration = 0.3;
 
 // The running application: its window, status bar, orientations, URL hand-over and life cycle.
 class Application {
@@ -49,17 +54,25 @@ class Application {
     ApplicationDelegate* delegate() const { return delegate_.get(); }
 
     bool isStatusBarHidden() const { return statusBarHidden_; }
+    // `animated` fades the bar in or out.
     void setStatusBarHidden(bool hidden, bool animated = false);
     StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
-    void setStatusBarStyle(StatusBarStyle style) { statusBarStyle_ = style; }
+    // `animated` fades the bar out in the old style and in again in the new one.
+    void setStatusBarStyle(StatusBarStyle style, bool animated = false);
+    // How much of the status bar shows at the run loop's time (0 hidden, 1 shown).
+    double statusBarAlpha() const;
     // 20 points across the top, or empty when hidden.
     Rect statusBarFrame() const;
 
     int statusBarOrientation() const { return interfaceOrientation_; }
-    // Turns the interface: the shown screens hear the rotation callbacks (will, will animate,
-    // did) and the change is posted.
+    // Turns the interface: the shown screens hear `willRotate...`, then, inside the turn's
+    // animation, the window takes the new shape (its content turns from the old orientation and
+    // resizes, laid out anew) and they hear `willAnimateRotation...`; the change is posted;
+    // `didRotate...` follows when the turn is over.
     void setStatusBarOrientation(int interfaceOrientation);
     int deviceOrientation() const { return deviceOrientation_; }
+    // Posts the change; the interface follows a portrait or landscape device orientation when
+    // the frontmost screen supports it.
     void setDeviceOrientation(int deviceOrientation);
 
     // URLs: schemes this system can hand over, and the hand-over itself (which, with no opener
@@ -78,11 +91,16 @@ class Application {
     void didEnterBackground();
     void willEnterForeground();
     void didBecomeActive();
+    // The system is short of memory: every screen hears it, then it is posted (caches empty
+    // themselves).
+    void didReceiveMemoryWarning();
 
   private:
     std::shared_ptr<Window> window_;
     std::shared_ptr<ApplicationDelegate> delegate_;
     bool statusBarHidden_ = false;
+    // Carries the status bar's fading opacity.
+    std::shared_ptr<View> statusBar_ = std::make_shared<View>();
     StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
     int interfaceOrientation_ = 1;
     int deviceOrientation_ = DeviceOrientationPortrait;

@@ -1,6 +1,7 @@
 #include "platform/CellContainerView.h"
 
 #include <cmath>
+#include <utility>
 
 namespace nembrix {
 
@@ -47,14 +48,68 @@ int CellContainerView::indexAt(Point p) const {
     return -1;
 }
 
-void CellContainerView::scrollToItem(int index, bool animated) {
+void CellContainerView::scrollToItem(int index, ScrollPosition position, bool animated) {
     if (index < 0 || index >= count_)
         return;
     Rect f = frameForItem(index);
-    setContentOffset(clampOffset({contentOffset().x, f.y()}), animated);
+    Size b = bounds().size;
+    Point o = contentOffset();
+    switch (position) {
+        case ScrollPosition::Top:
+            o.y = f.y();
+            break;
+        case ScrollPosition::CenteredVertically:
+            o.y = f.midY() - b.height / 2;
+            break;
+        case ScrollPosition::CenteredHorizontally:
+            o.x = f.midX() - b.width / 2;
+            break;
+        case ScrollPosition::Left:
+            o.x = f.x();
+            break;
+    }
+    setContentOffset(clampOffset(o), animated);
+}
+
+void CellContainerView::unhighlight() {
+    int index = std::exchange(highlighted_, -1);
+    if (index < 0)
+        return;
+    if (CellPtr cell = cellAt(index))
+        cell->setHighlighted(false);
+    if (didUnhighlightItem)
+        didUnhighlightItem(*this, index);
+}
+
+void CellContainerView::touchesBegan(const TouchSet& touches, const Event& event) {
+    ScrollView::touchesBegan(touches, event);
+    if (highlighted_ >= 0)
+        return;
+    int index = indexAt(touches.front()->locationIn(this));
+    CellPtr cell = cellAt(index);
+    if (!cell)
+        return;
+    highlighted_ = index;
+    cell->setHighlighted(true);
+    if (didHighlightItem)
+        didHighlightItem(*this, index);
+}
+
+void CellContainerView::touchesEnded(const TouchSet& touches, const Event& event) {
+    unhighlight();
+    ScrollView::touchesEnded(touches, event);
+}
+
+void CellContainerView::touchesCancelled(const TouchSet& touches, const Event& event) {
+    unhighlight();
+    ScrollView::touchesCancelled(touches, event);
 }
 
 void CellContainerView::layoutSubviews() {
+    // The layout may depend on the view's size, which may have changed since the last reload.
+    Size wanted = contentSizeFor(count_);
+    if (wanted != contentSize())
+        setContentSize(wanted);
     Rect shown = bounds();
     std::vector<int> gone;
     for (auto& [i, cell] : visible_)
@@ -93,22 +148,35 @@ Size TableView::contentSizeFor(int count) const {
 }
 
 int CollectionView::columns() const {
-    double room = bounds().width() - sectionInset.left - sectionInset.right + spacing;
-    return std::max(1, int(std::floor(room / (itemSize.width + spacing))));
+    bool horizontal = scrollDirection == ScrollDirection::Horizontal;
+    double room = horizontal ? bounds().height() - sectionInset.top - sectionInset.bottom + spacing
+                             : bounds().width() - sectionInset.left - sectionInset.right + spacing;
+    double item = horizontal ? itemSize.height : itemSize.width;
+    return std::max(1, int(std::floor(room / (item + spacing))));
 }
 
 Rect CollectionView::frameForItem(int index) const {
     int n = columns();
-    int row = index / n, column = index % n;
-    return {sectionInset.left + column * (itemSize.width + spacing),
-            sectionInset.top + row * (itemSize.height + spacing), itemSize.width, itemSize.height};
+    int along = index / n, across = index % n;
+    if (scrollDirection == ScrollDirection::Horizontal)
+        std::swap(along, across);
+    // `along` counts rows now, `across` columns.
+    return {sectionInset.left + across * (itemSize.width + spacing),
+            sectionInset.top + along * (itemSize.height + spacing), itemSize.width,
+            itemSize.height};
 }
 
 Size CollectionView::contentSizeFor(int count) const {
-    int rows = (count + columns() - 1) / columns();
-    double h = rows > 0 ? sectionInset.top + rows * itemSize.height + (rows - 1) * spacing +
-                              sectionInset.bottom
-                        : 0;
+    int lines = (count + columns() - 1) / columns();
+    if (scrollDirection == ScrollDirection::Horizontal) {
+        double w = lines > 0 ? sectionInset.left + lines * itemSize.width + (lines - 1) * spacing +
+                                   sectionInset.right
+                             : 0;
+        return {w, bounds().height()};
+    }
+    double h = lines > 0 ? sectionInset.top + lines * itemSize.height + (lines - 1) * spacing +
+                               sectionInset.bottom
+                         : 0;
     return {bounds().width(), h};
 }
 

@@ -21,11 +21,18 @@ class ReusableCell : public View {
     void setIndex(int index) { index_ = index; }
     // Called when the cell is handed out again; subclasses clear what they showed.
     virtual void prepareForReuse() {}
+    // A finger rests on the cell; subclasses show it.
+    bool isHighlighted() const { return highlighted_; }
+    virtual void setHighlighted(bool on) { highlighted_ = on; }
 
   private:
     std::string reuseIdentifier_;
     int index_ = -1;
+    bool highlighted_ = false;
 };
+
+// Where scrolling to an item puts it.
+enum class ScrollPosition { Top, CenteredVertically, CenteredHorizontally, Left };
 using CellPtr = std::shared_ptr<ReusableCell>;
 
 // A scrolling list of cells placed by subclasses, made only for the visible ones.
@@ -36,6 +43,9 @@ class CellContainerView : public ScrollView {
     std::function<int()> numberOfItems;
     std::function<CellPtr(CellContainerView&, int index)> cellForItem;
     std::function<void(CellContainerView&, int index)> didSelectItem;
+    // A finger went down on the item's cell, and left it (lifted, or taken for a drag).
+    std::function<void(CellContainerView&, int index)> didHighlightItem;
+    std::function<void(CellContainerView&, int index)> didUnhighlightItem;
 
     // A pooled cell with that identifier, prepared for reuse, or null when none waits.
     CellPtr dequeueReusableCell(const std::string& identifier);
@@ -44,9 +54,16 @@ class CellContainerView : public ScrollView {
     const std::map<int, CellPtr>& visibleCells() const { return visible_; }
     CellPtr cellAt(int index) const;
     int indexAt(Point pointInContent) const;
-    void scrollToItem(int index, bool animated);
+    // Scrolls as far as the content allows to put the item where `position` says.
+    void scrollToItem(int index, ScrollPosition position, bool animated);
+    void scrollToItem(int index, bool animated) {
+        scrollToItem(index, ScrollPosition::Top, animated);
+    }
 
     void layoutSubviews() override;
+    void touchesBegan(const TouchSet& touches, const Event& event) override;
+    void touchesEnded(const TouchSet& touches, const Event& event) override;
+    void touchesCancelled(const TouchSet& touches, const Event& event) override;
     virtual Rect frameForItem(int index) const = 0;
     virtual Size contentSizeFor(int count) const = 0;
 
@@ -55,7 +72,9 @@ class CellContainerView : public ScrollView {
 
   private:
     void recycle(int index);
+    void unhighlight();
     std::map<int, CellPtr> visible_;
+    int highlighted_ = -1;
     std::map<std::string, std::vector<CellPtr>> pool_;
     int count_ = 0;
 };
@@ -69,13 +88,18 @@ class TableView : public CellContainerView {
     Size contentSizeFor(int count) const override;
 };
 
-// A grid of equal items, as many per row as fit.
+// A grid of equal items. Scrolling vertically, rows of as many items as fit the width follow
+// each other downwards; scrolling horizontally, columns of as many as fit the height follow each
+// other to the right (one row for a strip).
 class CollectionView : public CellContainerView {
   public:
+    enum class ScrollDirection { Vertical, Horizontal };
     using CellContainerView::CellContainerView;
+    ScrollDirection scrollDirection = ScrollDirection::Vertical;
     Size itemSize{75, 75};
     double spacing = 4;
     EdgeInsets sectionInset{4, 4, 4, 4};
+    // Items across the scrolling direction: columns of a vertical grid, rows of a horizontal one.
     int columns() const;
     Rect frameForItem(int index) const override;
     Size contentSizeFor(int count) const override;

@@ -1,5 +1,7 @@
 #include "platform/Image.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "imageio/PngCodec.h"
@@ -70,14 +72,25 @@ ImagePtr Image::fromPicture(const Picture& picture) {
     if (picture.empty())
         return nullptr;
     cv::Mat pixels = uprightMatrix(picture.pixels(), picture.imageOrientation());
-    cv::Mat rgba = pixels;
-    if (pixels.channels() == 4 && !picture.hasAlpha()) {
-        rgba = pixels.clone();
-        for (int y = 0; y < rgba.rows; ++y)
-            for (int x = 0; x < rgba.cols; ++x)
-                rgba.ptr<uint8_t>(y)[4 * x + 3] = 255;
+    const int channels = pixels.channels();
+    if (pixels.depth() == CV_8U && (channels == 3 || (channels == 4 && !picture.hasAlpha()))) {
+        // Opaque: premultiplying changes nothing, so the channels are only reordered into the
+        // surface (blue, green, red, alpha in memory), a whole row at a time.
+        cairo_surface_t* surface =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.cols, pixels.rows);
+        cv::Mat target(pixels.rows, pixels.cols, CV_8UC4, cairo_image_surface_get_data(surface),
+                       cairo_image_surface_get_stride(surface));
+        if (channels == 3) {
+            cv::cvtColor(pixels, target, cv::COLOR_RGB2BGRA);
+        } else {
+            // The fourth byte is unused here, so it is made opaque.
+            cv::cvtColor(pixels, target, cv::COLOR_RGBA2BGRA);
+            cv::bitwise_or(target, cv::Scalar(0, 0, 0, 255), target);
+        }
+        cairo_surface_mark_dirty(surface);
+        return std::make_shared<Image>(surface, picture.scale());
     }
-    return std::make_shared<Image>(rgbaToSurface(rgba), picture.scale());
+    return std::make_shared<Image>(rgbaToSurface(pixels), picture.scale());
 }
 
 ImagePtr Image::named(const std::string& name, double scale) {

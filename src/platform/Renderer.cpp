@@ -22,14 +22,15 @@ Path layerShape(const Rect& bounds, double radius) {
 
 void drawLayerShadow(cairo_t* cr, const View& view, const Rect& bounds, double scale) {
     const LayerStyle& l = view.layer();
+    Color shadow = view.presentationShadowColor();
     paintBlurredShadow(
         cr,
         [&](cairo_t* c) {
-            layerShape(bounds, l.cornerRadius).replay(c);
+            (l.shadowPath ? *l.shadowPath : layerShape(bounds, l.cornerRadius)).replay(c);
             cairo_fill(c);
         },
         l.shadowOffset, l.shadowRadius * scale / 2,
-        l.shadowColor.withAlpha(l.shadowColor.alpha * l.shadowOpacity));
+        shadow.withAlpha(shadow.alpha * l.shadowOpacity));
 }
 
 void drawSublayer(cairo_t* cr, const Sublayer& s) {

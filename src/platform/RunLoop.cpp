@@ -90,7 +90,14 @@ size_t RunLoop::pendingTimerCount() const {
 
 void RunLoop::fireDueTimers(double time) {
     for (;;) {
-        std::erase_if(timers_, [](auto& t) { return !t->valid_; });
+        // Finished timers are released only once the list is consistent again: releasing one may
+        // destroy what its action held, and destructors may cancel or plan delayed calls.
+        auto finishedBegin = std::stable_partition(timers_.begin(), timers_.end(),
+                                                   [](auto& t) { return t->valid_; });
+        std::vector<std::shared_ptr<Timer>> finished(std::make_move_iterator(finishedBegin),
+                                                     std::make_move_iterator(timers_.end()));
+        timers_.erase(finishedBegin, timers_.end());
+        finished.clear();
         auto timer = nextTimer();
         if (!timer || timer->fireTime_ > time)
             break;

@@ -2,10 +2,38 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/Log.h"
+#include "platform/Application.h"
 #include "platform/RunLoop.h"
 
 namespace nembrix {
+
+namespace {
+
+constexpr int kMouseFinger = 1;
+constexpr int kPinchFingerA = 2;
+constexpr int kPinchFingerB = 3;
+// Half the distance between the two fingers of a pinch when it starts, in points.
+constexpr double kPinchHalfSpan = 30;
+// One wheel notch spreads or closes the fingers by this factor.
+constexpr double kWheelPinchFactor = 1.15;
+// Share of the display a new window may take.
+constexpr double kDisplayShare = 0.9;
+
+}  // namespace
+
+PhoneFit PhoneFit::fitting(Size phone, Size window) {
+    PhoneFit fit;
+    if (phone.width <= 0 || phone.height <= 0 || window.width <= 0 || window.height <= 0)
+        return fit;
+    fit.scale = std::min(window.width / phone.width, window.height / phone.height);
+    fit.offset = {(window.width - phone.width * fit.scale) / 2,
+                  (window.height - phone.height * fit.scale) / 2};
+    return fit;
+}
 
 SdlWindowBackend::SdlWindowBackend() = default;
 
@@ -33,24 +61,68 @@ bool SdlWindowBackend::open(const std::string& title, Size size, double scale) {
     }
     initialised_ = true;
     scale_ = scale;
-    int w = int(size.width * scale), h = int(size.height * scale);
-    window_ =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0);
+    double w = size.width * scale, h = size.height * scale;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const double shrink =
+            std::min({1.0, kDisplayShare * usable.w / w, kDisplayShare * usable.h / h});
+        w *= shrink, h *= shrink;
+    }
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               int(std::lround(w)), int(std::lround(h)), SDL_WINDOW_RESIZABLE);
     if (window_)
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_)
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!renderer_) {
+        ESLog("Cannot open a window: %s", SDL_GetError());
+        close();
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    matchSize(size);
     if (!texture_) {
         ESLog("Cannot open a window: %s", SDL_GetError());
         close();
         return false;
     }
-    bitmap_ = std::make_unique<BitmapRenderer>(size, scale);
     return true;
 }
 
+void SdlWindowBackend::matchSize(Size points) {
+    if (texture_ && points == points_)
+        return;
+    if (texture_)
+        SDL_DestroyTexture(texture_);
+    // The interface turned: the desktop window turns too, so the phone keeps its size in it.
+    const bool turned =
+        texture_ && (points.width > points.height) != (points_.width > points_.height);
+    if (turned && window_) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        SDL_SetWindowSize(window_, h, w);
+    }
+    points_ = points;
+    const int w = int(std::lround(points.width * scale_));
+    const int h = int(std::lround(points.height * scale_));
+    texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    bitmap_ = std::make_unique<BitmapRenderer>(points, scale_);
+}
+
+PhoneFit SdlWindowBackend::fit() const {
+    int w = 0, h = 0;
+    if (window_)
+        SDL_GetWindowSize(window_, &w, &h);
+    return PhoneFit::fitting(points_, {double(w), double(h)});
+}
+
+Point SdlWindowBackend::phonePoint(int windowX, int windowY) const {
+    return fit().toPhone({double(windowX), double(windowY)});
+}
+
 void SdlWindowBackend::render(View& root) {
+    if (!renderer_)
+        return;
+    matchSize(root.bounds().size);
     if (!texture_)
         return;
     bitmap_->render(root);
@@ -59,37 +131,117 @@ void SdlWindowBackend::render(View& root) {
     // Cairo's ARGB32 is the same native-endian layout as this texture format.
     SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface),
                       cairo_image_surface_get_stride(surface));
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const PhoneFit f = PhoneFit::fitting(points_, {double(outW), double(outH)});
+    const SDL_Rect target{int(std::lround(f.offset.x)), int(std::lround(f.offset.y)),
+                          int(std::lround(points_.width * f.scale)),
+                          int(std::lround(points_.height * f.scale))};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
 }
 
+void SdlWindowBackend::pinchWithWheel(Window& window, Point centre, double notches) {
+    const double factor = std::pow(kWheelPinchFactor, notches);
+    constexpr int kSteps = 4;
+    window.touchDown(kPinchFingerA, {centre.x - kPinchHalfSpan, centre.y});
+    window.touchDown(kPinchFingerB, {centre.x + kPinchHalfSpan, centre.y});
+    double half = kPinchHalfSpan;
+    for (int i = 1; i <= kSteps; ++i) {
+        half = kPinchHalfSpan * std::pow(factor, double(i) / kSteps);
+        window.touchMove(kPinchFingerA, {centre.x - half, centre.y});
+        window.touchMove(kPinchFingerB, {centre.x + half, centre.y});
+    }
+    window.touchUp(kPinchFingerA, {centre.x - half, centre.y});
+    window.touchUp(kPinchFingerB, {centre.x + half, centre.y});
+}
+
 bool SdlWindowBackend::handleEvent(const SDL_Event& event, Window& window) {
-    constexpr int kMouseFinger = 1;
     switch (event.type) {
         case SDL_QUIT:
             return false;
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button != SDL_BUTTON_LEFT)
+        case SDL_MOUSEBUTTONDOWN: {
+            if (event.button.button != SDL_BUTTON_LEFT || mouseDown_)
                 break;
             mouseDown_ = true;
-            window.touchDown(kMouseFinger, {event.button.x / scale_, event.button.y / scale_},
-                             event.button.clicks);
+            const Point p = phonePoint(event.button.x, event.button.y);
+            pinching_ = (SDL_GetModState() & KMOD_CTRL) != 0;
+            if (pinching_) {
+                pinchStart_ = p;
+                window.touchDown(kPinchFingerA, {p.x + kPinchHalfSpan, p.y});
+                window.touchDown(kPinchFingerB, {p.x - kPinchHalfSpan, p.y});
+            } else {
+                window.touchDown(kMouseFinger, p, event.button.clicks);
+            }
             break;
-        case SDL_MOUSEMOTION:
-            if (mouseDown_)
-                window.touchMove(kMouseFinger, {event.motion.x / scale_, event.motion.y / scale_});
+        }
+        case SDL_MOUSEMOTION: {
+            if (!mouseDown_)
+                break;
+            const Point p = phonePoint(event.motion.x, event.motion.y);
+            if (pinching_) {
+                window.touchMove(kPinchFingerA, {p.x + kPinchHalfSpan, p.y});
+                window.touchMove(kPinchFingerB, {2 * pinchStart_.x - p.x - kPinchHalfSpan,
+                                                 2 * pinchStart_.y - p.y});
+            } else {
+                window.touchMove(kMouseFinger, p);
+            }
             break;
-        case SDL_MOUSEBUTTONUP:
+        }
+        case SDL_MOUSEBUTTONUP: {
             if (event.button.button != SDL_BUTTON_LEFT || !mouseDown_)
                 break;
             mouseDown_ = false;
-            window.touchUp(kMouseFinger, {event.button.x / scale_, event.button.y / scale_});
+            const Point p = phonePoint(event.button.x, event.button.y);
+            if (pinching_) {
+                window.touchUp(kPinchFingerA, {p.x + kPinchHalfSpan, p.y});
+                window.touchUp(kPinchFingerB,
+                               {2 * pinchStart_.x - p.x - kPinchHalfSpan, 2 * pinchStart_.y - p.y});
+                pinching_ = false;
+            } else {
+                window.touchUp(kMouseFinger, p);
+            }
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (mouseDown_ || event.wheel.y == 0)
+                break;
+            // Around the pointer, or the middle of the screen when the pointer is elsewhere.
+            Point centre{points_.width / 2, points_.height / 2};
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            if (SDL_GetMouseFocus() == window_)
+                centre = phonePoint(x, y);
+            pinchWithWheel(window, centre, event.wheel.y);
+            break;
+        }
+        case SDL_KEYDOWN:
+            // Ctrl with the left or right arrow turns the device a quarter that way.
+            if ((event.key.keysym.mod & KMOD_CTRL) &&
+                (event.key.keysym.sym == SDLK_LEFT || event.key.keysym.sym == SDLK_RIGHT))
+                turnDevice(event.key.keysym.sym == SDLK_LEFT ? -1 : 1);
+            else if (keyHandler_ && !event.key.repeat)
+                keyHandler_(event.key.keysym.sym);
             break;
         default:
             break;
     }
     return true;
+}
+
+void SdlWindowBackend::turnDevice(int quarters) {
+    // Portrait, landscape left, upside down, landscape right: a quarter turn apart each.
+    static constexpr int kRing[] = {DeviceOrientationPortrait, DeviceOrientationLandscapeLeft,
+                                    DeviceOrientationPortraitUpsideDown,
+                                    DeviceOrientationLandscapeRight};
+    Application& app = Application::shared();
+    int at = 0;
+    for (int i = 0; i < 4; ++i)
+        if (kRing[i] == app.deviceOrientation())
+            at = i;
+    app.setDeviceOrientation(kRing[(at + quarters + 4) % 4]);
 }
 
 void SdlWindowBackend::run(Window& window) {

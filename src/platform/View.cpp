@@ -6,6 +6,7 @@
 #include "platform/AnimationTransaction.h"
 #include "platform/BitmapContext.h"
 #include "platform/RunLoop.h"
+#include "platform/ViewController.h"
 #include "platform/Window.h"
 
 namespace nembrix {
@@ -83,6 +84,16 @@ void View::setAlpha(double alpha) {
     alpha_ = alpha;
 }
 
+void View::setShadowColor(const Color& c) {
+    Color old = presentationShadowColor();
+    if (c == layer_.shadowColor)
+        return;
+    double from[4] = {old.red, old.green, old.blue, old.alpha};
+    double to[4] = {c.red, c.green, c.blue, c.alpha};
+    recordChange(Property::ShadowColor, from, to);
+    layer_.shadowColor = c;
+}
+
 void View::recordChange(Property property, const double* from, const double* to) {
     auto* transaction = AnimationTransaction::current();
     if (!transaction || transaction->duration() <= 0)
@@ -93,10 +104,10 @@ void View::recordChange(Property property, const double* from, const double* to)
     a.duration = transaction->duration();
     a.curve = transaction->options().curve;
     a.allowUserInteraction = transaction->options().allowUserInteraction;
-    int n = property == Property::Alpha    ? 1
-            : property == Property::Center ? 2
-            : property == Property::Bounds ? 4
-                                           : 6;
+    int n = property == Property::Alpha                                         ? 1
+            : property == Property::Center                                      ? 2
+            : property == Property::Bounds || property == Property::ShadowColor ? 4
+                                                                                : 6;
     // Start from what is shown now, so a change in the middle of another one does not jump.
     double shown[6] = {};
     switch (property) {
@@ -114,7 +125,8 @@ void View::recordChange(Property property, const double* from, const double* to)
             break;
         }
         case Property::Transform:
-            std::copy(from, from + 6, shown);
+        case Property::ShadowColor:
+            std::copy(from, from + n, shown);
             break;
     }
     (void)from;
@@ -195,6 +207,16 @@ AffineTransform View::presentationTransform() const {
         t = AffineTransform::rotation(2 * M_PI * (turns - std::floor(turns))).concat(t);
     }
     return t;
+}
+
+Color View::presentationShadowColor() const {
+    double now = RunLoop::main().now();
+    auto* a = runningAnimation(Property::ShadowColor, now);
+    if (!a)
+        return layer_.shadowColor;
+    double k = progress(*a, now);
+    return {lerp(a->from[0], a->to[0], k), lerp(a->from[1], a->to[1], k),
+            lerp(a->from[2], a->to[2], k), lerp(a->from[3], a->to[3], k)};
 }
 
 Rect View::presentationFrame() const {
@@ -338,7 +360,11 @@ Window* View::window() const {
 void View::layoutIfNeeded() {
     if (needsLayout_) {
         needsLayout_ = false;
+        if (controller_)
+            controller_->viewWillLayoutSubviews();
         layoutSubviews();
+        if (controller_)
+            controller_->viewDidLayoutSubviews();
     }
     auto children = subviews_;
     for (auto& v : children)

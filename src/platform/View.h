@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
+#include "platform/Path.h"
 
 namespace nembrix {
 
@@ -72,6 +74,8 @@ struct LayerStyle {
     double shadowOpacity = 0;
     Size shadowOffset{0, -3};
     double shadowRadius = 3;
+    // The outline that casts the shadow (in bounds coordinates); none: the rounded bounds.
+    std::optional<Path> shadowPath;
     bool shouldRasterize = false;
     double rasterizationScale = 1;
     std::vector<Sublayer> sublayers;
@@ -138,6 +142,10 @@ class View : public std::enable_shared_from_this<View> {
 
     LayerStyle& layer() { return layer_; }
     const LayerStyle& layer() const { return layer_; }
+    // The layer's shadow colour, animated inside animate() like the geometry (a glow that
+    // changes colour); setting `layer().shadowColor` directly is never animated.
+    void setShadowColor(const Color& color);
+    Color presentationShadowColor() const;
 
     // Hierarchy. A parent owns its children.
     View* superview() const { return superview_; }
@@ -193,7 +201,7 @@ class View : public std::enable_shared_from_this<View> {
     void removeAllAnimations();
 
     // Used by the animation machinery.
-    enum class Property { Center, Bounds, Alpha, Transform };
+    enum class Property { Center, Bounds, Alpha, Transform, ShadowColor };
     struct PropertyAnimation {
         Property property;
         double start = 0, duration = 0;

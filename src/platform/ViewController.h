@@ -46,6 +46,11 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
     virtual void viewDidAppear(bool) {}
     virtual void viewWillDisappear(bool) {}
     virtual void viewDidDisappear(bool) {}
+    // Around each layout pass of the main view (after its size changed, or when asked).
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+    // Memory is short: drop what can be made again.
+    virtual void didReceiveMemoryWarning() {}
     virtual void willRotateToInterfaceOrientation(int, double) {}
     virtual void willAnimateRotationToInterfaceOrientation(int, double) {}
     virtual void didRotateFromInterfaceOrientation(int) {}

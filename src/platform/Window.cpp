@@ -1,6 +1,10 @@
 #include "platform/Window.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/RunLoop.h"
+#include "platform/TouchInterceptor.h"
 #include "platform/ViewController.h"
 
 namespace nembrix {
@@ -51,7 +55,74 @@ void Window::touchDown(int identifier, Point p, int tapCount) {
     touch->timestamp = RunLoop::main().now();
     touch->view = hit->shared_from_this();
     touches_[identifier] = touch;
-    hit->touchesBegan({touch}, eventFor(touch));
+    Route& route = routes_[identifier];
+    route = {};
+    Event event = eventFor(touch);
+    for (View* v = hit; v; v = v->superview()) {
+        if (auto* interceptor = dynamic_cast<TouchInterceptor*>(v)) {
+            route.watchers.push_back(v->weak_from_this());
+            interceptor->interceptorTouchBegan(*touch, event);
+        }
+    }
+    hit->touchesBegan({touch}, event);
+}
+
+namespace {
+TouchInterceptor* interceptorOf(const std::weak_ptr<View>& weak) {
+    auto view = weak.lock();
+    return view ? dynamic_cast<TouchInterceptor*>(view.get()) : nullptr;
+}
+}  // namespace
+
+bool Window::offerToInterceptors(const TouchPtr& touch, const Event& event) {
+    auto it = routes_.find(touch->identifier);
+    if (it == routes_.end())
+        return false;
+    // First only to one that can follow the finger, then to any (to rubber-band at an edge).
+    for (bool evenAtEdge : {false, true}) {
+        for (auto& weak : std::vector(it->second.watchers)) {
+            TouchInterceptor* interceptor = interceptorOf(weak);
+            if (!interceptor || !interceptor->interceptorShouldTakeOver(*touch, event, evenAtEdge))
+                continue;
+            takeOver(*weak.lock(), event);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Window::takeOver(View& interceptorView, const Event& event) {
+    auto keep = interceptorView.shared_from_this();
+    for (auto& [id, route] : routes_) {
+        if (!route.takenBy.expired())
+            continue;
+        bool watched = std::any_of(route.watchers.begin(), route.watchers.end(),
+                                   [&](auto& w) { return w.lock().get() == &interceptorView; });
+        if (!watched)
+            continue;
+        TouchPtr touch = touches_[id];
+        route.takenBy = keep;
+        touch->phase = TouchPhase::Cancelled;
+        if (auto view = touch->view.lock())
+            view->touchesCancelled({touch}, event);
+        touch->phase = TouchPhase::Moved;
+        endWatching(touch, event, true, &interceptorView);
+    }
+}
+
+void Window::endWatching(const TouchPtr& touch, const Event& event, bool cancelled,
+                         const View* except) {
+    auto it = routes_.find(touch->identifier);
+    if (it == routes_.end())
+        return;
+    for (auto& weak : std::vector(it->second.watchers)) {
+        auto view = weak.lock();
+        if (!view || view.get() == except)
+            continue;
+        if (auto* interceptor = dynamic_cast<TouchInterceptor*>(view.get()))
+            interceptor->interceptorTouchEnded(*touch, event, cancelled);
+    }
+    std::erase_if(it->second.watchers, [&](auto& w) { return w.lock().get() != except; });
 }
 
 TouchPtr Window::advanceTouch(int identifier, Point p, TouchPhase phase) {
@@ -70,8 +141,17 @@ void Window::touchMove(int identifier, Point p) {
     auto touch = advanceTouch(identifier, p, TouchPhase::Moved);
     if (!touch)
         return;
+    Event event = eventFor(touch);
+    auto taken = routes_[identifier].takenBy.lock();
+    if (!taken && offerToInterceptors(touch, event))
+        taken = routes_[identifier].takenBy.lock();
+    if (taken) {
+        if (auto* interceptor = dynamic_cast<TouchInterceptor*>(taken.get()))
+            interceptor->interceptorTouchMoved(*touch, event);
+        return;
+    }
     if (auto view = touch->view.lock())
-        view->touchesMoved({touch}, eventFor(touch));
+        view->touchesMoved({touch}, event);
 }
 
 void Window::touchUp(int identifier, Point p) {
@@ -80,8 +160,24 @@ void Window::touchUp(int identifier, Point p) {
         return;
     Event e = eventFor(touch);
     touches_.erase(identifier);
-    if (auto view = touch->view.lock())
-        view->touchesEnded({touch}, e);
+    finish(touch, e, false);
+}
+
+void Window::finish(const TouchPtr& touch, const Event& event, bool cancelled) {
+    auto taken = routes_[touch->identifier].takenBy.lock();
+    if (taken) {
+        if (auto* interceptor = dynamic_cast<TouchInterceptor*>(taken.get()))
+            interceptor->interceptorTouchEnded(*touch, event, cancelled);
+    } else {
+        if (auto view = touch->view.lock()) {
+            if (cancelled)
+                view->touchesCancelled({touch}, event);
+            else
+                view->touchesEnded({touch}, event);
+        }
+        endWatching(touch, event, cancelled);
+    }
+    routes_.erase(touch->identifier);
 }
 
 void Window::touchCancel(int identifier) {
@@ -92,8 +188,54 @@ void Window::touchCancel(int identifier) {
     touch->phase = TouchPhase::Cancelled;
     Event e = eventFor(touch);
     touches_.erase(it);
-    if (auto view = touch->view.lock())
-        view->touchesCancelled({touch}, e);
+    finish(touch, e, true);
+}
+
+namespace {
+// How far the content is turned for an interface orientation, relative to portrait.
+double turnAngle(int orientation) {
+    switch (orientation) {
+        case InterfaceOrientationPortraitUpsideDown:
+            return M_PI;
+        case InterfaceOrientationLandscapeRight:
+            return M_PI / 2;
+        case InterfaceOrientationLandscapeLeft:
+            return -M_PI / 2;
+        default:
+            return 0;
+    }
+}
+}  // namespace
+
+void Window::prepareTurn(int from, int to) {
+    sizeBeforeTurn_ = bounds().size;
+    Point oldCentre = bounds().center();
+    Size size = sizeBeforeTurn_;
+    if (isLandscape(from) != isLandscape(to))
+        size = {size.height, size.width};
+    bool autoresizes = autoresizesSubviews();
+    setAutoresizesSubviews(false);
+    setFrame({0, 0, size.width, size.height});
+    setAutoresizesSubviews(autoresizes);
+    Point newCentre = bounds().center();
+    AffineTransform back = AffineTransform::rotation(turnAngle(from) - turnAngle(to));
+    turning_.clear();
+    for (auto& child : subviews()) {
+        turning_.push_back({child, child->center(), child->transform()});
+        child->setTransform(child->transform().concat(back));
+        child->setCenter(newCentre + back.apply(child->center() - oldCentre));
+    }
+}
+
+void Window::finishTurn() {
+    for (auto& t : turning_) {
+        if (auto view = t.view.lock()) {
+            view->setTransform(t.transform);
+            view->setCenter(t.center);
+        }
+    }
+    turning_.clear();
+    resizeSubviews(sizeBeforeTurn_);
 }
 
 void Window::tap(Point p, int tapCount) {

@@ -8,8 +8,9 @@ namespace nembrix {
 
 class ViewController;
 
-// The root of a view tree. It turns raw touches (from tests, or later from a window backend) into
-// touch events on the views under them.
+// The root of a view tree. It turns raw touches (from tests or a window backend) into touch events
+// on the views under them, and lets the touch interceptors around a touched view (scroll views)
+// take a touch over.
 class Window : public View {
   public:
     explicit Window(const Rect& frame);
@@ -28,13 +29,41 @@ class Window : public View {
     void drag(Point from, Point to, int steps = 4);
     size_t activeTouchCount() const { return touches_.size(); }
 
+    // Turning the interface between orientations (the application drives it). Before the turn's
+    // animation: the window takes the shape of the new orientation while its content keeps its
+    // size and is turned back to where it was shown. Inside the animation: the content turns
+    // into place and resizes by its autoresizing masks.
+    void prepareTurn(int fromOrientation, int toOrientation);
+    void finishTurn();
+
   private:
+    // Per touch: the interceptors that watch it (innermost first) and the one that took it.
+    struct Route {
+        std::vector<std::weak_ptr<View>> watchers;
+        std::weak_ptr<View> takenBy;
+    };
     Event eventFor(const TouchPtr& touch) const;
+    // Lets the watchers of a moved touch take it; true when one did.
+    bool offerToInterceptors(const TouchPtr& touch, const Event& event);
+    void takeOver(View& interceptor, const Event& event);
+    // Delivers the end of a touch to whoever has it now.
+    void finish(const TouchPtr& touch, const Event& event, bool cancelled);
+    // Tells every watcher but `except` that the touch is over for it.
+    void endWatching(const TouchPtr& touch, const Event& event, bool cancelled,
+                     const View* except = nullptr);
     // Moves a tracked touch to `p` in `phase`; null when the touch is not tracked.
     TouchPtr advanceTouch(int identifier, Point p, TouchPhase phase);
 
     std::shared_ptr<ViewController> root_;
     std::map<int, TouchPtr> touches_;
+    std::map<int, Route> routes_;
+    struct TurningView {
+        std::weak_ptr<View> view;
+        Point center;
+        AffineTransform transform;
+    };
+    std::vector<TurningView> turning_;
+    Size sizeBeforeTurn_;
 };
 
 }  // namespace nembrix

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "common/AtomicFile.h"
@@ -28,6 +29,22 @@ TEST(AtomicFile, FailureLeavesTheOldFileAlone) {
     EXPECT_FALSE(writeFileAtomically(dir.path("taken"), std::string("x")));
     EXPECT_TRUE(std::filesystem::is_directory(dir.path("taken/inside")));
     EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"taken"});
+}
+
+TEST(AtomicFile, WithoutReplaceAnExistingFileIsKeptAndModeIsApplied) {
+    TempDir dir;
+    const std::string path = dir.path("private.json");
+    const AtomicWriteOptions once{.replace = false, .mode = 0600};
+    ASSERT_TRUE(writeFileAtomically(path, std::string("first"), once));
+    errno = 0;
+    EXPECT_FALSE(writeFileAtomically(path, std::string("second"), once));
+    EXPECT_EQ(errno, EEXIST);
+    const auto bytes = readFileBytes(path);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "first");
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"private.json"});
 }
 
 TEST(AtomicFile, ReadRefusesMissingDirectoriesAndOversizedFiles) {

@@ -27,7 +27,10 @@ TEST_F(ContainersTest, DragScrollsWithinTheContent) {
     EXPECT_EQ(scroll->contentOffset(), (Point{0, 300}));
     EXPECT_EQ(began, 1);
     EXPECT_GT(scrolled, 0);
-    window->drag({100, 100}, {100, 479}, 6);  // past the top: held at 0
+    window->drag({100, 100}, {100, 479}, 6);  // past the top: stretched, then back at 0
+    EXPECT_LT(scroll->contentOffset().y, 0);
+    EXPECT_GT(scroll->contentOffset().y, -79);
+    RunLoop::main().advance(1);
     EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
     EXPECT_EQ(scroll->maximumContentOffset(), (Point{0, 520}));
 }
@@ -70,7 +73,7 @@ TEST_F(ContainersTest, ZoomLimitsAndZoomToRect) {
     EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1);
     scroll->zoomToRect({100, 100, 80, 120}, false);
     EXPECT_DOUBLE_EQ(scroll->zoomScale(), 4);
-    EXPECT_DOUBLE_EQ(endedAt, 4);
+    EXPECT_DOUBLE_EQ(endedAt, 0);  // set, not zoomed by the user or an animation
     // The rectangle's centre (140, 160) is in the middle of the view.
     Point c = content->convertPointTo({140, 160}, scroll.get());
     EXPECT_NEAR(c.x - scroll->contentOffset().x, 160, 1e-9);
@@ -156,4 +159,94 @@ TEST_F(ContainersTest, SliderFollowsTheFinger) {
     EXPECT_EQ(changes, 4);
     window->drag({112, 15}, {400, 15}, 2);
     EXPECT_FLOAT_EQ(slider->value(), 1.0f);
+}
+
+namespace {
+class HighlightCell : public ReusableCell {
+  public:
+    HighlightCell() : ReusableCell("Strip") {}
+    int changes = 0;
+    void setHighlighted(bool on) override {
+        ReusableCell::setHighlighted(on);
+        ++changes;
+    }
+};
+
+// The effects strip's shape: one row of 24 square cells in a 100-point band.
+std::shared_ptr<CollectionView> makeStrip() {
+    auto strip = View::create<CollectionView>(Rect{0, 0, 320, 100});
+    strip->scrollDirection = CollectionView::ScrollDirection::Horizontal;
+    strip->itemSize = {86, 86};
+    strip->spacing = 4;
+    strip->sectionInset = {4, 4, 10, 4};
+    strip->numberOfItems = [] { return 24; };
+    strip->cellForItem = [](CellContainerView& c, int) -> CellPtr {
+        if (auto cell = c.dequeueReusableCell("Strip"))
+            return cell;
+        return std::make_shared<HighlightCell>();
+    };
+    return strip;
+}
+}  // namespace
+
+TEST_F(ContainersTest, HorizontalStripCentresTheItemItScrollsTo) {
+    auto strip = makeStrip();
+    window->addSubview(strip);
+    strip->reloadData();
+    EXPECT_EQ(strip->columns(), 1);  // one row
+    EXPECT_EQ(strip->frameForItem(5), (Rect{4 + 5 * 90, 4, 86, 86}));
+    EXPECT_EQ(strip->contentSize(), (Size{4 + 24 * 86 + 23 * 4 + 4, 100}));
+    EXPECT_EQ(strip->visibleCells().size(), 4u);
+    struct Case {
+        int item;
+        double offsetX;
+    };
+    const Case cases[] = {
+        {10, 4 + 10 * 90 + 43 - 160},  // centred
+        {0, 0},                        // held at the start
+        {1, 0},
+        {23, 2164 - 320},  // held at the end
+        {24, 2164 - 320},  // no such item: stays
+    };
+    for (const Case& c : cases) {
+        strip->scrollToItem(c.item, ScrollPosition::CenteredHorizontally, false);
+        EXPECT_EQ(strip->contentOffset(), (Point{c.offsetX, 0})) << "item " << c.item;
+    }
+    strip->layoutIfNeeded();
+    EXPECT_EQ(strip->visibleCells().begin()->first, 20);
+    // A taller band holds two rows; the content narrows accordingly.
+    strip->setFrame({0, 0, 320, 190});
+    strip->layoutIfNeeded();
+    EXPECT_EQ(strip->columns(), 2);
+    EXPECT_EQ(strip->frameForItem(3), (Rect{94, 94, 86, 86}));
+    EXPECT_EQ(strip->contentSize().width, 4 + 12 * 86 + 11 * 4 + 4);
+}
+
+TEST_F(ContainersTest, ACellIsHighlightedWhileTheFingerRestsOnIt) {
+    auto strip = makeStrip();
+    window->addSubview(strip);
+    strip->reloadData();
+    std::vector<std::string> calls;
+    strip->didHighlightItem = [&](CellContainerView&, int i) {
+        calls.push_back("on " + std::to_string(i));
+    };
+    strip->didUnhighlightItem = [&](CellContainerView&, int i) {
+        calls.push_back("off " + std::to_string(i));
+    };
+    strip->didSelectItem = [&](CellContainerView&, int i) {
+        calls.push_back("select " + std::to_string(i));
+    };
+    auto cell = std::static_pointer_cast<HighlightCell>(strip->cellAt(1));
+    window->touchDown(1, {130, 50});
+    EXPECT_TRUE(cell->isHighlighted());
+    window->touchUp(1, {130, 50});
+    EXPECT_FALSE(cell->isHighlighted());
+    EXPECT_EQ(calls, (std::vector<std::string>{"on 1", "off 1", "select 1"}));
+    // A drag that starts on the cell takes the finger away: no selection.
+    calls.clear();
+    window->drag({130, 50}, {30, 50}, 4);
+    EXPECT_EQ(calls, (std::vector<std::string>{"on 1", "off 1"}));
+    EXPECT_FALSE(cell->isHighlighted());
+    EXPECT_EQ(cell->changes, 4);
+    EXPECT_GT(strip->contentOffset().x, 0);
 }

@@ -20,6 +20,17 @@ void expectColor(const cv::Mat& m, int x, int y, int r, int g, int b, int a, int
     EXPECT_NEAR(p[2], b, tol) << "at " << x << "," << y;
     EXPECT_NEAR(p[3], a, tol) << "at " << x << "," << y;
 }
+
+// A white 20-point card in the middle of a 60-point `root`, casting a shadow 6 points down.
+std::shared_ptr<View> shadowedCard(View& root) {
+    auto card = View::create<View>(Rect{20, 20, 20, 20});
+    card->setBackgroundColor(Color::white());
+    card->layer().shadowOpacity = 1;
+    card->layer().shadowOffset = {0, 6};
+    card->layer().shadowRadius = 2;
+    root.addSubview(card);
+    return card;
+}
 }  // namespace
 
 TEST(DrawingTest, FillsAreScaledAndStraightAlphaComesBack) {
@@ -170,12 +181,7 @@ TEST(RendererTest, AlphaTransformsCornersAndBorders) {
 TEST(RendererTest, LayerShadowsAndTiledBackgrounds) {
     RunLoop::reset(RunLoop::ClockKind::Virtual);
     auto root = View::create<View>(Rect{0, 0, 60, 60});
-    auto card = View::create<View>(Rect{20, 20, 20, 20});
-    card->setBackgroundColor(Color::white());
-    card->layer().shadowOpacity = 1;
-    card->layer().shadowOffset = {0, 6};
-    card->layer().shadowRadius = 2;
-    root->addSubview(card);
+    auto card = shadowedCard(*root);
     BitmapContext tile({2, 2}, 1);
     tile.setFillColor({0, 0, 1, 1});
     tile.fillRect({0, 0, 1, 1});
@@ -191,4 +197,51 @@ TEST(RendererTest, LayerShadowsAndTiledBackgrounds) {
     expectColor(px, 0, 50, 0, 0, 255, 255);  // the pattern repeats every 2 points
     expectColor(px, 2, 52, 0, 0, 255, 255);
     EXPECT_EQ(at(px, 1, 50)[3], 0);
+}
+
+TEST(RendererTest, ShadowColourChangesOverTheAnimation) {
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    auto root = View::create<View>(Rect{0, 0, 60, 60});
+    auto card = shadowedCard(*root);
+    AnimationOptions linear;
+    linear.curve = AnimationCurve::Linear;
+    animate(
+        1,
+        [&] {
+            card->setShadowColor({1, 0, 0, 1});
+        },
+        {}, linear);
+    EXPECT_EQ(card->layer().shadowColor, (Color{1, 0, 0, 1}));
+    struct Step {
+        double advance;
+        int red;  // of the shadow just below the card, as a share of its opacity
+    };
+    for (Step step : {Step{0, 0}, Step{0.5, 128}, Step{0.5, 255}}) {
+        RunLoop::main().advance(step.advance);
+        BitmapRenderer r({60, 60}, 1);
+        r.render(*root);
+        cv::Mat px = r.context().rgbaPixels();
+        auto shadow = at(px, 30, 43);
+        ASSERT_GT(shadow[3], 100);
+        EXPECT_NEAR(shadow[0], step.red, 3) << "at " << RunLoop::main().now();
+        EXPECT_EQ(shadow[1], 0);
+    }
+}
+
+TEST(RendererTest, AShadowPathCastsTheShadowInsteadOfTheBounds) {
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    auto root = View::create<View>(Rect{0, 0, 60, 60});
+    auto card = View::create<View>(Rect{10, 10, 40, 40});
+    card->layer().shadowOpacity = 1;
+    card->layer().shadowOffset = {0, 0};
+    card->layer().shadowRadius = 0.5;
+    Path leftHalf;
+    leftHalf.addRect({0, 0, 20, 40});
+    card->layer().shadowPath = leftHalf;
+    root->addSubview(card);
+    BitmapRenderer r({60, 60}, 1);
+    r.render(*root);
+    cv::Mat px = r.context().rgbaPixels();
+    EXPECT_GT(at(px, 20, 30)[3], 200);  // under the outline
+    EXPECT_EQ(at(px, 40, 30)[3], 0);    // under the rest of the bounds: nothing
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -58,6 +59,34 @@ TEST_F(RunLoopTest, CallCancelledByAnEarlierCallAtTheSameTimeDoesNotRun) {
         1, [&] { late = true; }, &target);
     loop().advance(2);
     EXPECT_FALSE(late);
+}
+
+namespace {
+// Like a screen whose last owner is a finished delayed call: going away, it cancels its own
+// delayed calls and plans another one.
+struct CancelsOnDestruction {
+    std::vector<int>* log = nullptr;
+    ~CancelsOnDestruction() {
+        RunLoop::main().cancelDelayedCalls(this);
+        auto* l = log;
+        RunLoop::main().performAfterDelay(1, [l] { l->push_back(3); });
+    }
+};
+}  // namespace
+
+TEST_F(RunLoopTest, ObjectsReleasedWithAFinishedCallMayUseTheLoop) {
+    std::vector<int> ran;
+    for (int i = 0; i < 20; ++i)
+        loop().performAfterDelay(5, [&ran] { ran.push_back(2); });
+    auto held = std::make_shared<CancelsOnDestruction>();
+    held->log = &ran;
+    loop().performAfterDelay(1, [held, &ran] { ran.push_back(1); });
+    held.reset();
+    loop().advance(1.5);  // the call ran; its holder goes when the loop tidies up
+    loop().advance(10);
+    ASSERT_EQ(ran.size(), 22u);
+    EXPECT_EQ(ran.front(), 1);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), 3), 1);
 }
 
 TEST_F(RunLoopTest, RepeatingTimerKeepsItsCadence) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
@@ -161,6 +163,7 @@ TEST_F(ScreensTest, SystemActionSheetButtonIndexes) {
 namespace {
 class Turning : public ViewController {
   public:
+    explicit Turning(unsigned orientations = OrientationMaskAll) : orientations_(orientations) {}
     std::vector<std::string> calls;
     void willRotateToInterfaceOrientation(int o, double) override {
         calls.push_back("will" + std::to_string(o));
@@ -171,20 +174,91 @@ class Turning : public ViewController {
     void didRotateFromInterfaceOrientation(int o) override {
         calls.push_back("did" + std::to_string(o));
     }
+    void viewWillLayoutSubviews() override { calls.push_back("layout"); }
+    unsigned supportedInterfaceOrientations() const override { return orientations_; }
+
+  private:
+    unsigned orientations_;
 };
 }  // namespace
 
-TEST_F(ScreensTest, RotationCallbacksReachTheShownScreens) {
+TEST_F(ScreensTest, RotationTurnsAndResizesTheWindowsContent) {
     auto top = std::make_shared<Turning>();
     auto nav = std::make_shared<NavigationController>(top);
     window->setRootViewController(nav);
+    auto band = View::create<View>(Rect{0, 500, 320, 68});  // a bar kept at the bottom
+    band->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
+    top->view()->addSubview(band);
+    window->layoutIfNeeded();
+    top->calls.clear();
     std::vector<std::string> notes;
     NotificationCenter::defaultCenter().addObserver(
         this, kStatusBarOrientationDidChangeNotification,
         [&](const Notification& n) { notes.push_back(n.name); });
     Application::shared().setStatusBarOrientation(InterfaceOrientationLandscapeRight);
     NotificationCenter::defaultCenter().removeObserver(this);
-    EXPECT_EQ(top->calls, (std::vector<std::string>{"will3", "animate3", "did1"}));
+    // The screen is laid out for the new shape inside the turn; the turn's end comes later.
+    EXPECT_EQ(top->calls, (std::vector<std::string>{"will3", "animate3", "layout"}));
     EXPECT_EQ(notes.size(), 1u);
     EXPECT_TRUE(isLandscape(Application::shared().statusBarOrientation()));
+    EXPECT_EQ(window->bounds().size, (Size{568, 320}));
+    EXPECT_EQ(nav->view()->frame(), (Rect{0, 0, 568, 320}));
+    EXPECT_EQ(band->frame().width(), top->view()->bounds().width());
+    EXPECT_EQ(band->frame().maxY(), top->view()->bounds().height());
+    // Shown: at first the content stands as before, halfway it is turned part of the way.
+    EXPECT_EQ(nav->view()->presentationBounds().size, (Size{320, 568}));
+    RunLoop::main().advance(kRotationDuration / 2);
+    double angle =
+        std::atan2(nav->view()->presentationTransform().b, nav->view()->presentationTransform().a);
+    EXPECT_GT(std::abs(angle), 0.1);
+    EXPECT_LT(std::abs(angle), M_PI / 2 - 0.1);
+    EXPECT_EQ(top->calls.back(), "layout");
+    RunLoop::main().advance(kRotationDuration / 2);
+    EXPECT_EQ(top->calls.back(), "did1");
+    EXPECT_TRUE(nav->view()->presentationTransform().isIdentity());
+    EXPECT_EQ(nav->view()->presentationFrame(), (Rect{0, 0, 568, 320}));
+}
+
+TEST_F(ScreensTest, TheDeviceTurnsTheInterfaceOnlyWhereTheScreenAllowsIt) {
+    struct Case {
+        unsigned supported;
+        int device;
+        int interface;
+    };
+    const Case cases[] = {
+        {OrientationMaskAll, DeviceOrientationLandscapeLeft, InterfaceOrientationLandscapeRight},
+        {OrientationMaskAll, DeviceOrientationLandscapeRight, InterfaceOrientationLandscapeLeft},
+        {OrientationMaskAll, DeviceOrientationFaceUp, InterfaceOrientationPortrait},
+        {OrientationMaskPortrait, DeviceOrientationLandscapeLeft, InterfaceOrientationPortrait},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        window->setRootViewController(std::make_shared<Turning>(c.supported));
+        Application::shared().setDeviceOrientation(c.device);
+        RunLoop::main().advance(kRotationDuration);
+        EXPECT_EQ(Application::shared().statusBarOrientation(), c.interface);
+        EXPECT_EQ(window->bounds().width() > window->bounds().height(), isLandscape(c.interface));
+    }
+}
+
+TEST_F(ScreensTest, StatusBarFadesOutAndBackInANewStyle) {
+    auto& app = Application::shared();
+    app.setStatusBarHidden(true, true);
+    EXPECT_TRUE(app.isStatusBarHidden());
+    EXPECT_EQ(app.statusBarAlpha(), 1);
+    RunLoop::main().advance(kStatusBarFadeDuration / 2);
+    EXPECT_GT(app.statusBarAlpha(), 0.1);
+    EXPECT_LT(app.statusBarAlpha(), 0.9);
+    RunLoop::main().advance(kStatusBarFadeDuration / 2);
+    EXPECT_EQ(app.statusBarAlpha(), 0);
+    app.setStatusBarHidden(false);  // at once
+    EXPECT_EQ(app.statusBarAlpha(), 1);
+    app.setStatusBarStyle(StatusBarStyle::BlackTranslucent, true);
+    EXPECT_EQ(app.statusBarStyle(), StatusBarStyle::BlackTranslucent);
+    RunLoop::main().advance(kStatusBarFadeDuration / 2);
+    EXPECT_EQ(app.statusBarAlpha(), 0);
+    RunLoop::main().advance(kStatusBarFadeDuration / 4);
+    EXPECT_GT(app.statusBarAlpha(), 0.1);
+    RunLoop::main().advance(kStatusBarFadeDuration / 4);
+    EXPECT_EQ(app.statusBarAlpha(), 1);
 }

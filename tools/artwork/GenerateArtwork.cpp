@@ -3,6 +3,7 @@
 //
 //   nembrix-artwork OUTPUT_DIR
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "common/Paths.h"
 #include "platform/BitmapContext.h"
+#include "platform/Text.h"
 
 using namespace nembrix;
 
@@ -138,6 +140,202 @@ Artwork tile(const std::string& name, Size size, Color base, Color line) {
             }};
 }
 
+// The editing screens' icons, the processing spinner and the shadow under the navigation bar.
+void addEditorArtwork(std::vector<Artwork>& a) {
+    const Color ink = Color::white().withAlpha(0.95);
+    a.push_back({"iconTrash", {24, 24}, [=](BitmapContext& g, Size) {
+                     g.setStrokeColor(ink);
+                     g.setLineWidth(2);
+                     g.setLineCap(LineCap::Round);
+                     g.setLineJoin(LineJoin::Round);
+                     Path lid;
+                     lid.moveTo({4, 6});
+                     lid.lineTo({20, 6});
+                     lid.moveTo({9.5, 6});
+                     lid.lineTo({10, 3.5});
+                     lid.lineTo({14, 3.5});
+                     lid.lineTo({14.5, 6});
+                     g.strokePath(lid);
+                     Path can;
+                     can.moveTo({6, 8.5});
+                     can.lineTo({7.2, 21});
+                     can.lineTo({16.8, 21});
+                     can.lineTo({18, 8.5});
+                     for (double x : {10.0, 14.0}) {
+                         can.moveTo({x, 10.5});
+                         can.lineTo({x, 18.5});
+                     }
+                     g.strokePath(can);
+                 }});
+    a.push_back({"iconRefresh", {24, 24}, [=](BitmapContext& g, Size) {
+                     g.setStrokeColor(ink);
+                     g.setFillColor(ink);
+                     g.setLineWidth(2.2);
+                     g.setLineCap(LineCap::Round);
+                     Path arc;
+                     arc.addArc({12, 12.5}, 7.5, -0.35, 4.4);
+                     g.strokePath(arc);
+                     // The arrow head at the start of the arc, pointing along it.
+                     Path head;
+                     head.moveTo({21.5, 6});
+                     head.lineTo({20.8, 13.2});
+                     head.lineTo({14.6, 9.6});
+                     head.close();
+                     g.fillPath(head);
+                 }});
+    a.push_back({"processingActivity", {64, 64}, [](BitmapContext& g, Size s) {
+                     // Twelve dots fading round the circle: turned, it reads as motion.
+                     for (int i = 0; i < 12; ++i) {
+                         const double angle = i * M_PI / 6;
+                         Path dot;
+                         dot.addArc({s.width / 2 + 24 * std::cos(angle),
+                                     s.height / 2 + 24 * std::sin(angle)},
+                                    3 + i * 0.25, 0, 2 * M_PI);
+                         g.setFillColor(rgb(0.55, 0.8, 1.0, 0.15 + 0.85 * i / 11.0));
+                         g.fillPath(dot);
+                     }
+                 }});
+    a.push_back({"topBarShadow", {4, 4}, [](BitmapContext& g, Size s) {
+                     g.drawLinearGradient(
+                         {{0, Color::black().withAlpha(0.55)}, {1, Color::black().withAlpha(0)}},
+                         {0, 0}, {0, s.height});
+                 }});
+}
+
+// The gallery's artwork.
+void addGalleryArtwork(std::vector<Artwork>& a) {
+    // The photo frame around each grid thumbnail: a white border with a dark outline and a soft
+    // shadow below (the thicker bottom cap), transparent inside. Stretched by caps of 3, 4, 6 and
+    // 4 points, so the border and the shadow keep their thickness at any size.
+    a.push_back({"imgFrame", {24, 24}, [](BitmapContext& g, Size s) {
+                     const double bottom = s.height - 3;
+                     for (int i = 0; i < 3; ++i) {
+                         g.setFillColor(Color::black().withAlpha(0.35 - 0.1 * i));
+                         g.fillRect({1.0 + i, bottom + i, s.width - 2.0 - 2 * i, 1});
+                     }
+                     Path outline;
+                     outline.addRect({0.5, 0.5, s.width - 1, bottom - 1});
+                     g.setStrokeColor(Color::black().withAlpha(0.6));
+                     g.setLineWidth(1);
+                     g.strokePath(outline);
+                     Path border;
+                     border.addRect({1.75, 1.75, s.width - 3.5, bottom - 3.5});
+                     g.setStrokeColor(rgb(0.96, 0.96, 0.94));
+                     g.setLineWidth(1.5);
+                     g.strokePath(border);
+                 }});
+    // Bar icons: a camera, a back arrow, and the check mark of a marked grid picture.
+    const Color ink = Color::white().withAlpha(0.95);
+    a.push_back({"camera", {28, 22}, [=](BitmapContext& g, Size s) {
+                     Path body;
+                     body.addRoundedRect({1, 5, s.width - 2, s.height - 6}, 3);
+                     g.setFillColor(ink);
+                     g.fillPath(body);
+                     g.fillRect({9, 2, 10, 4});
+                     Path lens;
+                     lens.addArc({s.width / 2, s.height / 2 + 2}, 5, 0, 2 * M_PI);
+                     lens.close();
+                     g.setFillColor(rgb(0.2, 0.22, 0.26));
+                     g.fillPath(lens);
+                 }});
+    a.push_back({"backico", {24, 24}, [=](BitmapContext& g, Size) {
+                     g.setStrokeColor(ink);
+                     g.setLineWidth(2.5);
+                     g.setLineCap(LineCap::Round);
+                     g.setLineJoin(LineJoin::Round);
+                     Path arrow;
+                     arrow.moveTo({14, 5});
+                     arrow.lineTo({7, 12});
+                     arrow.lineTo({14, 19});
+                     arrow.moveTo({7, 12});
+                     arrow.lineTo({19, 12});
+                     g.strokePath(arrow);
+                 }});
+    a.push_back({"check", {24, 24}, [](BitmapContext& g, Size s) {
+                     Path disc;
+                     disc.addArc({s.width / 2, s.height / 2}, 10.5, 0, 2 * M_PI);
+                     disc.close();
+                     g.setFillColor(rgb(0.2, 0.55, 0.95));
+                     g.setShadow({0, 1}, 1.5, Color::black().withAlpha(0.6));
+                     g.fillPath(disc);
+                     g.clearShadow();
+                     g.setStrokeColor(Color::white());
+                     g.setLineWidth(1.5);
+                     g.strokePath(disc);
+                     Path tick;
+                     tick.moveTo({7, 12.5});
+                     tick.lineTo({10.5, 16});
+                     tick.lineTo({17, 8.5});
+                     g.setLineWidth(2.5);
+                     g.setLineCap(LineCap::Round);
+                     g.setLineJoin(LineJoin::Round);
+                     g.strokePath(tick);
+                 }});
+}
+
+// A rounded square icon in `colour` with a white letter or sign in the middle.
+Artwork letterIcon(const std::string& name, Color top, Color bottom, const std::string& sign) {
+    return {name, {36, 36}, [=](BitmapContext& g, Size s) {
+                Path square;
+                square.addRoundedRect({1, 1, s.width - 2, s.height - 2}, 7);
+                g.saveState();
+                g.clipToPath(square);
+                g.drawLinearGradient({{0, top}, {1, bottom}}, {0, 0}, {0, s.height});
+                g.restoreState();
+                g.setStrokeColor(Color::black().withAlpha(0.5));
+                g.strokePath(square);
+                TextStyle style;
+                style.font = Font::boldSystemFont(22);
+                style.alignment = TextAlignment::Center;
+                drawText(g.cairo(), sign, style, Color::white(), {0, 0, s.width, s.height});
+            }};
+}
+
+// The share screen's artwork: target icons, the row background, its button and the shadow under
+// the bars.
+void addSharingArtwork(std::vector<Artwork>& a) {
+    a.push_back({"shareMailIcon", {36, 36}, [](BitmapContext& g, Size s) {
+                     Path envelope;
+                     envelope.addRoundedRect({3, 8, s.width - 6, s.height - 16}, 3);
+                     g.setFillColor(rgb(0.93, 0.93, 0.9));
+                     g.fillPath(envelope);
+                     g.setStrokeColor(rgb(0.35, 0.35, 0.4));
+                     g.setLineWidth(1.5);
+                     g.strokePath(envelope);
+                     Path flap;
+                     flap.moveTo({4, 9});
+                     flap.lineTo({s.width / 2, s.height / 2 + 2});
+                     flap.lineTo({s.width - 4, 9});
+                     g.strokePath(flap);
+                 }});
+    a.push_back(letterIcon("shareFcbkIcon", rgb(0.3, 0.42, 0.7), rgb(0.2, 0.3, 0.55), "f"));
+    a.push_back(letterIcon("shareTwitterIcon", rgb(0.4, 0.75, 0.95), rgb(0.2, 0.55, 0.85), "t"));
+    a.push_back(
+        letterIcon("shareInstagramIcon", rgb(0.85, 0.35, 0.55), rgb(0.55, 0.25, 0.7), "\u25CE"));
+    a.push_back({"shareCameraIcon", {36, 36}, [](BitmapContext& g, Size s) {
+                     Path body;
+                     body.addRoundedRect({3, 10, s.width - 6, s.height - 18}, 4);
+                     g.setFillColor(rgb(0.8, 0.82, 0.86));
+                     g.fillPath(body);
+                     g.fillRect({11, 7, 10, 4});
+                     Path lens;
+                     lens.addArc({s.width / 2, s.height / 2 + 1}, 6, 0, 2 * M_PI);
+                     lens.close();
+                     g.setFillColor(rgb(0.15, 0.16, 0.2));
+                     g.fillPath(lens);
+                 }});
+    a.push_back({"shareCellBackground", {16, 50}, [](BitmapContext& g, Size s) {
+                     g.drawLinearGradient({{0, rgb(0.22, 0.23, 0.26)}, {1, rgb(0.15, 0.16, 0.18)}},
+                                          {0, 0}, {0, s.height});
+                     g.setFillColor(Color::white().withAlpha(0.12));
+                     g.fillRect({0, 0, s.width, 1});
+                     g.setFillColor(Color::black().withAlpha(0.6));
+                     g.fillRect({0, s.height - 1, s.width, 1});
+                 }});
+    addButtonFamily(a, "shareBtn", "shareBtnTouch", {50, 32}, rgb(0.35, 0.55, 0.85),
+                    rgb(0.15, 0.3, 0.6), 6);
+}
+
 std::vector<Artwork> catalogue() {
     std::vector<Artwork> a;
     const Color grey0 = rgb(0.50, 0.52, 0.56), grey1 = rgb(0.24, 0.25, 0.28);
@@ -218,6 +416,9 @@ std::vector<Artwork> catalogue() {
 
     a.push_back(tile("backgroundSmall", {16, 16}, rgb(0.13, 0.14, 0.16), rgb(0.17, 0.18, 0.2)));
     a.push_back(tile("settingsBackBigger", {32, 32}, rgb(0.19, 0.2, 0.23), rgb(0.23, 0.24, 0.27)));
+    addEditorArtwork(a);
+    addGalleryArtwork(a);
+    addSharingArtwork(a);
     return a;
 }
 

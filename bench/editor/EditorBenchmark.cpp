@@ -1,0 +1,253 @@
+// The editing screens' costs, each against the render it contains, measured in the same run:
+//  - a stroke from the finger's lift to the new picture shown (blend into the mask, render,
+//    the set's effect, conversion for the screen) against a render alone (limit 1.5x);
+//  - the editor's first frame after the processing screen goes (limit 2 renders);
+//  - one preview of the effects strip, per offered effect (limit 30 ms);
+//  - the longest the main loop is kept busy during a processing run (limit 50 ms).
+// Pictures: the street sample scaled to 2000x1500. Ratios are counters of one benchmark, so
+// both sides see the same machine load.
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "BenchSupport.h"
+#include "editor/ESEditorZoomingScrollView.h"
+#include "editor/ESEffectsView.h"
+#include "editor/ESImageEditor.h"
+#include "editor/ESImageProcessingController.h"
+#include "editor/ESPaintableImageView.h"
+#include "effects/ESEffectsQueue.h"
+#include "imagesets/ESCapturedImageSet.h"
+#include "imagesets/ESImageDatabase.h"
+#include "platform/Application.h"
+#include "platform/NavigationController.h"
+#include "platform/Renderer.h"
+#include "platform/RunLoop.h"
+#include "platform/Screen.h"
+#include "platform/Window.h"
+
+namespace nembrix {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 2000, kHeight = 1500;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A scratch documents directory with a store and an image set holding the captured street
+// sample (temporary files written); removed at exit.
+struct Bench {
+    Bench() {
+        silenceLog();
+        RunLoop::reset(RunLoop::ClockKind::Virtual);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "nembrix-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::exit(1);
+        directory = pattern;
+        store = std::make_unique<ESImageDatabase>(directory);
+        set = std::make_unique<ESCapturedImageSet>(store.get(), directory);
+    }
+    ~Bench() {
+        set.reset();
+        std::filesystem::remove_all(directory);
+    }
+
+    void capture() {
+        for (auto [name, slot] : {std::pair{"1.jpg", 1}, {"2.jpg", 2}, {"back.jpg", 3}}) {
+            auto image = ESCapturedImage::initWithUIImage(
+                Picture(loadSampleScaled(std::string("street/") + name, {kWidth, kHeight}), 0));
+            slot == 1   ? set->setImage1(image)
+            : slot == 2 ? set->setImage2(image)
+                        : set->setImageBack(image);
+        }
+        if (!set->writeTemporaryFiles())
+            std::exit(1);
+    }
+
+    void processAndRender() {
+        capture();
+        if (!set->process(-1, nullptr))
+            std::exit(1);
+        set->renderWithMask(set->getFinalMask());
+    }
+
+    std::string directory;
+    std::unique_ptr<ESImageDatabase> store;
+    std::unique_ptr<ESCapturedImageSet> set;
+    // The processed set's final mask (the editor empties the set's own when it shows it).
+    cv::Mat finalMask;
+};
+
+Bench& processedBench() {
+    static Bench* bench = [] {
+        auto* b = new Bench;
+        b->processAndRender();
+        b->finalMask = b->set->getFinalMask().clone();
+        // The effect the strokes' pictures get.
+        b->set->effectsQueue()->setFilterByType(48);
+        b->set->effectsQueue()->setFilterValue(10);
+        return b;
+    }();
+    return *bench;
+}
+
+void BM_StrokeLiftAgainstRender(benchmark::State& state) {
+    Bench& bench = processedBench();
+    ESCapturedImageSet& set = *bench.set;
+    const cv::Mat mask = bench.finalMask;
+    // The engine crops the aligned pictures a little: the mask's size is the picture's.
+    const Size size{double(mask.cols), double(mask.rows)};
+    auto window = View::create<Window>(Rect{{0, 0}, size});
+    auto view = View::create<ESPaintableImageView>(Rect{{0, 0}, size}, &set);
+    window->addSubview(view);
+    view->setMask(&mask);
+    view->initContextWithSize(size, 0, false);
+    view->setPicture(set.getFinalImageFiltered());
+    view->setPaintingEnabled(true);
+    view->setColor({1, 0, 0, 1});
+    view->setInvertedPainting(true);
+    double renderMs = 0, liftMs = 0;
+    int row = 100;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        set.renderWithMask(mask);
+        renderMs += millisecondsSince(start);
+
+        row = row >= mask.rows - 100 ? 100 : row + 40;
+        window->touchDown(1, {100, double(row)});
+        for (double x = 300; x <= 1900; x += 200)
+            window->touchMove(1, {x, double(row)});
+        start = Clock::now();
+        window->touchUp(1, {1900, double(row)});
+        if (!view->isApplying()) {
+            state.SkipWithError("the stroke was not applied");
+            break;
+        }
+        RunLoop::main().runUntil([&] { return !view->isApplying(); }, 60);
+        liftMs += millisecondsSince(start);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["render_ms"] = renderMs / n;
+    state.counters["lift_ms"] = liftMs / n;
+    state.counters["lift_per_render"] = liftMs / renderMs;
+}
+BENCHMARK(BM_StrokeLiftAgainstRender)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// The editor shown after the processing screen goes: its appearance (canvas, mask, picture) and
+// the first frame drawn at the phone's size.
+void BM_EditorFirstFrameAgainstRender(benchmark::State& state) {
+    Bench& bench = processedBench();
+    ESCapturedImageSet& set = *bench.set;
+    const cv::Mat mask = bench.finalMask;
+    Application::reset();
+    Screen::main() = Screen{};
+    double renderMs = 0, frameMs = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        set.renderWithMask(mask);
+        renderMs += millisecondsSince(start);
+        set.getFinalMask() = mask.clone();
+        set.getFinalImageFiltered();
+
+        auto editor = std::make_shared<ESImageEditor>(&set, bench.store.get());
+        auto navigation = std::make_shared<NavigationController>(editor);
+        navigation->pushViewController(std::make_shared<ViewController>(), false);
+        navigation->view();
+        navigation->beginAppearance(false);
+        navigation->endAppearance(false);
+        BitmapRenderer renderer(Screen::main().size, Screen::main().scale);
+        start = Clock::now();
+        navigation->popViewController(false);
+        renderer.render(*navigation->view());
+        frameMs += millisecondsSince(start);
+        // Dropped without disappearing, so the set keeps its result for the next round.
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["render_ms"] = renderMs / n;
+    state.counters["first_frame_ms"] = frameMs / n;
+    state.counters["frame_per_render"] = frameMs / renderMs;
+}
+BENCHMARK(BM_EditorFirstFrameAgainstRender)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One preview as the strip makes it: the source scaled to cover an 86-point cell at scale 2,
+// a fresh holder with the effect at its default, the conversion for the cell.
+void BM_EffectStripPreview(benchmark::State& state) {
+    silenceLog();
+    const EffectType code = offeredEffects()[state.range(0)];
+    static const Picture source = [] {
+        ESEffectsView picker;
+        picker.setProcessedImage(Picture(loadSampleScaled("street/1.jpg", {kWidth, kHeight}), 0));
+        return *picker.processedImageScaled();
+    }();
+    for (auto _ : state) {
+        ESEffectsQueue holder;
+        holder.setFilterByType(code);
+        float min = 0, max = 0, def = 0;
+        if (ESEffectsQueue::getFilterSliderValues(code, min, max, def))
+            holder.setFilterValue(def);
+        benchmark::DoNotOptimize(Image::fromPicture(holder.processImage(source)));
+    }
+    state.SetLabel(ESEffectsQueue::getFilterName(code));
+}
+BENCHMARK(BM_EffectStripPreview)->DenseRange(0, 23)->Unit(benchmark::kMillisecond);
+
+// A whole processing run through the processing screen to the editor, with the main loop pumped
+// as the application's would be; the longest single turn of the loop is the worst stall a user
+// could feel.
+void BM_MainLoopStallDuringProcessing(benchmark::State& state) {
+    double longestMs = 0, runMs = 0;
+    for (auto _ : state) {
+        Bench bench;
+        bench.capture();
+        Application::reset();
+        Screen::main() = Screen{};
+        auto window = View::create<Window>(Screen::main().bounds());
+        Application::shared().setWindow(window);
+        auto camera = std::make_shared<ViewController>();
+        window->setRootViewController(camera);
+        auto editor = std::make_shared<ESImageEditor>(bench.set.get(), bench.store.get());
+        auto processing = std::make_shared<ESImageProcessingController>(bench.set.get());
+        processing->editor = editor;
+        auto navigation = std::make_shared<NavigationController>(editor);
+        navigation->pushViewController(processing, false);
+        const auto runStart = Clock::now();
+        auto start = Clock::now();
+        camera->presentViewController(navigation, false);
+        longestMs = std::max(longestMs, millisecondsSince(start));
+        while (navigation->topViewController() != editor.get() || bench.set->queue().isBusy()) {
+            start = Clock::now();
+            const int ran = RunLoop::main().drainDispatched();
+            if (ran > 0)
+                longestMs = std::max(longestMs, millisecondsSince(start));
+            else
+                RunLoop::main().runUntil([&] { return false; }, 0.001);
+            if (millisecondsSince(runStart) > 120000) {
+                state.SkipWithError("the run did not end");
+                break;
+            }
+        }
+        // The editor's appearance and its first frame are turns of the loop too.
+        start = Clock::now();
+        RunLoop::main().drainDispatched();
+        BitmapRenderer(Screen::main().size, Screen::main().scale).render(*window);
+        longestMs = std::max(longestMs, millisecondsSince(start));
+        runMs += millisecondsSince(runStart);
+        window->setRootViewController(nullptr);
+        Application::reset();
+    }
+    state.counters["longest_stall_ms"] = longestMs;
+    state.counters["run_ms"] = runMs / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MainLoopStallDuringProcessing)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+}  // namespace nembrix

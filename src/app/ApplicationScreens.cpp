@@ -1,0 +1,65 @@
+#include "app/ApplicationScreens.h"
+
+#include "capture/ESCameraCaptureViewController.h"
+#include "editor/ESImageEditor.h"
+#include "editor/ESImageProcessingController.h"
+#include "gallery/ESPhotoBrowser.h"
+#include "gallery/ESThumbnailTableViewController.h"
+#include "imagesets/ESImageDatabase.h"
+#include "platform/NavigationController.h"
+#include "platform/Registry.h"
+#include "sharing/ESShareViewController.h"
+
+namespace nembrix {
+
+namespace {
+
+std::shared_ptr<ESImageEditor> editorForStoredSet(int index, ViewControllerPtr browser) {
+    auto editor = std::make_shared<ESImageEditor>();
+    editor->currentImage = index;
+    editor->browser = std::move(browser);
+    editor->imageIsProcessed = false;
+    editor->imageSelectorShown = false;
+    return editor;
+}
+
+}  // namespace
+
+void registerApplicationScreens() {
+    Registry& registry = Registry::shared();
+    registry.registerScreen("ThumbnailNavigationController", [] {
+        return std::make_shared<NavigationController>(
+            std::make_shared<ESThumbnailTableViewController>());
+    });
+    registry.registerScreen("PhotoBrowser", [] { return std::make_shared<ESPhotoBrowser>(); });
+    registry.registerScreen("ESImageEditor", [] { return std::make_shared<ESImageEditor>(); });
+    registry.registerScreen("ESImageProcessingController",
+                            [] { return std::make_shared<ESImageProcessingController>(); });
+    registry.registerScreen("ESShareViewController",
+                            [] { return std::make_shared<ESShareViewController>(); });
+    ESPhotoBrowser::setEditorMaker([](int index, ViewControllerPtr browser) {
+        return editorForStoredSet(index, std::move(browser));
+    });
+}
+
+void handOverCapturedSet(ESCameraCaptureViewController& capture) {
+    auto grid = std::make_shared<ESThumbnailTableViewController>();
+    auto browser = std::make_shared<ESPhotoBrowser>();
+    browser->wantsFullScreenLayout = false;
+    const int stored = ESImageDatabase::instance().getNumImages();
+    browser->setInitialPageIndex(static_cast<unsigned>(std::max(0, stored - 1)));
+    auto editor = editorForStoredSet(-1, browser);
+    auto processing = std::make_shared<ESImageProcessingController>();
+    processing->editor = editor;
+    auto navigation = std::make_shared<NavigationController>(grid);
+    navigation->setViewControllers({grid, browser, editor, processing}, false);
+    capture.presentViewController(navigation, true);
+}
+
+ViewControllerPtr makeCaptureScreen() {
+    auto capture = std::make_shared<ESCameraCaptureViewController>();
+    capture->setHandOver(handOverCapturedSet);
+    return capture;
+}
+
+}  // namespace nembrix

@@ -1,0 +1,212 @@
+// The capture screen's guidance: the step bubble, the movement warning after the first picture,
+// and turning the controls with the device before the first picture.
+#include <cmath>
+#include <cstdlib>
+
+#include "capture/ESCameraCaptureViewController.h"
+#include "common/Log.h"
+#include "imagesets/ESCapturedImageSet.h"
+#include "platform/Application.h"
+#include "platform/RunLoop.h"
+#include "platform/devices/DeviceClock.h"
+
+namespace nembrix {
+
+namespace {
+bool isLandscapeDevice(int o) {
+    return o == 3 || o == 4;
+}
+bool initialized(const std::shared_ptr<ESCapturedImage>& image) {
+    return image && image->isInitialized();
+}
+}  // namespace
+
+void ESCameraCaptureViewController::showCaptureBubble() {
+    if (!bubble_)
+        return;
+    bubbleShowsSkipHint_ = false;
+    bubbleWarning_->hideBubbleAnimated(true);
+    if (initialized(_imageSet.imageBack()))
+        bubble_->hideBubbleAnimated(true);
+    else if (initialized(_imageSet.image2()))
+        setBubbleText("Step 3\nTake picture of background", 10);
+    else if (initialized(_imageSet.image1()))
+        setBubbleText("Step 2\nTake second picture of object", 10);
+    else if (_imageSet.isEmpty())
+        setBubbleText("Step 1\nTake first picture of object", 10);
+}
+
+void ESCameraCaptureViewController::setBubbleText(const std::string& text, int autoHideTimeout) {
+    if (!bubble_)
+        return;
+    bubble_->setAutoHideTimeout(autoHideTimeout);
+    if (bubble_->label()->text() == text && !bubble_->isHidden())
+        return;
+    bubble_->updateBubble(
+        [this, text] {
+            bubble_->label()->setText(text);
+            updateBubblePosition();
+        },
+        0, true);
+}
+
+void ESCameraCaptureViewController::updateBubblePosition() {
+    const int o = lastDeviceOrientation_;
+    const bool landscape = isLandscapeDevice(o);
+    ESLabelBubbleView& b = *bubble_;
+    b.setTransform(getTransformForOrientation(o));
+    b.setCalloutOrientation(o == 4 ? 1 : o == 3 ? 2 : o == 2 ? 3 : 4);
+    b.setCalloutPosition(0.5f);
+    const double widthLimit = bubbleShowsSkipHint_ ? 1000 : landscape ? 130 : 300;
+    const Size size = b.sizeThatFits({widthLimit, 300});
+    b.setBounds({0, 0, size.width, size.height});
+    const Rect area = parts_.camera->bounds();
+    double x = area.midX();
+    double y = area.height() - 70 - (landscape ? size.width : size.height) / 2;
+    if (bubbleShowsSkipHint_) {
+        if (landscape) {
+            x = area.width() - size.height / 2 - 15;
+        } else {
+            b.setCalloutPosition(0.92f);
+            x = area.width() - size.width / 2;
+        }
+        y += 10;
+    }
+    b.setCenter({x, y});
+}
+
+void ESCameraCaptureViewController::updateWarningBubblePosition() {
+    const int o = lastDeviceOrientation_;
+    const bool landscape = isLandscapeDevice(o);
+    ESLabelBubbleView& b = *bubbleWarning_;
+    b.setTransform(getTransformForOrientation(o));
+    b.setCalloutOrientation(0);
+    b.setCalloutPosition(0);
+    const Size size = b.sizeThatFits({landscape ? 200.0 : 300.0, 300});
+    b.setBounds({0, 0, size.width, size.height});
+    const Rect area = parts_.camera->bounds();
+    b.setCenter({area.midX(), area.height() - 70 - (landscape ? size.width : size.height) / 2});
+}
+
+AffineTransform ESCameraCaptureViewController::getTransformForOrientation(int o) {
+    switch (o) {
+        case 2:
+            return AffineTransform::rotation(M_PI);
+        case 3:
+            return AffineTransform::rotation(M_PI / 2);
+        case 4:
+            return AffineTransform::rotation(4.712389);
+        default:
+            return AffineTransform::identity();
+    }
+}
+
+void ESCameraCaptureViewController::lastAttitudeUpdated() {
+    if (!initialized(_imageSet.image1()) || !firstShotMotion_ || !lastMotion_ || !bubble_)
+        return;
+    Attitude relative = lastMotion_->attitude;
+    relative.multiplyByInverseOfAttitude(firstShotMotion_->attitude);
+    const double pitch = relative.pitch() * 180 / M_PI, yaw = relative.yaw() * 180 / M_PI,
+                 roll = relative.roll() * 180 / M_PI;
+    const int d = Application::shared().deviceOrientation();
+    double pitchLimit = 10, rollLimit = 10, yawLimit = 10;
+    if (d == 1 || d == 2)
+        rollLimit = 20;
+    else if (d == 3 || d == 4)
+        pitchLimit = 20;
+    else if (d == 5 || d == 6)
+        yawLimit = 20;
+    const bool turned = d != lastDeviceOrientation_ && d != 5 && d != 6;
+
+    // A shake is acceleration above 0.03 g lasting more than 500 ms.
+    const Acceleration& a = lastMotion_->userAcceleration;
+    const double acceleration = (d == 1 || d == 2)   ? std::max(std::abs(a.x), std::abs(a.z))
+                                : (d == 3 || d == 4) ? std::max(std::abs(a.y), std::abs(a.z))
+                                                     : std::max(std::abs(a.x), std::abs(a.y));
+    const uint32_t now = mainLoopTimeInMs();
+    bool shake = false;
+    if (acceleration <= 0.03) {
+        calmSinceTime_ = now;
+    } else {
+        ESLog("acceleration: %f", acceleration);
+        if (now - calmSinceTime_ > 500) {
+            lastShakeTime_ = now;
+            shake = true;
+        }
+    }
+    if (bubbleShowsSkipHint_)
+        return;
+    const bool steady = std::abs(pitch) < pitchLimit && std::abs(roll) < rollLimit &&
+                        std::abs(yaw) < yawLimit && !turned && !shake;
+    if (steady) {
+        if (!bubbleWarning_->isHidden() && now - lastShakeTime_ > 2000) {
+            bubbleWarning_->hideBubbleAnimated(true);
+            showCaptureBubble();
+        }
+        return;
+    }
+    bubbleWarning_->setAutoHideTimeout(shake ? 2 : 10);
+    bubbleWarning_->setTouchToHide(shake);
+    if (bubbleWarning_->isHidden()) {
+        if (!bubble_->isHidden())
+            bubble_->hideBubbleAnimated(true);
+        bubbleWarning_->updateBubble(
+            [this] {
+                bubbleWarning_->label()->setText(
+                    "Please don't change the camera viewpoint after the first picture has been "
+                    "taken");
+                updateWarningBubblePosition();
+            },
+            0, true);
+    }
+}
+
+void ESCameraCaptureViewController::turnControls(const AffineTransform& t, double duration) {
+    AnimationOptions options;
+    options.delay = duration;
+    options.allowUserInteraction = true;
+    // The symbols turn (the shutter's too, so no symbol lies on its side); the round buttons
+    // turn whole, their words with them.
+    animate(
+        duration,
+        [&] {
+            for (auto& b : {parts_.cancel, parts_.finish, parts_.confirm, parts_.settings,
+                            parts_.gallery, parts_.flash, parts_.capture})
+                b->imageView()->setTransform(t);
+            parts_.info->setTransform(t);
+            parts_.appGratis->setTransform(t);
+            parts_.countdown->setTransform(t);
+        },
+        {}, options);
+}
+
+void ESCameraCaptureViewController::orientationChanged(bool animated) {
+    const int d = Application::shared().deviceOrientation();
+    if (d == 0 || d == 5 || d == 6 || d == lastDeviceOrientation_)
+        return;
+    const AffineTransform t = getTransformForOrientation(d);
+    const double duration = animated ? 0.25 : 0;
+    AnimationOptions options;
+    options.delay = duration;
+    options.allowUserInteraction = true;
+    animate(
+        duration, [&] { parts_.yawContainer->setTransform(t); }, {}, options);
+    if (_imageSet.isEmpty()) {
+        if (bubbleWarning_)
+            bubbleWarning_->hideBubbleAnimated(true);
+        if (bubble_)
+            bubble_->updateBubble([this] { updateBubblePosition(); }, 0.25, false);
+        turnControls(t, duration);
+        lastDeviceOrientation_ = d;
+    }
+    if (d >= 1 && d <= 4)
+        pictureOrientation_ = d;
+}
+
+void ESCameraCaptureViewController::keepCurrentOrientation() {
+    const ImageOrientation tag = imageOrientationForDeviceOrientation(lastDeviceOrientation_);
+    ESLog("Storing device orientation: %s", imageOrientationName(tag));
+    _imageSet.storeCapturedOrientation(tag);
+}
+
+}  // namespace nembrix

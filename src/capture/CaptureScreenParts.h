@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+
+#include "app/ESButtonSlider.h"
+#include "app/ESLabeledSlider.h"
+#include "app/ESTwoStateView.h"
+#include "capture/ESCameraCaptureUIView.h"
+#include "platform/ActivityIndicatorView.h"
+#include "platform/Button.h"
+#include "platform/ImageView.h"
+#include "platform/Label.h"
+
+namespace nembrix {
+
+class ESCameraCaptureViewController;
+
+// The views of the capture screen, as its layout places them on a portrait phone screen.
+struct CaptureScreenParts {
+    std::shared_ptr<ESCameraCaptureUIView> camera;
+    std::shared_ptr<ImageView> ghost;
+    std::shared_ptr<Label> countdown;
+    std::shared_ptr<ActivityIndicatorView> spinner;
+    ViewPtr yawContainer, motionIndicator, bar, panel;
+    std::shared_ptr<Button> flash, info, appGratis;
+    std::shared_ptr<Button> cancel, gallery, settings, capture, finish, confirm, close;
+    std::shared_ptr<ESButtonSlider> timerSwitch;
+    std::shared_ptr<ESLabeledSlider> delay;
+    std::shared_ptr<ESTwoStateView> red, green;
+
+    void build(View& root, ESCameraCaptureViewController& screen);
+    void buildSettingsPanel(View& root);
+};
+
+}  // namespace nembrix

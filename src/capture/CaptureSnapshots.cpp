@@ -1,0 +1,152 @@
+#include "capture/CaptureSnapshots.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <opencv2/core.hpp>
+
+#include "app/ESTheme.h"
+#include "app/SnapshotCatalogue.h"
+#include "capture/ESAppGratisFeatureEnabler.h"
+#include "capture/ESCameraCaptureViewController.h"
+#include "common/Log.h"
+#include "common/Paths.h"
+#include "imageio/PngCodec.h"
+#include "imagesets/ESCapturedImageSet.h"
+#include "imagesets/ESImageDatabase.h"
+#include "platform/Application.h"
+#include "platform/Renderer.h"
+#include "platform/RunLoop.h"
+#include "platform/devices/CameraSources.h"
+#include "platform/devices/DeviceOrientationSource.h"
+#include "platform/devices/Motion.h"
+
+namespace nembrix {
+
+namespace {
+
+enum class State { Step1, Step2, Timer, Moved, Landscape, InfoOverlay };
+
+// The capture screen with everything it needs, in an empty documents folder of its own that goes
+// away with it.
+class CaptureStage {
+  public:
+    CaptureStage() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "nembrix-snap-XXXXXX");
+        if (::mkdtemp(pattern.data()))
+            home_ = pattern;
+        CaptureDevice::setDefaultDevice(
+            makeDesktopCamera(joinPath(resourceDirectory(), "../samples/street")));
+        sensor = std::make_shared<ScriptedMotionSensor>();
+        MotionManager::setSensor(sensor);
+        applyTheme();
+        store_ = std::make_unique<ESImageDatabase>(home_);
+        set_ = std::make_unique<ESCapturedImageSet>(store_.get(), home_);
+        promotion_ = ESAppGratisFeatureEnabler::create("");
+        window = View::create<Window>(Rect{0, 0, 320, 568});
+        Application::shared().setWindow(window);
+        screen = std::make_shared<ESCameraCaptureViewController>(set_.get(), store_.get(),
+                                                                 promotion_.get());
+        screen->setHandOver([](ESCameraCaptureViewController&) {});
+        window->setRootViewController(screen);
+        settle(1);
+    }
+    ~CaptureStage() {
+        window->setRootViewController(nullptr);
+        screen.reset();
+        settle(1);
+        set_->queue().sync([] {});
+        CaptureDevice::setDefaultDevice(nullptr);
+        MotionManager::setSensor(nullptr);
+        std::error_code ignored;
+        if (!home_.empty())
+            std::filesystem::remove_all(home_, ignored);
+    }
+
+    void settle(double seconds) { RunLoop::main().advance(seconds); }
+    void closeInfo() {
+        screen->infoOverlayView()->onTouchupInside();
+        settle(1);
+    }
+    bool shoot() {
+        screen->button("capture")->sendActionsForControlEvents(ControlEventTouchUpInside);
+        const bool delivered = RunLoop::main().runUntil(
+            [&] { return !screen->activityIndicator()->isAnimating(); }, 30);
+        settle(1);
+        return delivered && screen->capturedCount() > 0;
+    }
+
+    std::shared_ptr<ScriptedMotionSensor> sensor;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<ESCameraCaptureViewController> screen;
+
+  private:
+    std::string home_;
+    std::unique_ptr<ESImageDatabase> store_;
+    std::unique_ptr<ESCapturedImageSet> set_;
+    std::shared_ptr<ESAppGratisFeatureEnabler> promotion_;
+};
+
+bool prepare(CaptureStage& stage, State state) {
+    if (state == State::InfoOverlay)
+        return true;
+    if (state == State::Landscape) {
+        DeviceOrientationSource::shared().report(DeviceOrientationLandscapeLeft);
+        stage.settle(1);
+    }
+    stage.closeInfo();
+    switch (state) {
+        case State::Step2:
+            return stage.shoot();
+        case State::Timer:
+            stage.screen->autoCaptureSlider()->activateItem(1, false);
+            stage.screen->button("capture")->sendActionsForControlEvents(ControlEventTouchUpInside);
+            stage.settle(2.9);  // "3" of a five-second countdown
+            return stage.screen->autoTimer()->isRunning();
+        case State::Moved:
+            if (!stage.shoot())
+                return false;
+            stage.sensor->setSample({Attitude::fromAngles(0, 0, 0.3), {}});
+            stage.settle(1);
+            return !stage.screen->bubbleWarning()->isHidden();
+        default:
+            return true;
+    }
+}
+
+bool writeCaptureSnapshot(State state, const std::string& path) {
+    CaptureStage stage;
+    if (!prepare(stage, state)) {
+        ESLog("The capture screen could not be brought into the state asked for");
+        return false;
+    }
+    BitmapRenderer renderer({320, 568}, 2);
+    renderer.render(*stage.window);
+    cv::Mat rgba = surfaceToRgba(renderer.context().surface());
+    // Held in landscape the phone shows the portrait screen turned; the picture is turned back
+    // so it looks as the person holding it sees it.
+    if (state == State::Landscape)
+        cv::rotate(rgba, rgba, cv::ROTATE_90_COUNTERCLOCKWISE);
+    if (state == State::Timer)
+        stage.screen->autoTimer()->stop();
+    if (!writePngFile(path, rgba)) {
+        ESLog("Could not write snapshot: %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void addCaptureSnapshots(SnapshotCatalogue& catalogue) {
+    const std::pair<const char*, State> states[] = {
+        {"capture-step1", State::Step1},         {"capture-step2", State::Step2},
+        {"capture-timer", State::Timer},         {"capture-moved", State::Moved},
+        {"capture-landscape", State::Landscape}, {"info-overlay", State::InfoOverlay}};
+    for (const auto& [name, state] : states)
+        catalogue.add(name, [state = state](const std::string& path) {
+            return writeCaptureSnapshot(state, path);
+        });
+}
+
+}  // namespace nembrix

@@ -1,0 +1,624 @@
+#include "capture/ESCameraCaptureViewController.h"
+
+#include "capture/CaptureHandOver.h"
+#include "capture/CaptureIcons.h"
+#include "capture/ESAppGratisFeatureEnabler.h"
+#include "capture/ESVolumeButtonListener.h"
+#include "common/Log.h"
+#include "common/Paths.h"
+#include "imagesets/ESCapturedImageSet.h"
+#include "imagesets/ESImageDatabase.h"
+#include "platform/Application.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Registry.h"
+#include "platform/RunLoop.h"
+#include "platform/SystemActionSheet.h"
+#include "platform/devices/Audio.h"
+#include "platform/devices/DeviceClock.h"
+#include "platform/devices/DeviceOrientationSource.h"
+
+namespace nembrix {
+
+ESCameraCaptureViewController::ESCameraCaptureViewController(ESCapturedImageSet* imageSet,
+                                                             ESImageDatabase* store,
+                                                             ESAppGratisFeatureEnabler* promotion)
+    : _imageSet(imageSet ? *imageSet : ESCapturedImageSet::instance()),
+      store_(store),
+      promotion_(promotion ? promotion : &ESAppGratisFeatureEnabler::instance()),
+      handOver_(presentProcessingAndEditor) {}
+
+ESCameraCaptureViewController::~ESCameraCaptureViewController() {
+    *alive_ = false;
+    RunLoop::main().cancelDelayedCalls(this);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (stopSheet_ && stopSheet_->isShown())
+        stopSheet_->close();
+    if (autoTimer_)
+        autoTimer_->stop();
+    stopCapture();
+    ESVolumeButtonListener::instance().setOnChangeBlock(nullptr);
+}
+
+std::shared_ptr<Button> ESCameraCaptureViewController::button(const std::string& name) const {
+    const std::pair<const char*, std::shared_ptr<Button>> table[] = {
+        {"capture", parts_.capture},     {"cancel", parts_.cancel},
+        {"finish", parts_.finish},       {"finishConfirmation", parts_.confirm},
+        {"showImages", parts_.gallery},  {"settings", parts_.settings},
+        {"flash", parts_.flash},         {"info", parts_.info},
+        {"appGratis", parts_.appGratis}, {"closeOverlay", parts_.close}};
+    for (const auto& [key, b] : table)
+        if (name == key)
+            return b;
+    return nullptr;
+}
+
+int ESCameraCaptureViewController::capturedCount() const {
+    int n = 0;
+    for (const auto* image : {&_imageSet.image1(), &_imageSet.image2(), &_imageSet.imageBack()})
+        n += *image && (*image)->isInitialized();
+    return n;
+}
+
+void ESCameraCaptureViewController::loadView() {
+    auto root = View::create<View>(Rect{0, 0, 320, 568});
+    root->setBackgroundPattern(Image::named("backgroundSmall"));
+    root->setBackgroundColor(Color{0.1, 0.1, 0.11, 1});
+    parts_.build(*root, *this);
+    parts_.buildSettingsPanel(*root);
+    setView(root);
+}
+
+void ESCameraCaptureViewController::connectControls() {
+    auto on = [this](const std::shared_ptr<Button>& b, void (ESCameraCaptureViewController::*f)()) {
+        b->addTarget(this, ControlEventTouchUpInside,
+                     [this, f](Control&, unsigned) { (this->*f)(); });
+    };
+    on(parts_.capture, &ESCameraCaptureViewController::onTakePicture);
+    on(parts_.cancel, &ESCameraCaptureViewController::onCancel);
+    on(parts_.finish, &ESCameraCaptureViewController::onFinishCapture);
+    on(parts_.confirm, &ESCameraCaptureViewController::onFinishCaptureConfirmation);
+    on(parts_.gallery, &ESCameraCaptureViewController::onShowImages);
+    on(parts_.settings, &ESCameraCaptureViewController::showSettings);
+    on(parts_.close, &ESCameraCaptureViewController::hideSettings);
+    on(parts_.flash, &ESCameraCaptureViewController::onFlashButton);
+    on(parts_.info, &ESCameraCaptureViewController::onInfo);
+    on(parts_.appGratis, &ESCameraCaptureViewController::onAppGratis);
+    parts_.timerSwitch->registerItemChangedHandler(
+        [this](ESButtonSlider&, float p) { onAutoCaptureChanged(p); });
+    parts_.delay->registerItemChangedHandler(
+        [this](ESLabeledSlider&, int item) { onAutoCaptureTimeoutChanged(item); });
+}
+
+void ESCameraCaptureViewController::viewDidLoad() {
+    _imageSet.clear();
+    for (auto& b : {parts_.cancel, parts_.finish, parts_.confirm})
+        b->setAlpha(0);
+    connectControls();
+    numOfCapturedImagesChangedTo(0);
+    parts_.spinner->setHidden(true);
+    parts_.ghost->setAlpha(0);
+    // Both positions of the switch run their handler once, leaving the timer off, red lamp lit.
+    parts_.timerSwitch->activateItem(1, false);
+    parts_.timerSwitch->activateItem(0, false);
+    parts_.delay->activateItem(0, false);
+    onAutoCaptureTimeoutChanged(0);
+    parts_.delay->setEnabled(false);
+    parts_.countdown->setText("");
+    _playerAllowed = true;
+
+    infoOverlay_ = std::make_shared<ESInfoViewController>(promotion_);
+    view()->addSubview(infoOverlay_->view());
+    infoOverlay_->hideInfoOverlay(false, nullptr);
+
+    std::weak_ptr<bool> alive = alive_;
+    promotion_->notifyWhenFeatureIsKnown([this, alive](bool enabled) {
+        RunLoop::main().dispatchAsync([this, alive, enabled] {
+            if (!alive.expired())
+                applyPromotionFlag(enabled);
+        });
+    });
+    applyPromotionFlag(false);
+    _imageSet.queue().async([set = &_imageSet] { set->initializeImageProcessing(); });
+}
+
+void ESCameraCaptureViewController::applyPromotionFlag(bool enabled) {
+    _appGratisEnabled = enabled;
+    parts_.appGratis->setHidden(!enabled);
+    parts_.appGratis->setAlpha(enabled ? 1 : 0);
+}
+
+void ESCameraCaptureViewController::viewWillAppear(bool) {
+    if (infoOverlay_ && !infoOverlay_->delegate.lock())
+        infoOverlay_->delegate =
+            std::static_pointer_cast<ESCameraCaptureViewController>(shared_from_this());
+    Application::shared().setStatusBarHidden(true);
+    DeviceOrientationSource::shared().beginGeneratingNotifications();
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, kDeviceOrientationDidChangeNotification,
+                       [this](const Notification&) { orientationChanged(true); });
+    center.addObserver(this, kApplicationWillResignActiveNotification,
+                       [this](const Notification&) { willResign(); });
+    center.addObserver(this, kApplicationDidBecomeActiveNotification,
+                       [this](const Notification&) { didBecomeActive(); });
+    ESVolumeButtonListener::instance().setOnChangeBlock([this] {
+        if (_settingsShown)
+            hideSettings();
+        else
+            volumeButtonPressed();
+    });
+    orientationChanged(false);
+    updateGalleryEnabled();
+    motionManager_ = std::make_unique<MotionManager>();
+    motionManager_->setShowsDeviceMovementDisplay(true);
+    motionManager_->setDeviceMotionUpdateInterval(0.1);
+    motionManager_->startDeviceMotionUpdates(AttitudeReferenceFrameXArbitraryCorrectedZVertical,
+                                             [this](const DeviceMotion&) {
+                                                 lastMotion_ = motionManager_->deviceMotion();
+                                                 lastAttitudeUpdated();
+                                             });
+    parts_.motionIndicator->setHidden(true);
+    parts_.panel->setHidden(true);
+    if (!bubble_) {
+        auto makeBubble = [&](const Color& colour) {
+            auto b = View::create<ESLabelBubbleView>(Rect{0, 0, 200, 100});
+            b->setTouchToHide(true);
+            b->setGradientColor(colour);
+            b->setHidden(true);
+            parts_.camera->addSubview(b);
+            return b;
+        };
+        bubble_ = makeBubble(Color::white());
+        bubbleWarning_ = makeBubble(Color{0.85, 0.1, 0.08, 1});
+    }
+    if (!autoTimer_)
+        autoTimer_ = ESAutoTimer::create();
+    hideOverlays(false);
+}
+
+void ESCameraCaptureViewController::viewDidAppear(bool) {
+    startCapture();
+    updateFlashButton();
+    if (infoOverlayShown_) {
+        showOverlays(true);
+        showCaptureBubble();
+    } else {
+        onInfo();
+        showOverlays(false);
+    }
+}
+
+void ESCameraCaptureViewController::viewWillDisappear(bool) {
+    DeviceOrientationSource::shared().endGeneratingNotifications();
+    NotificationCenter::defaultCenter().removeObserver(this);
+    ESVolumeButtonListener::instance().setOnChangeBlock(nullptr);
+    motionManager_.reset();
+    if (bubble_) {
+        bubble_->hideBubbleAnimated(true);
+        bubbleWarning_->hideBubbleAnimated(true);
+    }
+}
+
+void ESCameraCaptureViewController::viewDidDisappear(bool) {
+    parts_.spinner->stopAnimating();
+    parts_.spinner->setHidden(true);
+}
+
+void ESCameraCaptureViewController::willResign() {
+    parts_.camera->setCameraMaskAlpha(0);
+    if (bubble_) {
+        bubble_->hideBubbleAnimated(false);
+        bubbleWarning_->hideBubbleAnimated(false);
+    }
+    stopCapture();
+}
+
+void ESCameraCaptureViewController::didBecomeActive() {
+    parts_.camera->setCameraMaskAlpha(0);
+    animate(0.5, [&] { parts_.camera->setCameraMaskAlpha(1); });
+    showCaptureBubble();
+    startCapture();
+}
+
+void ESCameraCaptureViewController::startCapture() {
+    if (_cameraRunning)
+        return;
+    captureManager_ = std::make_unique<ESCaptureSessionManager>();
+    captureManager_->addVideoInput();
+    captureManager_->addVideoOutput();
+    captureManager_->addVideoPreviewLayer();
+    captureManager_->previewLayer()->setBounds(view()->bounds());
+    captureManager_->previewLayer()->setCenter(view()->bounds().center());
+    parts_.camera->addPreviewLayer(captureManager_->previewLayer());
+    captureManager_->captureSession()->startRunning();
+    captureManager_->lockFocus(false, false);
+    _cameraRunning = true;
+}
+
+void ESCameraCaptureViewController::stopCapture() {
+    if (!_cameraRunning)
+        return;
+    parts_.camera->removePreviewLayer();
+    captureManager_->clear();
+    captureManager_.reset();
+    parts_.motionIndicator->setHidden(true);
+    _cameraRunning = false;
+}
+
+void ESCameraCaptureViewController::showOverlays(bool animated) {
+    animate(animated ? 0.5 : 0, [&] {
+        parts_.flash->setAlpha(1);
+        parts_.info->setAlpha(1);
+        parts_.appGratis->setAlpha(_appGratisEnabled ? 1 : 0);
+        parts_.camera->setCameraMaskAlpha(1);
+    });
+}
+
+void ESCameraCaptureViewController::hideOverlays(bool animated) {
+    animate(animated ? 0.2 : 0, [&] {
+        parts_.flash->setAlpha(0);
+        parts_.info->setAlpha(0);
+        parts_.appGratis->setAlpha(0);
+        parts_.camera->setCameraMaskAlpha(0);
+    });
+}
+
+void ESCameraCaptureViewController::fadeButton(Button& b, bool enabled, bool visible) {
+    b.setEnabled(enabled);
+    AnimationOptions options;
+    options.curve = AnimationCurve::EaseIn;
+    animate(
+        0.2, [&] { b.setAlpha(visible ? 1 : 0); }, {}, options);
+}
+
+void ESCameraCaptureViewController::updateGalleryEnabled() {
+    const int stored = (store_ ? *store_ : ESImageDatabase::instance()).getNumImages();
+    parts_.gallery->setEnabled(stored > 0);
+}
+
+void ESCameraCaptureViewController::numOfCapturedImagesChangedTo(int n) {
+    auto& p = parts_;
+    switch (n) {
+        case 0: {
+            fadeButton(*p.cancel, false, false);
+            const int stored = (store_ ? *store_ : ESImageDatabase::instance()).getNumImages();
+            fadeButton(*p.gallery, stored > 0, true);
+            fadeButton(*p.settings, true, true);
+            fadeButton(*p.finish, false, false);
+            fadeButton(*p.confirm, p.confirm->isEnabled(), false);
+            p.capture->setEnabled(true);
+            p.ghost->setImage(nullptr);
+            if (_autoTimerEnabled)
+                p.countdown->setText(std::to_string(_captureDelay));
+            break;
+        }
+        case 2:
+            if (!_autoTimerEnabled) {
+                fadeButton(*p.cancel, true, true);
+                fadeButton(*p.gallery, false, false);
+                fadeButton(*p.settings, false, false);
+                fadeButton(*p.finish, true, true);
+                break;
+            }
+            [[fallthrough]];
+        case 1:
+        case 3:
+            fadeButton(*p.cancel, true, true);
+            fadeButton(*p.gallery, false, false);
+            fadeButton(*p.settings, false, true);
+            fadeButton(*p.finish, false, false);
+            fadeButton(*p.confirm, p.confirm->isEnabled(), false);
+            break;
+        default:
+            break;
+    }
+}
+
+void ESCameraCaptureViewController::onTakePicture() {
+    if (_autoTimerEnabled) {
+        const int32_t initial = _captureDelay * 1000;
+        autoTimer_->setInitialDelay(initial);
+        autoTimer_->setInterPictureDelay(std::min(initial, (_captureDelay / 2) * 1000 + 5000));
+        std::weak_ptr<bool> alive = alive_;
+        autoTimer_->startCaptureWithBlock(
+            [this, alive] {
+                if (!alive.expired())
+                    onTakePictureInternal();
+            },
+            [this, alive](int seconds) {
+                if (!alive.expired())
+                    parts_.countdown->setText(std::to_string(seconds));
+            });
+        parts_.cancel->setEnabled(true);
+        parts_.gallery->setEnabled(false);
+        parts_.settings->setEnabled(false);
+        parts_.capture->setEnabled(false);
+        AnimationOptions options;
+        options.curve = AnimationCurve::EaseIn;
+        animate(
+            0.2,
+            [&] {
+                parts_.cancel->setAlpha(1);
+                parts_.gallery->setAlpha(0);
+            },
+            {}, options);
+    } else {
+        parts_.capture->setEnabled(false);
+        onTakePictureInternal();
+    }
+}
+
+void ESCameraCaptureViewController::onTakePictureInternal() {
+    std::shared_ptr<CaptureConnection> connection;
+    if (captureManager_ && captureManager_->stillImageOutput())
+        for (auto& c : captureManager_->stillImageOutput()->connections())
+            if (c->hasVideoInputPort) {
+                connection = c;
+                break;
+            }
+    if (!connection) {
+        parts_.capture->setEnabled(true);
+        return;
+    }
+    if (connection->supportsVideoOrientation) {
+        ESLog("Configuring capturing orientation to %d", pictureOrientation_);
+        // Before any portrait or landscape reading the camera is taken as held upright.
+        connection->videoOrientation = pictureOrientation_ ? pictureOrientation_ : 1;
+    }
+    parts_.spinner->setHidden(false);
+    parts_.spinner->startAnimating();
+    captureManager_->lockFocus(true, true);
+    const bool front = captureManager_->isFrontFacingCamera();
+    std::weak_ptr<bool> alive = alive_;
+    captureManager_->stillImageOutput()->captureStillImageAsynchronously(
+        connection, [this, alive, front](std::optional<Bytes> jpeg) {
+            // Camera thread: decoding and reduction happen here, off the main thread.
+            std::optional<CapturedStill> still;
+            bool hadData = jpeg && !jpeg->empty();
+            if (!hadData)
+                ESLog("Cannot access imageData!");
+            else
+                still = prepareCapturedStill(*jpeg, front);
+            RunLoop::main().dispatchAsync([this, alive, still = std::move(still)] {
+                if (alive.expired())
+                    return;
+                if (!still) {
+                    restoreShutterAfterFailure();
+                    return;
+                }
+                autoTimer_->imageCaptured();
+                processCapturedImage(*still, true);
+            });
+        });
+}
+
+void ESCameraCaptureViewController::restoreShutterAfterFailure() {
+    // Nothing was stored: the shutter works again at once (the timer keeps waiting for a picture).
+    parts_.spinner->stopAnimating();
+    parts_.spinner->setHidden(true);
+    if (!_autoTimerEnabled)
+        parts_.capture->setEnabled(true);
+}
+
+void ESCameraCaptureViewController::processCapturedImage(const CapturedStill& still,
+                                                         bool liveCapture) {
+    if (!_autoTimerEnabled)
+        parts_.capture->setEnabled(true);
+    ESLog("Original image orientation: %s", imageOrientationName(still.picture.imageOrientation()));
+    // A picture of another size than the first cannot be combined with it.
+    if (auto& first = _imageSet.image1(); first && first->isInitialized()) {
+        const cv::Mat& firstPixels = first->mat();
+        if (firstPixels.cols != still.picture.pixelWidth() ||
+            firstPixels.rows != still.picture.pixelHeight()) {
+            ESLog("Images must have the same size!");
+            restoreShutterAfterFailure();
+            showAlert("Picture not used",
+                      "The camera delivered a picture of another size than the first one. "
+                      "Please take it again.");
+            return;
+        }
+    }
+    int n = 0;
+    auto capture = ESCapturedImage::initWithUIImage(still.picture);
+    if (!_imageSet.image1() || !_imageSet.image1()->isInitialized()) {
+        if (liveCapture)
+            keepCurrentOrientation();
+        ESLog("Setting image 1");
+        _imageSet.setImage1(capture);
+        firstShotMotion_ = lastMotion_;
+        n = 1;
+    } else if (!_imageSet.image2() || !_imageSet.image2()->isInitialized()) {
+        ESLog("Setting image 2");
+        _imageSet.setImage2(capture);
+        n = 2;
+    } else if (!_imageSet.imageBack() || !_imageSet.imageBack()->isInitialized()) {
+        ESLog("Setting image 3");
+        _imageSet.setImageBack(capture);
+        n = 3;
+    }
+    numOfCapturedImagesChangedTo(n);
+    if (capturedCount() == 3) {
+        allImagesCaptured(liveCapture);
+        return;
+    }
+    parts_.spinner->stopAnimating();
+    parts_.spinner->setHidden(true);
+    showImageInLandscapeOrientation(still.ghost);
+    showCaptureBubble();
+}
+
+void ESCameraCaptureViewController::showImageInLandscapeOrientation(const Picture& ghost) {
+    parts_.ghost->setImage(Image::fromPicture(ghost));
+    parts_.ghost->setHidden(false);
+    parts_.ghost->setAlpha(0.5);
+}
+
+bool writeCapturedFiles(ESCapturedImageSet& set) {
+    ESLog("Created temporary image names: %s, %s, %s", "temp_1.jpg", "temp_2.jpg", "temp_back.jpg");
+    if (set.writeTemporaryFiles()) {
+        for (const auto* image : {&set.image1(), &set.image2(), &set.imageBack()})
+            if (*image)
+                (*image)->flushUIImage();
+        return true;
+    }
+    // A failed write (a full disk) leaves no temporary file and no half-made set behind; the
+    // processing that follows then finds no pictures and ends with its error.
+    ESLog("allImagesCaptured: the temporary files could not be written");
+    set.clear();
+    set.removeTemporaryFiles();
+    return false;
+}
+
+void ESCameraCaptureViewController::allImagesCaptured(bool writeFiles) {
+    if (writeFiles) {
+        // The job may outlive this screen: it holds the set, and reports only while we exist.
+        std::weak_ptr<bool> alive = alive_;
+        ESCapturedImageSet* set = &_imageSet;
+        set->queue().async([this, set, alive] {
+            if (writeCapturedFiles(*set))
+                return;
+            RunLoop::main().dispatchAsync([this, alive] {
+                if (!alive.expired())
+                    showAlert("Pictures not saved",
+                              "There is not enough room to keep the pictures. Please free some "
+                              "space and take them again.");
+            });
+        });
+    }
+    finishCapture();
+}
+
+void ESCameraCaptureViewController::finishCapture() {
+    numOfCapturedImagesChangedTo(0);
+    stopCapture();
+    parts_.spinner->stopAnimating();
+    parts_.spinner->setHidden(true);
+    hideOverlays(true);
+    if (handOver_)
+        handOver_(*this);
+}
+
+void ESCameraCaptureViewController::onFinishCapture() {
+    animate(0.3, [&] {
+        parts_.finish->setAlpha(0);
+        parts_.confirm->setAlpha(1);
+    });
+    parts_.confirm->setEnabled(true);
+    bubbleShowsSkipHint_ = true;
+    setBubbleText("Skipping background picture may\nrequire more touching up.", 0);
+}
+
+void ESCameraCaptureViewController::onFinishCaptureConfirmation() {
+    allImagesCaptured(true);
+}
+
+void ESCameraCaptureViewController::onCancel() {
+    if (capturedCount() == 0) {
+        autoTimer_->stop();
+        numOfCapturedImagesChangedTo(0);
+        return;
+    }
+    stopSheet_ = ESActionSheet::create();
+    stopSheet_->setTitle("Stop current operation?");
+    stopSheet_->addEntryWithTitle("Stop", nullptr, true, [this](ESActionSheet& sheet) {
+        sheet.close();
+        stopConfirmed();
+    });
+    stopSheet_->addEntryWithTitle("Continue", nullptr, false,
+                                  [](ESActionSheet& sheet) { sheet.close(); });
+    stopSheet_->setCloseAction([this](ESActionSheet&) {
+        if (!_autoTimerEnabled)
+            parts_.capture->setEnabled(true);
+    });
+    const int o = lastDeviceOrientation_;
+    const int turns = o == 2 ? 2 : o == 3 ? 1 : o == 4 ? 3 : 0;
+    if (!_autoTimerEnabled)
+        parts_.capture->setEnabled(false);
+    stopSheet_->showInView(*view(), turns);
+}
+
+void ESCameraCaptureViewController::stopConfirmed() {
+    _imageSet.clear();
+    autoTimer_->stop();
+    numOfCapturedImagesChangedTo(0);
+    showCaptureBubble();
+    parts_.ghost->setImage(nullptr);
+    parts_.ghost->setAlpha(0);
+    if (captureManager_)
+        captureManager_->lockFocus(false, false);
+    orientationChanged(true);
+    parts_.motionIndicator->setHidden(true);
+}
+
+void ESCameraCaptureViewController::onShowImages() {
+    const int stored = (store_ ? *store_ : ESImageDatabase::instance()).getNumImages();
+    if (stored < 1)
+        return;
+    stopCapture();
+    hideOverlays(true);
+    if (auto gallery = Registry::shared().instantiateScreen("ThumbnailNavigationController"))
+        presentViewController(gallery, true);
+}
+
+void ESCameraCaptureViewController::volumeButtonPressed() {
+    if (autoTimer_ && autoTimer_->isRunning())
+        return;
+    if (parts_.capture->isEnabled())
+        parts_.capture->sendActionsForControlEvents(ControlEventTouchUpInside);
+}
+
+void ESCameraCaptureViewController::onFlashButton() {
+    if (!captureManager_)
+        return;
+    const int32_t mode = captureManager_->flashMode();
+    captureManager_->setFlashMode(mode == FlashModeOff  ? FlashModeOn
+                                  : mode == FlashModeOn ? FlashModeAuto
+                                                        : FlashModeOff);
+    updateFlashButton();
+}
+
+void ESCameraCaptureViewController::updateFlashButton() {
+    const int32_t mode = captureManager_ ? captureManager_->flashMode() : FlashModeOff;
+    // The pictures "flash-off", "flash-on" and "flash-auto".
+    const CaptureIcon icons[] = {CaptureIcon::FlashOff, CaptureIcon::FlashOn,
+                                 CaptureIcon::FlashAuto};
+    if (mode < 0 || mode > 2)
+        return;
+    parts_.flash->setImage(captureIcon(icons[mode], Color::white()));
+}
+
+void ESCameraCaptureViewController::onInfo() {
+    if (bubble_) {
+        bubble_->hideBubbleAnimated(true);
+        bubbleWarning_->hideBubbleAnimated(true);
+    }
+    view()->bringSubviewToFront(infoOverlay_->view().get());
+    infoOverlay_->showInfoOverlay(infoOverlayShown_, nullptr);
+    infoOverlayShown_ = true;
+}
+
+void ESCameraCaptureViewController::onInfoClose() {
+    std::weak_ptr<bool> alive = alive_;
+    infoOverlay_->hideInfoOverlay(true, [this, alive] {
+        if (!alive.expired())
+            showCaptureBubble();
+    });
+}
+
+void ESCameraCaptureViewController::onOverlayHidden() {
+    showCaptureBubble();
+}
+
+void ESCameraCaptureViewController::onAppGratis() {
+    openPromotion(_appGratisEnabled, [this] {
+        if (!appGratis_)
+            appGratis_ = std::make_shared<ESAppGratisViewController>();
+        appGratis_->show(*view(), true);
+    });
+}
+
+void ESCameraCaptureViewController::showAlert(const std::string& title,
+                                              const std::string& message) {
+    std::make_shared<AlertView>(title, message, "Close")->show();
+}
+
+}  // namespace nembrix

@@ -1,0 +1,181 @@
+#include "capture/ESInfoViewController.h"
+
+#include "capture/ESAppGratisFeatureEnabler.h"
+#include "platform/Application.h"
+#include "platform/Label.h"
+#include "platform/RunLoop.h"
+
+namespace nembrix {
+
+namespace {
+
+std::shared_ptr<Label> textLabel(const std::string& text, const Font& font, const Rect& frame) {
+    auto label = View::create<Label>(frame);
+    label->setText(text);
+    label->setFont(font);
+    label->setTextColor(Color::white());
+    label->setNumberOfLines(0);
+    label->setTextAlignment(TextAlignment::Center);
+    label->setUserInteractionEnabled(false);
+    label->setAutoresizingMask(FlexibleWidth);
+    return label;
+}
+
+std::shared_ptr<Button> panelButton(const std::string& title, const Rect& frame, bool yellow) {
+    auto button = View::create<Button>(frame);
+    button->setTitle(title);
+    button->setTitleColor(yellow ? Color::black() : Color::white());
+    auto background = Image::named(yellow ? "bottomBarBtnYellow" : "bottomBarBtn");
+    if (background)
+        button->setBackgroundImage(background->resizableImage({0, 20, 0, 20}));
+    button->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin);
+    return button;
+}
+
+// The overlay's own view: a touch anywhere on it hides it.
+class TouchCatcher : public Control {
+  public:
+    using Control::Control;
+};
+
+}  // namespace
+
+void openPromotion(bool enabled, const std::function<void()>& showPanel) {
+    if (!enabled)
+        return;
+    const std::string app = promotionAppURL();
+    if (!app.empty() && Application::shared().canOpenURL(app))
+        Application::shared().openURL(app);
+    else if (showPanel)
+        showPanel();
+}
+
+ESInfoViewController::ESInfoViewController(ESAppGratisFeatureEnabler* enabler)
+    : enabler_(enabler ? enabler : &ESAppGratisFeatureEnabler::instance()) {}
+
+ESInfoViewController::~ESInfoViewController() {
+    *alive_ = false;
+}
+
+void ESInfoViewController::loadView() {
+    auto root = View::create<TouchCatcher>(Rect{0, 0, 320, 568});
+    root->setBackgroundColor(Color{0.08, 0.09, 0.11, 0.96});
+    root->addSubview(textLabel("Nembrix", Font::boldSystemFont(26), {20, 70, 280, 40}));
+    root->addSubview(
+        textLabel("One person, twice in one photo.", Font::systemFont(15), {20, 112, 280, 24}));
+    root->addSubview(
+        textLabel("Put the phone on a stand or a steady surface and keep it there.\n\n"
+                  "1  Take a picture of the person.\n"
+                  "2  Let the person stand somewhere else and take the second.\n"
+                  "3  Take the empty background (it may be skipped).\n\n"
+                  "The timer takes all three by itself, and the volume buttons work "
+                  "as a shutter.",
+                  Font::systemFont(14), {24, 160, 272, 220}));
+    infoButton_ = panelButton("Web page", {60, 400, 200, 40}, false);
+    appGratisButton_ = panelButton("Free apps", {60, 452, 200, 40}, true);
+    appGratisButton_->setHidden(true);
+    root->addSubview(infoButton_);
+    root->addSubview(appGratisButton_);
+    root->addSubview(textLabel("Tap anywhere to start", Font::systemFont(12), {20, 520, 280, 20}));
+    root->addTarget(this, ControlEventTouchUpInside,
+                    [this](Control&, unsigned) { onTouchupInside(); });
+    infoButton_->addTarget(this, ControlEventTouchUpInside,
+                           [this](Control&, unsigned) { onInfoTouched(); });
+    appGratisButton_->addTarget(this, ControlEventTouchUpInside,
+                                [this](Control&, unsigned) { onAppGratisTouched(); });
+    setView(root);
+}
+
+void ESInfoViewController::viewDidLoad() {
+    sliding_ = std::make_unique<ESSlidingOverlay>(view());
+    std::weak_ptr<bool> alive = alive_;
+    enabler_->notifyWhenFeatureIsKnown([this, alive](bool enabled) {
+        RunLoop::main().dispatchAsync([this, alive, enabled] {
+            if (alive.expired())
+                return;
+            appGratisEnabled_ = enabled;
+            appGratisButton_->setHidden(!enabled);
+        });
+    });
+}
+
+void ESInfoViewController::showInfoOverlay(bool animated, std::function<void()> completion) {
+    view();
+    // Taller screens show the web page elsewhere.
+    infoButton_->setHidden(view()->superview() && view()->superview()->bounds().height() > 480);
+    sliding_->show(animated, std::move(completion));
+}
+
+void ESInfoViewController::hideInfoOverlay(bool animated, std::function<void()> completion) {
+    std::weak_ptr<bool> alive = alive_;
+    sliding_->hide(animated, std::move(completion), [this, alive] {
+        if (alive.expired())
+            return;
+        if (auto d = delegate.lock())
+            d->onOverlayHidden();
+    });
+}
+
+void ESInfoViewController::onTouchupInside() {
+    hideInfoOverlay(true, nullptr);
+}
+
+void ESInfoViewController::onInfoTouched() {
+    const std::string page = productWebPageURL();
+    if (!page.empty())
+        Application::shared().openURL(page);
+}
+
+void ESInfoViewController::onAppGratisTouched() {
+    openPromotion(appGratisEnabled_, [this] { showAppGratisPanel(); });
+}
+
+void ESInfoViewController::showAppGratisPanel() {
+    if (!appGratis_)
+        appGratis_ = std::make_shared<ESAppGratisViewController>();
+    if (view()->superview())
+        appGratis_->show(*view()->superview(), true);
+}
+
+ESAppGratisViewController::~ESAppGratisViewController() = default;
+
+void ESAppGratisViewController::loadView() {
+    auto root = View::create<View>(Rect{0, 0, 320, 568});
+    root->setBackgroundColor(Color{0.1, 0.12, 0.16, 0.97});
+    root->addSubview(textLabel("Free apps", Font::boldSystemFont(24), {20, 120, 280, 40}));
+    root->addSubview(textLabel("A different paid application for free every day.",
+                               Font::systemFont(15), {30, 180, 260, 60}));
+    promotionButton_ = panelButton("Get it", {60, 300, 200, 40}, true);
+    closeButton_ = panelButton("Close", {60, 352, 200, 40}, false);
+    promotionButton_->addTarget(this, ControlEventTouchUpInside,
+                                [this](Control&, unsigned) { onPromotion(); });
+    closeButton_->addTarget(this, ControlEventTouchUpInside,
+                            [this](Control&, unsigned) { onClose(); });
+    root->addSubview(promotionButton_);
+    root->addSubview(closeButton_);
+    setView(root);
+    sliding_ = std::make_unique<ESSlidingOverlay>(root);
+}
+
+void ESAppGratisViewController::show(View& parent, bool animated) {
+    if (view()->superview() != &parent)
+        parent.addSubview(view());
+    parent.bringSubviewToFront(view().get());
+    sliding_->show(animated, nullptr);
+}
+
+void ESAppGratisViewController::hide(bool animated, std::function<void()> completion) {
+    sliding_->hide(animated, std::move(completion), nullptr);
+}
+
+void ESAppGratisViewController::onPromotion() {
+    hide(true, [] {
+        const std::string page = promotionDownloadURL();
+        if (!page.empty()) {
+            const char separator = page.find('?') == std::string::npos ? '?' : '&';
+            Application::shared().openURL(page + separator + "source=nembrix2026");
+        }
+    });
+}
+
+}  // namespace nembrix

@@ -1,0 +1,353 @@
+#include "editor/ESImageEditor.h"
+
+#include "app/ESActionSheet.h"
+#include "app/ESLabelBubbleView.h"
+#include "app/ESSegmentedControl.h"
+#include "common/Log.h"
+#include "editor/ESBrushView.h"
+#include "editor/ESEditorZoomingScrollView.h"
+#include "editor/ESImageSelector.h"
+#include "imageio/JpegCodec.h"
+#include "imagesets/ESCapturedImageSet.h"
+#include "imagesets/ESImageDatabase.h"
+#include "platform/Application.h"
+#include "platform/NavigationController.h"
+#include "platform/RunLoop.h"
+#include "platform/Screen.h"
+#include "platform/SystemActionSheet.h"
+
+namespace nembrix {
+
+ESImageEditor::ESImageEditor(ESCapturedImageSet* imageSet, ESImageDatabase* store)
+    : _imageSet(imageSet ? *imageSet : ESCapturedImageSet::instance()), store_(store) {}
+
+ESImageEditor::~ESImageEditor() {
+    RunLoop::main().cancelDelayedCalls(this);
+}
+
+std::shared_ptr<ESImageEditor> ESImageEditor::self() {
+    return std::static_pointer_cast<ESImageEditor>(shared_from_this());
+}
+
+NavigationController* ESImageEditor::navigation() const {
+    return navigationController();
+}
+
+void ESImageEditor::loadView() {
+    auto root = View::create(Screen::main().bounds());
+    root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    root->setBackgroundPattern(Image::named("backgroundSmall"));
+    topBarShadow_ = View::create<ImageView>(Image::named("topBarShadow"));
+    topBarShadow_->setAutoresizingMask(FlexibleWidth);
+    activity_ = View::create<ActivityIndicatorView>();
+    activity_->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin | FlexibleTopMargin |
+                                   FlexibleBottomMargin);
+    activity_->setCenter(root->bounds().center());
+    activity_->setHidden(true);
+    root->addSubview(topBarShadow_);
+    root->addSubview(activity_);
+    setView(root);
+}
+
+void ESImageEditor::viewDidLoad() {
+    _touchupMode = _effectsMode = false;
+    _touchupPerformed = _refreshPerformed = _effectPerformed = false;
+    _brushImageShown = -1;
+    _firstBubbleTime = 0;
+}
+
+void ESImageEditor::makeScreenParts() {
+    imageView_ = View::create<ESEditorZoomingScrollView>(this, &_imageSet);
+    view()->insertSubviewBelow(imageView_, activity_.get());
+
+    _brushView = ESBrushView::brushViewWithNibName("ESBrushView");
+    if (_brushView) {
+        _brushView->setHidden(true);
+        _brushView->setAlpha(0);
+        view()->insertSubviewAbove(_brushView, imageView_.get());
+    }
+    brushImages_[0] = brushImages_[1] = nullptr;
+    brushImagesEffect_ = -1;
+
+    _bubbleView = View::create<ESLabelBubbleView>(Rect{0, 0, 200, 100});
+    _bubbleView->setTouchToHide(true);
+    _bubbleView->setAutoHideTimeout(7.5);
+    _bubbleView->setAutoresizingMask(FlexibleRightMargin | FlexibleTopMargin);
+    _bubbleView->setHidden(true);
+    view()->insertSubviewAbove(_bubbleView, imageView_.get());
+
+    if (!_effectsView) {
+        _effectsView = ESEffectsView::effectsView();
+        _effectsView->effectsViewDelegate = this;
+    }
+    _effectsView->setAlpha(0);
+    // Above the tool bar, which the navigation stack keeps over its screens.
+    if (auto* nav = navigation())
+        nav->view()->insertSubviewAbove(_effectsView, nav->toolbar().get());
+    else
+        view()->addSubview(_effectsView);
+    _effectsView->setFrame({0, view()->bounds().height(), view()->bounds().width(), 100});
+}
+
+void ESImageEditor::viewWillAppear(bool) {
+    makeScreenParts();
+    const int orientation = Application::shared().statusBarOrientation();
+    scaleViews(orientation);
+    viewWillLayoutSubviews();
+
+    activateTouchupMode(false);
+    title.clear();
+    view()->insertSubviewAbove(topBarShadow_, imageView_.get());
+    if (auto* nav = navigation()) {
+        nav->setToolbarHidden(false);
+        nav->setNavigationBarHidden(false);
+    }
+    _refreshPerformed = false;
+
+    if (isStoredSet())
+        showStoredFinalPicture();
+    if (!isStoredSet() || imageIsProcessed) {
+        _refreshPerformed = true;
+        showProcessedImage();
+    } else {
+        processImage();
+    }
+    updateButtons(orientation);
+    if (isStoredSet() && !imageIsProcessed) {
+        title = "Preparing...";
+        activateButtons(false);
+        if (auto* nav = navigation())
+            nav->refreshBars();
+    }
+}
+
+void ESImageEditor::viewWillLayoutSubviews() {
+    if (imageView_)
+        imageView_->setMaxMinZoomScalesForCurrentBounds();
+}
+
+// Something to look at while the stored set is reprocessed.
+void ESImageEditor::showStoredFinalPicture() {
+    ESImageDatabase& store = store_ ? *store_ : ESImageDatabase::instance();
+    const auto item = store.getImageAt(currentImage);
+    if (!item)
+        return;
+    const auto path = item->fileNameFor(kFinalPictureFile);
+    if (!path)
+        return;
+    if (auto picture = readJpegFile(*path))
+        imageView_->setImage(std::move(*picture));
+}
+
+void ESImageEditor::runJob(std::function<void()> job, std::function<void()> then) {
+    ++jobsRunning_;
+    auto editor = self();
+    _imageSet.queue().async([editor, job = std::move(job), then = std::move(then)] {
+        job();
+        RunLoop::main().dispatchAsync([editor, then] {
+            --editor->jobsRunning_;
+            then();
+        });
+    });
+}
+
+void ESImageEditor::showProcessedImage() {
+    imageView_->setAlpha(1);
+    activity_->stopAnimating();
+    activity_->setHidden(true);
+    updateTitle();
+    if (auto* nav = navigation()) {
+        nav->setToolbarHidden(false);
+        nav->setNavigationBarHidden(false);
+    }
+    activateButtons(true);
+    // The jobs that lead here have rendered already; rendering again on the main thread would
+    // only stall it.
+    if (_imageSet.getFinalImage().empty())
+        _imageSet.renderWithMask(_imageSet.getFinalMask());
+    const cv::Mat mask = _imageSet.getFinalMask();
+    imageView_->setMask(mask.empty() ? nullptr : &mask, _imageSet.capturedOrientation());
+    // From here on the painting view's copy is the only final mask until the next save or
+    // recompute.
+    _imageSet.getFinalMask() = cv::Mat();
+    imageView_->setImage(_imageSet.getFinalImageFiltered());
+    showTouchupBubble();
+    _touchupPerformed = _effectPerformed = false;
+}
+
+void ESImageEditor::processImage() {
+    activity_->setHidden(false);
+    activity_->startAnimating();
+    auto ok = std::make_shared<bool>(false);
+    ESCapturedImageSet* set = &_imageSet;
+    const int32_t index = currentImage;
+    runJob(
+        [set, index, ok, this] {
+            *ok = set->process(index, this);
+            if (*ok) {
+                set->renderWithMask(set->getFinalMask());
+                set->getFinalImageFiltered();
+            }
+        },
+        [this, ok] {
+            // The editor may have gone meanwhile (the user left); then nothing is shown.
+            if (!imageView_)
+                return;
+            if (*ok)
+                return showProcessedImage();
+            imageView_->setAlpha(0);
+            activity_->stopAnimating();
+            activity_->setHidden(true);
+            activateButtons(true);
+            if (auto* nav = navigation()) {
+                nav->setToolbarHidden(false);
+                nav->setNavigationBarHidden(false);
+            }
+            const bool stopped = _imageSet.wasStopped();
+            leaveCaptureFlow();
+            if (!stopped) {
+                std::make_shared<AlertView>("Processing error!",
+                                            "Couldn't detect enough features on the image", "Close")
+                    ->show();
+            }
+        });
+}
+
+// Back to the camera: the whole presentation that holds the editor goes.
+void ESImageEditor::leaveCaptureFlow() {
+    Application::shared().setStatusBarHidden(true, false);
+    if (auto* nav = navigation())
+        nav->dismissViewController(true);
+    else
+        dismissViewController(true);
+}
+
+void ESImageEditor::onSave() {
+    const std::optional<Picture> finalPicture = imageView_->getFinalImage();
+    const Picture mask = imageView_->getMask();
+    // Frees the full-size copies the painting view holds before the save needs memory.
+    imageView_->setImage(std::nullopt);
+    imageView_->setMask(nullptr, _imageSet.capturedOrientation());
+    ESCapturedImageSet* set = &_imageSet;
+    runJob(
+        [set, finalPicture, mask] {
+            if (finalPicture)
+                set->save(*finalPicture, mask);
+            else
+                ESLog("onSave: there is no picture to save");
+        },
+        [this] {
+            if (!isStoredSet())
+                return leaveCaptureFlow();
+            if (auto* nav = navigation())
+                nav->popViewController(false);
+        });
+}
+
+void ESImageEditor::showSheet(const std::string& sheetTitle, const std::string& destructive,
+                              std::function<void()> action) {
+    auto sheet = ESActionSheet::create();
+    sheet->setTitle(sheetTitle);
+    sheet->addEntryWithTitle(destructive, nullptr, true, [this, action](ESActionSheet& s) {
+        s.close();
+        sheet_.reset();
+        action();
+    });
+    sheet->addEntryWithTitle("Cancel", nullptr, false, [this](ESActionSheet& s) {
+        s.close();
+        sheet_.reset();
+    });
+    sheet_ = sheet;
+    if (auto* nav = navigation())
+        sheet->showInView(*nav->view());
+    else
+        sheet->showInView(*view());
+}
+
+void ESImageEditor::onDone() {
+    if (isStoredSet()) {
+        if (auto* nav = navigation())
+            nav->popViewController(false);
+        return;
+    }
+    showSheet("Are you sure you want to delete this photo?", "Delete", [this] {
+        _imageSet.stopProcessing();
+        leaveCaptureFlow();
+    });
+}
+
+void ESImageEditor::onRefresh() {
+    hideBubble();
+    showSheet("Refresh current photo?\nChanges made by touch up tool will be lost.", "Refresh",
+              [this] { redraw(); });
+}
+
+void ESImageEditor::redraw() {
+    _refreshPerformed = true;
+    const auto& back = _imageSet.imageBack();
+    if (!imageSelectorShown && !(back && back->isInitialized())) {
+        imageSelectorShown = true;
+        auto selector = std::make_shared<ESImageSelector>(&_imageSet);
+        selector->editor = self();
+        if (auto* nav = navigation())
+            nav->pushViewController(selector, false);
+        return;
+    }
+    activity_->setHidden(false);
+    activity_->startAnimating();
+    ESCapturedImageSet* set = &_imageSet;
+    runJob(
+        [set] {
+            set->recalculate();
+            set->renderWithMask(set->getFinalMask());
+            set->getFinalImageFiltered();
+        },
+        [this] {
+            if (!imageView_)
+                return;
+            showProcessedImage();
+            updateButtons(Application::shared().statusBarOrientation());
+        });
+}
+
+void ESImageEditor::viewWillDisappear(bool) {
+    if (imageSelectorShown)
+        return;
+    Application::shared().setStatusBarHidden(false, true);
+    if (isStoredSet()) {
+        if (auto* nav = navigation()) {
+            nav->setToolbarHidden(false);
+            nav->setNavigationBarHidden(false);
+        }
+    }
+    _imageSet.clear();
+}
+
+void ESImageEditor::viewDidDisappear(bool) {
+    RunLoop::main().cancelDelayedCalls(this);
+    if (imageView_) {
+        imageView_->willDisappear();
+        imageView_->removeFromSuperview();
+        imageView_.reset();
+    }
+    if (_bubbleView) {
+        _bubbleView->removeFromSuperview();
+        _bubbleView.reset();
+    }
+    if (_brushView) {
+        _brushView->removeFromSuperview();
+        _brushView.reset();
+    }
+    brushImages_[0] = brushImages_[1] = nullptr;
+    _brushImageShown = -1;
+    if (_effectsView)
+        _effectsView->removeFromSuperview();
+    _effectsMode = false;
+    browser.reset();
+}
+
+uint32_t ESImageEditor::getCurrentTimeInMs() const {
+    return static_cast<uint32_t>(static_cast<uint64_t>(RunLoop::main().now() * 1000));
+}
+
+}  // namespace nembrix

@@ -1,0 +1,215 @@
+// The editor's touch-up mode: brush choice, brush callout timing, undo and the hint bubble.
+#include <algorithm>
+
+#include "app/ESBarButton.h"
+#include "app/ESLabelBubbleView.h"
+#include "app/ESSegmentedControl.h"
+#include "common/Clock.h"
+#include "editor/ESBrushView.h"
+#include "editor/ESEditorZoomingScrollView.h"
+#include "editor/ESImageEditor.h"
+#include "effects/ESEffectsQueue.h"
+#include "imagesets/ESCapturedImageSet.h"
+#include "platform/Application.h"
+#include "platform/NavigationController.h"
+#include "platform/RunLoop.h"
+
+namespace nembrix {
+
+namespace {
+// The hint keeps coming back while the occasions follow each other within this time.
+constexpr uint32_t kBubbleRepeatMs = 7500;
+// The brush callout stays at least this long once shown.
+constexpr uint32_t kBrushShownMs = 1000;
+constexpr double kBubbleMargin = 5;
+}  // namespace
+
+void ESImageEditor::onTouchup() {
+    activateTouchupMode(true);
+    showBrushImage(segmentedControl_->selectedSegmentIndex());
+    RunLoop::main().performAfterDelay(
+        1.0, [this] { hideBrushView(); }, this);
+}
+
+void ESImageEditor::activateTouchupMode(bool active) {
+    if (!segmentedControl_) {
+        segmentedControl_ = View::create<ESSegmentedControl>(
+            Rect{0, 0, 311, 36}, std::vector<std::string>{"First Image", "Second Image"});
+        segmentedControl_->setSelectedSegmentIndex(0);
+        segmentedControl_->addTarget(this, ControlEventTouchUpInside,
+                                     [this](Control&, unsigned) { onTouchupInside(); });
+        segmentedControl_->addTarget(this, ControlEventTouchUpOutside,
+                                     [this](Control&, unsigned) { onTouchupOutside(); });
+        segmentedControl_->addTarget(this, ControlEventValueChanged,
+                                     [this](Control&, unsigned) { onBrushSelected(); });
+    }
+    _touchupMode = active;
+    updateButtons(Application::shared().statusBarOrientation());
+    if (imageView_) {
+        imageView_->handleTouches = !active;
+        imageView_->setScrollEnabled(!active);
+        imageView_->setPaintingEnabled(active);
+    }
+    if (active) {
+        onBrushSelected();
+        hideBubble();
+        undoAvailable(false);
+    } else {
+        hideBrushView();
+    }
+    updateTitle();
+}
+
+void ESImageEditor::onBrushSelected() {
+    const int segment = segmentedControl_->selectedSegmentIndex();
+    if (imageView_) {
+        const bool second = segment == 1;
+        imageView_->setPaintColor(second ? Color{1, 0, 0, 1} : Color{0, 0, 1, 1});
+        imageView_->setInvertedPainting(second);
+    }
+    showBrushImage(segment);
+}
+
+void ESImageEditor::onTouchupEnded() {
+    if (_touchupMode)
+        activateTouchupMode(false);
+}
+
+void ESImageEditor::onUndo() {
+    if (imageView_)
+        imageView_->undo();
+}
+
+void ESImageEditor::undoAvailable(bool available) {
+    if (auto undo = leftBarButton(); undo && _touchupMode)
+        undo->setEnabled(available);
+    _touchupPerformed = available;
+}
+
+void ESImageEditor::onTouchupInside() {
+    RunLoop::main().cancelDelayedCalls(this);
+    showBrushImage(segmentedControl_->selectedSegmentIndex());
+}
+
+void ESImageEditor::onTouchupOutside() {
+    const uint32_t elapsed = elapsedMs(getCurrentTimeInMs(), _brushImageStartTime);
+    if (elapsed <= kBrushShownMs) {
+        RunLoop::main().performAfterDelay(
+            1.0 - elapsed / 1000.0, [this] { hideBrushView(); }, this);
+    } else {
+        hideBrushView();
+    }
+}
+
+ImagePtr ESImageEditor::brushImage(int which) {
+    const auto& holder = _imageSet.effectsQueue();
+    const int32_t effect = holder ? holder->instance() : 0;
+    if (effect != brushImagesEffect_) {
+        brushImages_[0] = brushImages_[1] = nullptr;
+        brushImagesEffect_ = effect;
+    }
+    ImagePtr& image = brushImages_[which];
+    if (!image) {
+        const cv::Mat& capture =
+            which == 0 ? _imageSet.getProcessedImage1() : _imageSet.getProcessedImage2();
+        if (capture.empty())
+            return nullptr;
+        Picture picture(capture, _imageSet.capturedOrientation());
+        image = Image::fromPicture(holder ? holder->processImage(picture) : picture);
+    }
+    return image;
+}
+
+void ESImageEditor::showBrushImage(int which) {
+    RunLoop::main().cancelDelayedCalls(this);
+    _brushImageStartTime = getCurrentTimeInMs();
+    if (!_brushView || which < 0 || which > 1)
+        return;
+    if (which == _brushImageShown) {
+        _brushView->removeAllAnimations();
+        _brushView->setAlpha(1);
+        return;
+    }
+    _brushImageShown = which;
+    auto* nav = navigation();
+    if (!nav || !imageView_ || !segmentedControl_->superview())
+        return;
+    nav->toolbar()->layoutIfNeeded();
+    const Rect control =
+        segmentedControl_->convertRectTo(segmentedControl_->bounds(), view().get());
+    const double width = control.width() * 2 / 3;
+    const double x = control.x() + (control.width() - width) / 2;
+    const double toolbarTop = nav->toolbar()->frame().y();
+    _brushView->showBrushImageAtPosition({x, toolbarTop}, width, width * (which == 0 ? 0.25 : 0.75),
+                                         brushImage(which), *imageView_);
+}
+
+void ESImageEditor::hideBrushView() {
+    if (_brushImageShown < 0)
+        return;
+    _brushImageShown = -1;
+    if (!_brushView)
+        return;
+    std::weak_ptr<ESBrushView> weakCallout = _brushView;
+    std::weak_ptr<ViewController> weakEditor = weak_from_this();
+    animate(
+        0.3, [&] { _brushView->setAlpha(0); },
+        [weakCallout, weakEditor](bool) {
+            auto callout = weakCallout.lock();
+            auto editor = std::static_pointer_cast<ESImageEditor>(weakEditor.lock());
+            // Shown again meanwhile: it keeps its picture.
+            if (callout && editor && editor->brushImageShown() < 0)
+                callout->imageView->setImage(nullptr);
+        });
+}
+
+void ESImageEditor::hideBubble() {
+    if (_bubbleView)
+        _bubbleView->hideBubbleAnimated(true);
+}
+
+void ESImageEditor::showTouchupBubble() {
+    const uint32_t now = getCurrentTimeInMs();
+    if (_firstBubbleTime != 0 && elapsedMs(now, _firstBubbleTime) > kBubbleRepeatMs)
+        return;
+    _firstBubbleTime = now;
+    if (!_bubbleView)
+        return;
+    _bubbleView->setCalloutOrientation(4);
+    _bubbleView->setCalloutPosition(0.9f);
+    _bubbleView->label()->setText("Tap here to activate\ntouch up mode");
+    const Size size = _bubbleView->sizeThatFits({view()->bounds().width(), 1000});
+    const double width = view()->bounds().width();
+    double toolbarTop = view()->bounds().height() - 44;
+    if (auto* nav = navigation()) {
+        toolbarTop = nav->toolbar()->frame().y();
+        nav->toolbar()->layoutIfNeeded();
+    }
+    // The arrow points at the "Touch Up" button (in landscape it is far from the middle).
+    double x = (width - size.width) / 2;
+    if (touchupButton_ && touchupButton_->superview()) {
+        const Point button =
+            touchupButton_->convertPointTo(touchupButton_->bounds().center(), view().get());
+        x = std::clamp(button.x - 0.9 * size.width, kBubbleMargin,
+                       std::max(kBubbleMargin, width - size.width - kBubbleMargin));
+    }
+    _bubbleView->setFrame({x, toolbarTop - 10 - size.height, size.width, size.height});
+    _bubbleView->showBubbleAnimated(true);
+}
+
+void ESImageEditor::willRotateToInterfaceOrientation(int, double) {
+    hideBrushView();
+    hideBubble();
+}
+
+void ESImageEditor::willAnimateRotationToInterfaceOrientation(int orientation, double) {
+    updateButtons(orientation);
+    scaleViews(orientation);
+}
+
+void ESImageEditor::didRotateFromInterfaceOrientation(int) {
+    if (!_touchupMode && !_effectsMode)
+        showTouchupBubble();
+}
+
+}  // namespace nembrix

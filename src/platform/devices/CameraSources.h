@@ -1,0 +1,89 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/devices/CaptureDevice.h"
+
+namespace nembrix {
+
+// A webcam through OpenCV's video capture (V4L2). A thread keeps the newest frame for the preview;
+// a still is that frame encoded as JPEG with the orientation tag asked for.
+class WebcamFrameSource : public CameraFrameSource {
+  public:
+    explicit WebcamFrameSource(int index);
+    ~WebcamFrameSource() override;
+    bool open() override;
+    void close() override;
+    std::optional<Bytes> takeStill(ImageOrientation orientation) override;
+    std::optional<Picture> previewFrame() override;
+
+  private:
+    void grabLoop();
+
+    const int index_;
+    std::mutex mutex_;
+    cv::Mat latest_;  // red, green, blue
+    std::atomic<bool> running_{false};
+    std::thread grabber_;
+    struct Capture;
+    std::unique_ptr<Capture> capture_;
+};
+
+// The JPEG files of a folder (".jpg"/".jpeg", sorted by name) as a camera: each still is the next
+// file, unchanged, starting over after the last; the preview shows the file the next still will
+// be. Lets a person without a webcam run the whole capture flow on sample pictures.
+class FolderFrameSource : public CameraFrameSource {
+  public:
+    explicit FolderFrameSource(std::string directory) : directory_(std::move(directory)) {}
+    // False when the folder holds no JPEG file.
+    bool open() override;
+    void close() override {}
+    std::optional<Bytes> takeStill(ImageOrientation orientation) override;
+    std::optional<Picture> previewFrame() override;
+    const std::vector<std::string>& files() const { return files_; }
+
+  private:
+    std::string directory_;
+    std::vector<std::string> files_;
+    std::mutex mutex_;
+    size_t next_ = 0;
+    size_t previewIndex_ = size_t(-1);
+    std::optional<Picture> preview_;
+};
+
+// A camera that tests script: each still takes the next queued answer (JPEG data, or nothing for
+// a camera that delivers no picture); an empty queue delivers nothing.
+class ScriptedFrameSource : public CameraFrameSource {
+  public:
+    void setOpens(bool opens) { opens_ = opens; }
+    void queueStill(std::optional<Bytes> jpeg);
+    void setPreview(std::optional<Picture> preview);
+    int stillsTaken() const { return stillsTaken_; }
+    ImageOrientation lastOrientation() const { return lastOrientation_; }
+    bool isOpen() const { return open_; }
+
+    bool open() override;
+    void close() override { open_ = false; }
+    std::optional<Bytes> takeStill(ImageOrientation orientation) override;
+    std::optional<Picture> previewFrame() override;
+
+  private:
+    std::mutex mutex_;
+    std::deque<std::optional<Bytes>> stills_;
+    std::optional<Picture> preview_;
+    std::atomic<bool> opens_{true}, open_{false};
+    std::atomic<int> stillsTaken_{0};
+    std::atomic<ImageOrientation> lastOrientation_{-1};
+};
+
+// The desktop's camera from the command line: `--camera-dir DIR` gives a folder camera, otherwise
+// the webcam at the setting "cameraIndex" (default 0). Always a camera object; a missing webcam
+// shows when the session tries to open it.
+std::shared_ptr<CaptureDevice> makeDesktopCamera(const std::string& folder);
+
+}  // namespace nembrix

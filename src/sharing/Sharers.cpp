@@ -1,0 +1,197 @@
+#include "sharing/Sharers.h"
+
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "common/AtomicFile.h"
+#include "common/Log.h"
+#include "common/Paths.h"
+#include "imageio/JpegCodec.h"
+#include "sharing/EmailMessage.h"
+#include "sharing/SharingKit.h"
+
+namespace nembrix {
+
+namespace {
+
+std::string formatTime(std::time_t time, const char* format, bool local) {
+    std::tm parts{};
+    if (local) {
+        localtime_r(&time, &parts);
+    } else {
+        gmtime_r(&time, &parts);
+    }
+    char text[64];
+    std::strftime(text, sizeof text, format, &parts);
+    return text;
+}
+
+Bytes uprightJpeg(const Picture& picture) {
+    const Picture upright = picture.upright();
+    return encodeJpeg(upright.pixels(), ImageOrientationUp);
+}
+
+// Writes `bytes` as stem + extension in `directory`, or stem + " 2", " 3", ... when that name is
+// taken: an existing file is never replaced. The path, or nullopt with `error` set.
+std::optional<std::string> writeUnderUnusedName(const std::string& directory,
+                                                const std::string& stem,
+                                                const std::string& extension, const Bytes& bytes,
+                                                std::string& error) {
+    if (!makeDirectories(directory)) {
+        error = "Could not create the folder " + directory + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    constexpr int kMaxAttempts = 10000;
+    for (int n = 1; n <= kMaxAttempts; ++n) {
+        std::string name = stem;
+        if (n > 1) {
+            name += ' ';
+            name += std::to_string(n);
+        }
+        name += extension;
+        const std::string path = joinPath(directory, name);
+        if (writeFileAtomically(path, bytes, {.replace = false})) {
+            return path;
+        }
+        if (errno != EEXIST) {
+            error = "Could not write " + path + ": " + std::strerror(errno);
+            return std::nullopt;
+        }
+    }
+    error = "Could not find a free file name in " + directory;
+    return std::nullopt;
+}
+
+class EmailSharer : public Sharer {
+  public:
+    explicit EmailSharer(SharingKit& kit) : Sharer(kEmailSharer), kit_(kit) {}
+
+  private:
+    Outcome post(const ShareItem& item) override {
+        const auto& env = kit_.environment();
+        const std::time_t now = env.now();
+        EmailContent content;
+        content.subject = item.title;
+        content.text = item.title;
+        content.jpeg = uprightJpeg(item.picture);
+        content.attachmentName = kit_.configuration().applicationName + ".jpg";
+        content.date = now;
+        const std::string message = composeEmail(content);
+        std::string error;
+        const auto path = writeUnderUnusedName(
+            joinPath(env.documentsDirectory, "outbox"),
+            kit_.configuration().applicationName + " " + formatTime(now, "%Y-%m-%d %H.%M.%S", true),
+            ".eml", Bytes(message.begin(), message.end()), error);
+        if (!path) {
+            return {false, "", error};
+        }
+        if (env.launch && env.launch({"xdg-open", *path})) {
+            return {true, *path, "The message was handed to your mail program."};
+        }
+        return {true, *path, "The message was saved as " + *path};
+    }
+
+    SharingKit& kit_;
+};
+
+class PhotoAlbumSharer : public Sharer {
+  public:
+    explicit PhotoAlbumSharer(SharingKit& kit) : Sharer(kPhotoAlbumSharer), kit_(kit) {}
+
+  private:
+    Outcome post(const ShareItem& item) override {
+        const auto& env = kit_.environment();
+        const std::string& app = kit_.configuration().applicationName;
+        std::string error;
+        const auto path =
+            writeUnderUnusedName(joinPath(env.picturesDirectory, app),
+                                 app + " " + formatTime(env.now(), "%Y-%m-%d %H.%M.%S", true),
+                                 ".jpg", uprightJpeg(item.picture), error);
+        if (!path) {
+            return {false, "", error};
+        }
+        return {true, *path, "The picture was saved as " + *path};
+    }
+
+    SharingKit& kit_;
+};
+
+class PendingPostSharer : public Sharer {
+  public:
+    PendingPostSharer(SharingKit& kit, const std::string& name) : Sharer(name), kit_(kit) {}
+
+  private:
+    Outcome post(const ShareItem& item) override {
+        if (name() == kFacebookSharer && !kit_.isFacebookAuthorized() &&
+            !kit_.storeFacebookSession("", 0)) {
+            return {false, "", "Could not keep the Facebook login."};
+        }
+        const auto& env = kit_.environment();
+        const std::time_t now = env.now();
+        const std::string folder = joinPath(env.documentsDirectory, "pending");
+        const std::string stem = name() + " " + formatTime(now, "%Y%m%dT%H%M%SZ", false);
+        std::string error;
+        const auto picture =
+            writeUnderUnusedName(folder, stem, ".jpg", uprightJpeg(item.picture), error);
+        if (!picture) {
+            return {false, "", error};
+        }
+        const std::string pictureName = picture->substr(folder.size() + 1);
+        const nlohmann::json post = {
+            {"service", name()},
+            {"text", item.title},
+            {"picture", pictureName},
+            {"time", formatTime(now, "%Y-%m-%dT%H:%M:%SZ", false)},
+        };
+        const std::string text = post.dump(4) + "\n";
+        const std::string postStem = pictureName.substr(0, pictureName.size() - 4);
+        const auto record =
+            writeUnderUnusedName(folder, postStem, ".json", Bytes(text.begin(), text.end()), error);
+        if (!record) {
+            std::remove(picture->c_str());
+            return {false, "", error};
+        }
+        return {true, *record, "The post waits in " + folder};
+    }
+
+    SharingKit& kit_;
+};
+
+}  // namespace
+
+std::unique_ptr<Sharer> makeEmailSharer(SharingKit& kit) {
+    return std::make_unique<EmailSharer>(kit);
+}
+std::unique_ptr<Sharer> makePhotoAlbumSharer(SharingKit& kit) {
+    return std::make_unique<PhotoAlbumSharer>(kit);
+}
+std::unique_ptr<Sharer> makePendingPostSharer(SharingKit& kit, const std::string& name) {
+    return std::make_unique<PendingPostSharer>(kit, name);
+}
+
+void Sharer::share() {
+    if (delegate_) {
+        delegate_->sharerStartedSending(*this);
+    }
+    Outcome outcome;
+    if (item_.picture.empty()) {
+        outcome.message = "There is no picture to share.";
+    } else {
+        outcome = post(item_);
+    }
+    resultPath_ = outcome.path;
+    resultMessage_ = outcome.message;
+    if (!outcome.ok) {
+        ESLog("Sharing to %s failed: %s", name_.c_str(), outcome.message.c_str());
+        if (delegate_) {
+            delegate_->sharerFailedWithError(*this, outcome.message, false);
+        }
+        return;
+    }
+    if (delegate_) {
+        delegate_->sharerFinishedSending(*this);
+    }
+}
+
+}  // namespace nembrix

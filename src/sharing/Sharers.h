@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include "sharing/Sharer.h"
+
+namespace nembrix {
+
+class SharingKit;
+
+// The kit's sharers; SharingKit::makeSharer hands them out by target name.
+std::unique_ptr<Sharer> makeEmailSharer(SharingKit& kit);
+std::unique_ptr<Sharer> makePhotoAlbumSharer(SharingKit& kit);
+// Facebook, Twitter and Instagram: the post is written to the pending folder. Facebook logs in
+// through the kit's own flow first when no session is kept.
+std::unique_ptr<Sharer> makePendingPostSharer(SharingKit& kit, const std::string& name);
+
+}  // namespace nembrix

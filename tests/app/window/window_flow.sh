@@ -1,0 +1,76 @@
+#!/bin/bash
+# Drives nembrix-app in a real window under a virtual X display: three shots with the folder
+# camera on samples/street, processing, the editor and Save; then checks the stored set (its row
+# and files) and that the window shows the capture screen again.
+#
+#   xvfb-run -a -s "-screen 0 800x1300x24" bash window_flow.sh NEMBRIX_APP NEMBRIX_CLI SAMPLES WORKDIR
+set -eu
+APP=$1 CLI=$2 SAMPLES=$3 WORK=$4
+HERE=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$WORK" && mkdir -p "$WORK/home" "$WORK/config"
+export NEMBRIX_CONFIG_HOME="$WORK/config"
+
+"$APP" --home "$WORK/home" --camera-dir "$SAMPLES/street" > "$WORK/app.log" 2>&1 &
+PID=$!
+trap 'kill $PID 2>/dev/null || true' EXIT
+WID=$(timeout 30 xdotool search --sync --onlyvisible --name Nembrix | head -1)
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+# The window shows the 320x568-point phone screen at two pixels per point.
+[ "$WIDTH" = 640 ] && [ "$HEIGHT" = 1136 ] || { echo "window is ${WIDTH}x$HEIGHT"; exit 1; }
+tap() { xdotool mousemove $((X + $1 * 2)) $((Y + $2 * 2)) click 1; }
+shot() { xwd -root -silent > "$WORK/$1.xwd"; }
+# Mean colour of a rectangle given in points.
+colour() { python3 "$HERE/xwd_crop.py" "$WORK/$1.xwd" $((X + $2 * 2)) $((Y + $3 * 2)) $(($4 * 2)) $(($5 * 2)) "$WORK/$1-part.png"; }
+wait_for_log() {
+    for _ in $(seq 1 "$2"); do grep -q "$1" "$WORK/app.log" && return 0; sleep 1; done
+    echo "no \"$1\" in the log"; tail -20 "$WORK/app.log"; exit 1
+}
+close() { # $1 $2: two colours "r g b"; true when no channel differs by more than 25
+    python3 -c "import sys; a=list(map(int,sys.argv[1].split())); b=list(map(int,sys.argv[2].split())); sys.exit(max(abs(x-y) for x,y in zip(a,b))>25)" "$1" "$2"
+}
+
+SHUTTER="180 524 40 36"  # the shutter button in the bottom bar
+SAVE="250 30 60 24"      # the editor's Save button
+sleep 3
+tap 160 300              # the welcome overlay goes
+sleep 2
+shot capture
+CAPTURE=$(colour capture $SHUTTER)
+tap 200 542
+wait_for_log "Setting image 1" 20
+sleep 2
+tap 200 542
+wait_for_log "Setting image 2" 20
+sleep 2
+tap 200 542
+wait_for_log "scale set to" 120   # processed; the editor shows the result
+sleep 4
+shot editor
+SAVE_COLOUR=$(colour editor $SAVE)
+tap 280 42
+for _ in $(seq 1 60); do
+    [ "$("$CLI" --home "$WORK/home" --quiet gallery list | wc -l)" -ge 1 ] && break
+    sleep 1
+done
+sleep 3
+shot after
+kill $PID
+trap - EXIT
+
+LIST=$("$CLI" --home "$WORK/home" --quiet gallery list)
+echo "$LIST"
+[ "$(echo "$LIST" | wc -l)" = 1 ] || { echo "expected one stored set"; exit 1; }
+BASE=$(ls "$WORK/home" | sed -n 's/^\(image[0-9]*_\)final\.jpg$/\1/p' | head -1)
+[ -n "$BASE" ] || { echo "no final picture"; ls "$WORK/home"; exit 1; }
+for suffix in final.jpg finalThumbP.jpg finalThumbL.jpg 1.jpg 2.jpg homography.dat; do
+    [ -s "$WORK/home/$BASE$suffix" ] || { echo "missing $BASE$suffix"; ls "$WORK/home"; exit 1; }
+done
+for temp in temp_1.jpg temp_2.jpg temp_back.jpg; do
+    [ ! -e "$WORK/home/$temp" ] || { echo "$temp left behind"; exit 1; }
+done
+AFTER_SHUTTER=$(colour after $SHUTTER)
+AFTER_SAVE=$(colour after $SAVE)
+echo "shutter: capture $CAPTURE, after $AFTER_SHUTTER; save area: editor $SAVE_COLOUR, after $AFTER_SAVE"
+close "$CAPTURE" "$AFTER_SHUTTER" || { echo "the capture screen's shutter is not shown again"; exit 1; }
+! close "$SAVE_COLOUR" "$AFTER_SAVE" || { echo "the editor still shows"; exit 1; }
+echo "window flow passed"

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include "app/ESActionSheet.h"
+#include "gallery/ESPhotoBrowser.h"
+#include "gallery/ESThumbnailTableViewController.h"
+#include "gallery/GalleryFixture.h"
+#include "platform/Button.h"
+#include "platform/Renderer.h"
+
+namespace nembrix {
+namespace {
+
+class ThumbnailGridTest : public GalleryFixture {
+  protected:
+    std::shared_ptr<ESThumbnailTableViewController> showGrid() {
+        grid = std::make_shared<ESThumbnailTableViewController>(&store, &queue);
+        navigation = std::make_shared<NavigationController>(grid);
+        camera->presentViewController(navigation, false);
+        settle();
+        finishLoads();
+        settle();
+        return grid;
+    }
+
+    std::vector<ESTouchableImageView*> shownPlaces() {
+        std::vector<ESTouchableImageView*> places;
+        for (const auto& [row, cell] : grid->tableView()->visibleCells()) {
+            auto c = std::static_pointer_cast<ESThumbnailViewCell>(cell);
+            for (int i = 0; i < c->numVisibleItems; ++i)
+                if (auto* p = c->imageViewAtPos(i); p && p->alpha() > 0)
+                    places.push_back(p);
+        }
+        return places;
+    }
+
+    ESTouchableImageView* placeOf(int index) {
+        for (auto* p : shownPlaces())
+            if (p->itemIndex == index)
+                return p;
+        return nullptr;
+    }
+
+    void pressDeleteInSheet() {
+        ASSERT_TRUE(grid->deleteSheet());
+        settle();  // the sheet has slid in
+        for (const auto& v : grid->deleteSheet()->sheetView()->subviews())
+            if (auto b = std::dynamic_pointer_cast<Button>(v); b && b->currentTitle() == "Delete") {
+                tapView(*b);
+                settle();
+                return;
+            }
+        FAIL() << "no Delete entry";
+    }
+
+    std::shared_ptr<ESThumbnailTableViewController> grid;
+    std::shared_ptr<NavigationController> navigation;
+};
+
+TEST_F(ThumbnailGridTest, RowsFollowTheStoreAndTheOrientation) {
+    const struct {
+        int sets;
+        int orientation;
+        int rows;
+    } cases[] = {{0, 1, 0}, {1, 1, 1}, {5, 1, 3}, {5, 3, 2}, {6, 3, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sets << " sets, orientation " << c.orientation);
+        while (store.getNumImages() > c.sets)
+            store.removeImageAt(store.getNumImages() - 1);
+        while (store.getNumImages() < c.sets)
+            addSet();
+        Application::shared().setStatusBarOrientation(c.orientation);
+        showGrid();
+        EXPECT_EQ(grid->numRows(), c.rows);
+        EXPECT_EQ(shownPlaces().size(), size_t(c.sets));
+        camera->dismissViewController(false);
+        settle();
+    }
+}
+
+// Pictures are framed off the main thread and cached; a missing thumbnail file is made again;
+// a set without any picture shows an empty frame and can still be deleted.
+TEST_F(ThumbnailGridTest, PicturesLoadInTheBackgroundAndMissingOnesAreRemade) {
+    const std::string remade = addSet({kFinalPictureFile});  // no thumbnails at all
+    addSet();
+    const std::string empty = addSet({});
+    showGrid();
+    const auto places = shownPlaces();
+    ASSERT_EQ(places.size(), 3u);
+    for (auto* p : places)
+        EXPECT_TRUE(p->originalImage()) << p->itemIndex;
+    EXPECT_EQ(grid->cachedPictureCount(), 3u);
+    const std::string thumbnail = *ESImageDatabaseItem::fileNameFor(kPortraitThumbnailFile, remade);
+    ASSERT_TRUE(fileExists(thumbnail));
+    const auto read = readJpegFile(thumbnail);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(ThumbnailMetrics::shared().isCurrentThumbnailSize(
+        {read->pixelWidth(), read->pixelHeight()}, false));
+    // The empty set's place: the frame alone, transparent in the middle.
+    ESTouchableImageView* placeholder = placeOf(2);
+    ASSERT_TRUE(placeholder);
+    const cv::Mat pixels = placeholder->originalImage()->toPicture().pixels();
+    EXPECT_EQ(pixels.at<cv::Vec4b>(pixels.rows / 2, pixels.cols / 2)[3], 0);
+
+    grid->onAction();
+    grid->imageTouchesBegan(*placeholder);
+    grid->onDelete();
+    pressDeleteInSheet();
+    EXPECT_EQ(store.getNumImages(), 2);
+    EXPECT_FALSE(store.getImageAt(2));
+    (void)empty;
+}
+
+TEST_F(ThumbnailGridTest, ScrollingTwoHundredSetsReusesCells) {
+    for (int i = 0; i < 200; ++i)
+        addSet({kFinalPictureFile, kPortraitThumbnailFile});
+    showGrid();
+    // The grid opens at its end.
+    EXPECT_TRUE(placeOf(199));
+    const size_t cellsShown = grid->tableView()->visibleCells().size();
+    EXPECT_LT(cellsShown, 10u);
+    int reuses = 0;
+    NotificationCenter::defaultCenter().addObserver(this,
+                                                    kThumbnailViewCellPrepareForReuseNotification,
+                                                    [&](const Notification&) { ++reuses; });
+    for (double y : {2000.0, 1000.0, 0.0}) {
+        grid->tableView()->setContentOffset({0, y});
+        grid->tableView()->layoutIfNeeded();
+        finishLoads();
+        settle();
+        for (auto* p : shownPlaces())
+            EXPECT_TRUE(p->originalImage()) << "set " << p->itemIndex << " at offset " << y;
+    }
+    NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_GT(reuses, 0);
+    EXPECT_LE(grid->tableView()->visibleCells().size(), cellsShown + 1);
+    EXPECT_TRUE(placeOf(0));
+    EXPECT_LE(grid->cachedPictureCount(), 36u);
+}
+
+TEST_F(ThumbnailGridTest, SelectingThreeAndDeletingThemKeepsTheOthersAndTheirFiles) {
+    std::vector<std::string> bases;
+    for (int i = 0; i < 6; ++i)
+        bases.push_back(addSet());
+    showGrid();
+    grid->onAction();
+    EXPECT_EQ(grid->titleText(), "Nembrix");
+    EXPECT_FALSE(grid->isDeleteEnabled());
+    const struct {
+        int index;
+        const char* title;
+    } steps[] = {{1, "1 Photo Selected"}, {3, "2 Photos Selected"}, {4, "3 Photos Selected"}};
+    for (const auto& s : steps) {
+        ESTouchableImageView* place = placeOf(s.index);
+        ASSERT_TRUE(place) << s.index;
+        grid->imageTouchesBegan(*place);
+        EXPECT_TRUE(place->selected());
+        EXPECT_EQ(grid->titleText(), s.title);
+        EXPECT_TRUE(grid->isDeleteEnabled());
+    }
+    grid->onDelete();
+    ASSERT_TRUE(grid->deleteSheet());
+    EXPECT_EQ(grid->deleteSheet()->title(), "Delete Selected Photos");
+    pressDeleteInSheet();
+    EXPECT_FALSE(grid->selectionMode());
+    ASSERT_EQ(store.getNumImages(), 3);
+    const std::vector<std::string> kept = {bases[0], bases[2], bases[5]};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(store.getImageAt(i)->imagePath(), kept[size_t(i)]);
+        EXPECT_TRUE(
+            fileExists(*ESImageDatabaseItem::fileNameFor(kFinalPictureFile, kept[size_t(i)])));
+    }
+    for (const int gone : {1, 3, 4}) {
+        for (const int kind : {kFinalPictureFile, kPortraitThumbnailFile, kFirstCaptureFile})
+            EXPECT_FALSE(fileExists(*ESImageDatabaseItem::fileNameFor(kind, bases[size_t(gone)])));
+    }
+}
+
+TEST_F(ThumbnailGridTest, TapOpensTheBrowserAtTheSetAndTwoFingersOrMovingOffOpenNothing) {
+    for (int i = 0; i < 4; ++i)
+        addSet();
+    showGrid();
+    ESTouchableImageView* first = placeOf(1);
+    ESTouchableImageView* second = placeOf(2);
+    ASSERT_TRUE(first && second);
+    const Point a = first->convertRectTo(first->bounds(), nullptr).center();
+    const Point b = second->convertRectTo(second->bounds(), nullptr).center();
+    // Starts on one picture, ends on another: nothing opens, the first looks normal again.
+    window->touchDown(1, a);
+    EXPECT_TRUE(first->activated());
+    window->touchUp(1, b);
+    settle();
+    EXPECT_FALSE(first->activated());
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+
+    window->tap(a);
+    settle();
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    auto browser = std::dynamic_pointer_cast<ESPhotoBrowser>(navigation->viewControllers().back());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->currentPageIndex(), 1);
+}
+
+TEST_F(ThumbnailGridTest, OpensAtTheEnd) {
+    for (int i = 0; i < 12; ++i)
+        addSet();
+    showGrid();
+    EXPECT_TRUE(placeOf(11));
+    EXPECT_DOUBLE_EQ(grid->scrollPosition(), 1);
+    const double offset = grid->tableView()->contentOffset().y;
+    EXPECT_GT(offset, 0);
+    // Drawing lays every view out; the grid stays where it is.
+    ASSERT_TRUE(writeSnapshotPng(*window, 2, dir.path("grid.png")));
+    EXPECT_DOUBLE_EQ(grid->tableView()->contentOffset().y, offset);
+}
+
+TEST_F(ThumbnailGridTest, CameraButtonClosesTheGallery) {
+    addSet();
+    showGrid();
+    grid->onCamera();
+    settle();
+    EXPECT_EQ(camera->presentedViewController(), nullptr);
+    EXPECT_TRUE(Application::shared().isStatusBarHidden());
+}
+
+}  // namespace
+}  // namespace nembrix

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "common/AtomicFile.h"
+#include "imageio/JpegCodec.h"
+#include "sharing/MimeReader.h"
+#include "sharing/SharingKit.h"
+#include "sharing/TestSharingEnvironment.h"
+#include "test_support/Pictures.h"
+#include "test_support/TempDir.h"
+
+namespace nembrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const std::string& path) {
+    const auto bytes = readFileBytes(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (fs::is_directory(dir)) {
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct RecordingDelegate : SharerDelegate {
+    std::vector<std::string> events;
+    std::string error;
+    void sharerStartedSending(Sharer&) override { events.push_back("started"); }
+    void sharerFinishedSending(Sharer&) override { events.push_back("finished"); }
+    void sharerFailedWithError(Sharer&, const std::string& e, bool) override {
+        events.push_back("failed");
+        error = e;
+    }
+};
+
+class SharingKitTest : public testing::Test {
+  protected:
+    SharingKitTest() {
+        SharingEnvironment env = testSharingEnvironment(dir_);
+        env.launch = [this](const std::vector<std::string>& argv) {
+            launched_.push_back(argv);
+            return programsInstalled_;
+        };
+        SharingConfiguration config;
+        config.facebookAppId = "123456789012345";
+        kit_ = std::make_unique<SharingKit>(config, env);
+        kit_->setDefaultDelegate(&delegate_);
+    }
+
+    std::unique_ptr<Sharer> share(const std::string& target, const Picture& picture,
+                                  const std::string& title = "Created in Nembrix \n") {
+        auto sharer = kit_->makeSharer(target);
+        EXPECT_TRUE(sharer) << target;
+        if (sharer) {
+            sharer->setItem({picture, title});
+            sharer->share();
+        }
+        return sharer;
+    }
+
+    // Stored turned a quarter: the shared picture must come out upright, 60 wide and 80 high.
+    const Picture turned_{makeTestCard(80, 60), ImageOrientationRight};
+    TempDir dir_;
+    std::vector<std::vector<std::string>> launched_;
+    bool programsInstalled_ = false;
+    RecordingDelegate delegate_;
+    std::unique_ptr<SharingKit> kit_;
+};
+
+TEST_F(SharingKitTest, EmailIsSavedWithThePictureAndHandedToTheMailProgram) {
+    for (const bool installed : {false, true}) {
+        programsInstalled_ = installed;
+        auto sharer = share(kEmailSharer, turned_);
+        EXPECT_EQ(delegate_.events.back(), "finished");
+        const std::string path = sharer->resultPath();
+        EXPECT_EQ(fs::path(path).parent_path(), fs::path(dir_.path("documents/outbox")));
+        EXPECT_EQ(fs::path(path).extension(), ".eml");
+        EXPECT_EQ(launched_.back(), (std::vector<std::string>{"xdg-open", path}));
+        // Without a mail program the user is told where the message is.
+        EXPECT_EQ(sharer->resultMessage().find(path) != std::string::npos, !installed);
+
+        const ReadMessage read = readMessage(readText(path));
+        ASSERT_TRUE(read.parsed);
+        EXPECT_EQ(read.subject, "Created in Nembrix");
+        std::vector<ReadMessage::Part> pictures;
+        for (const auto& part : read.parts) {
+            if (part.type == "image/jpeg") {
+                pictures.push_back(part);
+            }
+        }
+        ASSERT_EQ(pictures.size(), 1u);
+        const Bytes expected = encodeJpeg(turned_.upright().pixels(), ImageOrientationUp);
+        EXPECT_EQ(pictures[0].content, std::string(expected.begin(), expected.end()));
+        const auto decoded =
+            decodeJpeg(reinterpret_cast<const uint8_t*>(pictures[0].content.data()),
+                       pictures[0].content.size(), "mail");
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->pixelWidth(), 60);
+        EXPECT_EQ(decoded->pixelHeight(), 80);
+    }
+    // Two messages in the same second: two files.
+    EXPECT_EQ(filesIn(dir_.path("documents/outbox")).size(), 2u);
+}
+
+TEST_F(SharingKitTest, AlbumNeverOverwritesAndSavesUpright) {
+    share(kPhotoAlbumSharer, turned_);
+    share(kPhotoAlbumSharer, turned_);
+    const std::string album = dir_.path("Pictures/Nembrix");
+    const auto files = filesIn(album);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(delegate_.events,
+              (std::vector<std::string>{"started", "finished", "started", "finished"}));
+    for (const auto& name : files) {
+        const auto picture = readJpegFile(album + "/" + name);
+        ASSERT_TRUE(picture) << name;
+        EXPECT_EQ(picture->imageOrientation(), ImageOrientationUp);
+        EXPECT_EQ(picture->pixelWidth(), 60);
+        EXPECT_EQ(picture->pixelHeight(), 80);
+    }
+}
+
+TEST_F(SharingKitTest, UnwritablePicturesFolderFailsWithAClearMessage) {
+    // A file where the pictures folder should be: no folder can be made in it (even as root).
+    ASSERT_TRUE(writeFileAtomically(dir_.path("Pictures"), std::string("not a folder")));
+    auto sharer = share(kPhotoAlbumSharer, turned_);
+    EXPECT_EQ(delegate_.events, (std::vector<std::string>{"started", "failed"}));
+    EXPECT_NE(delegate_.error.find(dir_.path("Pictures/Nembrix")), std::string::npos)
+        << delegate_.error;
+    EXPECT_EQ(readText(dir_.path("Pictures")), "not a folder");
+}
+
+TEST_F(SharingKitTest, NetworksWritePendingPostsWithTextPictureAndTime) {
+    const struct {
+        const char* target;
+        const char* text;
+    } cases[] = {{kTwitterSharer, "Created in #nembrix \n"},
+                 {kInstagramSharer, "Created in #nembrix \n"},
+                 {kFacebookSharer, "Created in Nembrix \n"}};
+    for (const auto& c : cases) {
+        auto sharer = share(c.target, turned_, c.text);
+        ASSERT_EQ(delegate_.events.back(), "finished") << c.target;
+        const auto post = nlohmann::json::parse(readText(sharer->resultPath()));
+        EXPECT_EQ(post["service"], c.target);
+        EXPECT_EQ(post["text"], c.text);
+        EXPECT_EQ(post["time"], "2027-01-15T08:00:00Z");
+        const auto picture =
+            readJpegFile(dir_.path("documents/pending/") + post["picture"].get<std::string>());
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->pixelWidth(), 60);
+    }
+    EXPECT_EQ(filesIn(dir_.path("documents/pending")).size(), 6u);
+}
+
+TEST_F(SharingKitTest, FacebookSessionComesWithAShareOrAHandBackAndGoesWithLogout) {
+    EXPECT_FALSE(kit_->isFacebookAuthorized());
+    share(kFacebookSharer, turned_);
+    EXPECT_TRUE(kit_->isFacebookAuthorized());
+    kit_->logoutFacebook();
+    EXPECT_FALSE(kit_->isFacebookAuthorized());
+
+    EXPECT_FALSE(kit_->handleFacebookURL("fb999999999999999://authorize#access_token=abc"));
+    EXPECT_FALSE(kit_->isFacebookAuthorized());
+    EXPECT_TRUE(
+        kit_->handleFacebookURL("fb123456789012345://authorize#access_token=secret&expires_in=60"));
+    EXPECT_TRUE(kit_->isFacebookAuthorized());
+    const std::string session = dir_.path("config/facebook-session.json");
+    EXPECT_EQ(fs::status(session).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    kit_->logoutFacebook();
+    EXPECT_FALSE(fs::exists(session));
+}
+
+TEST_F(SharingKitTest, UnknownTargetsAndEmptyPicturesShareNothing) {
+    EXPECT_FALSE(kit_->makeSharer("print"));
+    share(kPhotoAlbumSharer, Picture());
+    EXPECT_EQ(delegate_.events, (std::vector<std::string>{"started", "failed"}));
+    EXPECT_TRUE(filesIn(dir_.path("Pictures/Nembrix")).empty());
+}
+
+}  // namespace
+}  // namespace nembrix
