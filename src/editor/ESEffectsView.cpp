@@ -40,6 +40,10 @@ WorkQueue& ESEffectsView::previewQueue() {
     return queue;
 }
 
+void ESEffectsView::finishPreviews() {
+    previewQueue().sync([] {});
+}
+
 std::shared_ptr<ESEffectsView> ESEffectsView::effectsView() {
     BarLooks& bars = Appearance::shared().barLooks();
     bars.toolbarBackground[Appearance::metricsIndex(BarMetrics::Default)] = Image::named("topBar");

@@ -73,6 +73,10 @@ class ESEffectsView : public View {
 
     // The picker's own serial queue for previews.
     static WorkQueue& previewQueue();
+    // Waits until the previews queued so far have run. Previews of pickers that are gone are
+    // skipped, so after the screens are dropped this leaves no work running (before the process
+    // ends, whose teardown would pull the effects' tables from under a running preview).
+    static void finishPreviews();
 
   private:
     CellPtr cellForItem(int position);

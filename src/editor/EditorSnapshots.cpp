@@ -73,7 +73,10 @@ class Scene {
         for (const auto& alert : AlertView::visibleAlerts())
             alert->dismiss();
         window_->setRootViewController(nullptr);
+        navigation_.reset();
+        window_.reset();
         Application::reset();
+        ESEffectsView::finishPreviews();
         std::error_code ignored;
         std::filesystem::remove_all(directory_, ignored);
     }

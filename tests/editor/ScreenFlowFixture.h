@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "editor/ESEffectsView.h"
 #include "editor/ESImageEditor.h"
 #include "editor/ESImageProcessingController.h"
 #include "editor/ESImageSelector.h"
@@ -29,7 +30,18 @@ class ScreenFlowFixture : public EditorFixture {
         dismissAlerts();
     }
 
-    void TearDown() override { dismissAlerts(); }
+    void TearDown() override {
+        dismissAlerts();
+        // Screens go now, not at the end of the process, and with them their previews.
+        window->setRootViewController(nullptr);
+        Application::reset();
+        camera.reset();
+        navigation.reset();
+        editor.reset();
+        processing.reset();
+        browser.reset();
+        ESEffectsView::finishPreviews();
+    }
 
     static void dismissAlerts() {
         for (const auto& alert : AlertView::visibleAlerts())
