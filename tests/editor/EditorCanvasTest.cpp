@@ -9,6 +9,7 @@
 #include "platform/Renderer.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
+#include "test_support/ScopedScreenScale.h"
 
 using namespace nembrix;
 
@@ -27,14 +28,11 @@ ImagePtr plainPicture(Size size, Color colour) {
 class EditorCanvasTest : public EditorFixture {
   protected:
     void SetUp() override {
-        savedScale = Screen::main().scale;
-        Screen::main().scale = 2;
         window = View::create<Window>(Rect{0, 0, 320, 568});
         canvas = View::create<ESEditorZoomingScrollView>(nullptr, &set);
         canvas->setFrame({0, 64, 320, 416});
         window->addSubview(canvas);
     }
-    void TearDown() override { Screen::main().scale = savedScale; }
     // A mask of `size` stored pixels, all showing the first capture.
     void giveMask(Size size, ImageOrientation orientation) {
         set.storeCapturedOrientation(orientation);
@@ -45,7 +43,7 @@ class EditorCanvasTest : public EditorFixture {
     std::shared_ptr<Window> window;
     std::shared_ptr<ESEditorZoomingScrollView> canvas;
     cv::Mat mask;
-    double savedScale = 2;
+    ScopedScreenScale screenScale{2};
 };
 
 TEST_F(EditorCanvasTest, FitsTheTurnedPictureAndCentresOneSmallerThanTheCanvas) {
@@ -78,9 +76,8 @@ TEST_F(EditorCanvasTest, FitsTheTurnedPictureAndCentresOneSmallerThanTheCanvas) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Screen::main().scale = c.screenScale;
+        screenScale.set(c.screenScale);
         SetUp();
-        Screen::main().scale = c.screenScale;
         giveMask(c.stored, c.orientation);
         EXPECT_DOUBLE_EQ(canvas->minimumZoomScale(), c.fit);
         EXPECT_DOUBLE_EQ(canvas->zoomScale(), c.fit);

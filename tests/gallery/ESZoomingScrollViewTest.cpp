@@ -8,6 +8,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
+#include "test_support/ScopedScreenScale.h"
 
 using namespace nembrix;
 
@@ -43,10 +44,8 @@ class ESZoomingScrollViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
         RunLoop::reset(RunLoop::ClockKind::Virtual);
-        savedScale = Screen::main().scale;
         window = View::create<Window>(Rect{0, 0, 320, 480});
     }
-    void TearDown() override { Screen::main().scale = savedScale; }
     std::shared_ptr<ESZoomingScrollView> makePage() {
         auto page = View::create<ESZoomingScrollView>(&owner);
         page->setFrame({0, 0, 320, 480});
@@ -55,7 +54,7 @@ class ESZoomingScrollViewTest : public ::testing::Test {
     }
     Owner owner;
     std::shared_ptr<Window> window;
-    double savedScale = 2;
+    ScopedScreenScale screenScale{2};
 };
 
 TEST_F(ESZoomingScrollViewTest, FitsLargePicturesCentresSmallOnesAndLimitsZoomByTheScreen) {
@@ -80,7 +79,7 @@ TEST_F(ESZoomingScrollViewTest, FitsLargePicturesCentresSmallOnesAndLimitsZoomBy
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Screen::main().scale = c.screenScale;
+        screenScale.set(c.screenScale);
         owner.picture = pictureOfSize(c.picture.width, c.picture.height);
         auto page = makePage();
         page->synchronous = true;
@@ -123,7 +122,7 @@ TEST_F(ESZoomingScrollViewTest, SpinsWhileThePictureLoadsAndStopsWhenItFails) {
 }
 
 TEST_F(ESZoomingScrollViewTest, SingleTapTogglesLaterDoubleTapZoomsInAndOutInstead) {
-    Screen::main().scale = 1;
+    screenScale.set(1);
     owner.picture = pictureOfSize(640, 960);  // fits at 0.5, zooms to 2
     auto page = makePage();
     page->setPhoto(ESPhoto::photoWithFilePath("a.jpg"));
@@ -161,7 +160,7 @@ TEST_F(ESZoomingScrollViewTest, SingleTapTogglesLaterDoubleTapZoomsInAndOutInste
 }
 
 TEST_F(ESZoomingScrollViewTest, DraggingAZoomedPageHoldsTheBarsThenLetsThemHide) {
-    Screen::main().scale = 1;
+    screenScale.set(1);
     owner.picture = pictureOfSize(640, 960);
     auto page = makePage();
     page->setPhoto(ESPhoto::photoWithFilePath("a.jpg"));

@@ -20,6 +20,17 @@ void expectColor(const cv::Mat& m, int x, int y, int r, int g, int b, int a, int
     EXPECT_NEAR(p[2], b, tol) << "at " << x << "," << y;
     EXPECT_NEAR(p[3], a, tol) << "at " << x << "," << y;
 }
+
+// A white 20-point card in the middle of a 60-point `root`, casting a shadow 6 points down.
+std::shared_ptr<View> shadowedCard(View& root) {
+    auto card = View::create<View>(Rect{20, 20, 20, 20});
+    card->setBackgroundColor(Color::white());
+    card->layer().shadowOpacity = 1;
+    card->layer().shadowOffset = {0, 6};
+    card->layer().shadowRadius = 2;
+    root.addSubview(card);
+    return card;
+}
 }  // namespace
 
 TEST(DrawingTest, FillsAreScaledAndStraightAlphaComesBack) {
@@ -170,12 +181,7 @@ TEST(RendererTest, AlphaTransformsCornersAndBorders) {
 TEST(RendererTest, LayerShadowsAndTiledBackgrounds) {
     RunLoop::reset(RunLoop::ClockKind::Virtual);
     auto root = View::create<View>(Rect{0, 0, 60, 60});
-    auto card = View::create<View>(Rect{20, 20, 20, 20});
-    card->setBackgroundColor(Color::white());
-    card->layer().shadowOpacity = 1;
-    card->layer().shadowOffset = {0, 6};
-    card->layer().shadowRadius = 2;
-    root->addSubview(card);
+    auto card = shadowedCard(*root);
     BitmapContext tile({2, 2}, 1);
     tile.setFillColor({0, 0, 1, 1});
     tile.fillRect({0, 0, 1, 1});
@@ -196,12 +202,7 @@ TEST(RendererTest, LayerShadowsAndTiledBackgrounds) {
 TEST(RendererTest, ShadowColourChangesOverTheAnimation) {
     RunLoop::reset(RunLoop::ClockKind::Virtual);
     auto root = View::create<View>(Rect{0, 0, 60, 60});
-    auto card = View::create<View>(Rect{20, 20, 20, 20});
-    card->setBackgroundColor(Color::white());
-    card->layer().shadowOpacity = 1;
-    card->layer().shadowOffset = {0, 6};
-    card->layer().shadowRadius = 2;
-    root->addSubview(card);
+    auto card = shadowedCard(*root);
     AnimationOptions linear;
     linear.curve = AnimationCurve::Linear;
     animate(
