@@ -42,6 +42,16 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Mean times per iteration and their ratio, as counters "render_ms", "NAME_ms" and
+// "NAME_per_render".
+void reportAgainstRender(benchmark::State& state, double renderMs, const std::string& name,
+                         double measuredMs) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["render_ms"] = renderMs / n;
+    state.counters[name + "_ms"] = measuredMs / n;
+    state.counters[name + "_per_render"] = measuredMs / renderMs;
+}
+
 // A scratch documents directory with a store and an image set holding the captured street
 // sample (temporary files written); removed at exit.
 struct Bench {
@@ -135,10 +145,7 @@ void BM_StrokeLiftAgainstRender(benchmark::State& state) {
         RunLoop::main().runUntil([&] { return !view->isApplying(); }, 60);
         liftMs += millisecondsSince(start);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["render_ms"] = renderMs / n;
-    state.counters["lift_ms"] = liftMs / n;
-    state.counters["lift_per_render"] = liftMs / renderMs;
+    reportAgainstRender(state, renderMs, "lift", liftMs);
 }
 BENCHMARK(BM_StrokeLiftAgainstRender)->Unit(benchmark::kMillisecond)->Iterations(8);
 
@@ -171,10 +178,7 @@ void BM_EditorFirstFrameAgainstRender(benchmark::State& state) {
         frameMs += millisecondsSince(start);
         // Dropped without disappearing, so the set keeps its result for the next round.
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["render_ms"] = renderMs / n;
-    state.counters["first_frame_ms"] = frameMs / n;
-    state.counters["frame_per_render"] = frameMs / renderMs;
+    reportAgainstRender(state, renderMs, "frame", frameMs);
 }
 BENCHMARK(BM_EditorFirstFrameAgainstRender)->Unit(benchmark::kMillisecond)->Iterations(5);
 
