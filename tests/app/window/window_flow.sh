@@ -49,7 +49,7 @@ shot editor
 SAVE_COLOUR=$(colour editor $SAVE)
 tap 280 42
 for _ in $(seq 1 60); do
-    [ "$("$CLI" --home "$WORK/home" --quiet gallery list | wc -l)" -ge 1 ] && break
+    [ "$("$CLI" --home "$WORK/home" --quiet gallery list | grep -vc '^#')" -ge 1 ] && break
     sleep 1
 done
 sleep 3
@@ -57,7 +57,8 @@ shot after
 kill $PID
 trap - EXIT
 
-LIST=$("$CLI" --home "$WORK/home" --quiet gallery list)
+# The listing starts with header lines marked "#".
+LIST=$("$CLI" --home "$WORK/home" --quiet gallery list | grep -v '^#')
 echo "$LIST"
 [ "$(echo "$LIST" | wc -l)" = 1 ] || { echo "expected one stored set"; exit 1; }
 BASE=$(ls "$WORK/home" | sed -n 's/^\(image[0-9]*_\)final\.jpg$/\1/p' | head -1)
