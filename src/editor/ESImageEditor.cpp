@@ -21,9 +21,9 @@ namespace nembrix {
 ESImageEditor::ESImageEditor(ESCapturedImageSet* imageSet, ESImageDatabase* store)
     : _imageSet(imageSet ? *imageSet : ESCapturedImageSet::instance()), store_(store) {}
 
-ESImageEditor::~ESImageEditor() {
-    RunLoop::main().cancelDelayedCalls(this);
-}
+// Delayed calls hold the editor weakly, so none outlives it; the destructor may run while the
+// main loop itself is being torn down and must not touch it.
+ESImageEditor::~ESImageEditor() = default;
 
 std::shared_ptr<ESImageEditor> ESImageEditor::self() {
     return std::static_pointer_cast<ESImageEditor>(shared_from_this());

@@ -132,6 +132,7 @@ class ESImageEditor : public ViewController,
     void leaveCaptureFlow();
     void hideBubble();
     ImagePtr brushImage(int which);
+    void hideBrushViewAfter(double seconds);
     void showSheet(const std::string& title, const std::string& destructive,
                    std::function<void()> action);
     // Runs `job` on the set's queue and `then` on the main thread afterwards.

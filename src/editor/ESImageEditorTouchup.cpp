@@ -27,8 +27,7 @@ constexpr double kBubbleMargin = 5;
 void ESImageEditor::onTouchup() {
     activateTouchupMode(true);
     showBrushImage(segmentedControl_->selectedSegmentIndex());
-    RunLoop::main().performAfterDelay(
-        1.0, [this] { hideBrushView(); }, this);
+    hideBrushViewAfter(1.0);
 }
 
 void ESImageEditor::activateTouchupMode(bool active) {
@@ -58,6 +57,17 @@ void ESImageEditor::activateTouchupMode(bool active) {
         hideBrushView();
     }
     updateTitle();
+}
+
+void ESImageEditor::hideBrushViewAfter(double seconds) {
+    std::weak_ptr<ViewController> weakEditor = weak_from_this();
+    RunLoop::main().performAfterDelay(
+        seconds,
+        [weakEditor] {
+            if (auto editor = std::static_pointer_cast<ESImageEditor>(weakEditor.lock()))
+                editor->hideBrushView();
+        },
+        this);
 }
 
 void ESImageEditor::onBrushSelected() {
@@ -94,8 +104,7 @@ void ESImageEditor::onTouchupInside() {
 void ESImageEditor::onTouchupOutside() {
     const uint32_t elapsed = elapsedMs(getCurrentTimeInMs(), _brushImageStartTime);
     if (elapsed <= kBrushShownMs) {
-        RunLoop::main().performAfterDelay(
-            1.0 - elapsed / 1000.0, [this] { hideBrushView(); }, this);
+        hideBrushViewAfter(1.0 - elapsed / 1000.0);
     } else {
         hideBrushView();
     }
