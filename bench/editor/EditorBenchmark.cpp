@@ -230,10 +230,17 @@ void BM_MainLoopStallDuringProcessing(benchmark::State& state) {
         while (navigation->topViewController() != editor.get() || bench.set->queue().isBusy()) {
             start = Clock::now();
             const int ran = RunLoop::main().drainDispatched();
-            if (ran > 0)
+            if (ran > 0) {
                 longestMs = std::max(longestMs, millisecondsSince(start));
-            else
-                RunLoop::main().runUntil([&] { return false; }, 0.001);
+                continue;
+            }
+            // Nothing handed over yet: wait a little for the queue, then let one frame's time pass
+            // on the virtual clock so that animations (the processing screen's pop) and delayed
+            // calls run; that turn of the loop counts as well.
+            RunLoop::main().runUntil([&] { return false; }, 0.001);
+            start = Clock::now();
+            RunLoop::main().advance(1.0 / 60);
+            longestMs = std::max(longestMs, millisecondsSince(start));
             if (millisecondsSince(runStart) > 120000) {
                 state.SkipWithError("the run did not end");
                 break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <utility>
 
 namespace nembrix {
 
@@ -26,8 +27,13 @@ RunLoop& RunLoop::main() {
 }
 
 void RunLoop::reset(ClockKind clock) {
-    std::lock_guard lock(mainLoopMutex());
-    mainLoopSlot() = std::make_unique<RunLoop>(clock);
+    std::unique_ptr<RunLoop> previous;
+    {
+        std::lock_guard lock(mainLoopMutex());
+        previous = std::exchange(mainLoopSlot(), std::make_unique<RunLoop>(clock));
+    }
+    // The old loop goes only now: its timers may hold the last references to objects whose
+    // destructors ask for the main loop, and they find the new one.
 }
 
 RunLoop::RunLoop(ClockKind clock)

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/WorkQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
-#include "common/WorkQueue.h"
 
 using namespace nembrix;
 
@@ -87,6 +87,25 @@ TEST_F(RunLoopTest, ObjectsReleasedWithAFinishedCallMayUseTheLoop) {
     ASSERT_EQ(ran.size(), 22u);
     EXPECT_EQ(ran.front(), 1);
     EXPECT_EQ(std::count(ran.begin(), ran.end(), 3), 1);
+}
+
+// A pending call may hold the last reference to an object that asks for the main loop as it goes
+// (views cancel their delayed calls in their destructors); starting over must not deadlock.
+TEST_F(RunLoopTest, StartingOverReleasesPendingCallsThatUseTheLoop) {
+    struct AsksForTheLoop {
+        explicit AsksForTheLoop(bool* flag) : released(flag) {}
+        bool* released;
+        ~AsksForTheLoop() {
+            RunLoop::main().cancelDelayedCalls(this);
+            *released = true;
+        }
+    };
+    bool released = false;
+    auto holder = std::make_shared<AsksForTheLoop>(&released);
+    loop().performAfterDelay(10, [holder] {});
+    holder.reset();
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    EXPECT_TRUE(released);
 }
 
 TEST_F(RunLoopTest, RepeatingTimerKeepsItsCadence) {
