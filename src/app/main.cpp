@@ -1,15 +1,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/ApplicationScreens.h"
 #include "app/ESActionSheet.h"
 #include "app/ESAppDelegate.h"
 #include "app/SnapshotCatalogue.h"
 #include "app/WidgetsSnapshot.h"
-#include "common/AllocatorTuning.h"
 #include "capture/CaptureSnapshots.h"
-#include "capture/CaptureWindow.h"
+#include "common/AllocatorTuning.h"
+#include "common/Log.h"
 #include "common/Paths.h"
 #include "editor/EditorSnapshots.h"
 #include "gallery/GallerySnapshot.h"
@@ -36,11 +37,12 @@ SnapshotCatalogue makeSnapshotCatalogue() {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: nembrix-app [--home DIR] [--camera-dir DIR]\n"
-                 "       nembrix-app --snapshot NAME OUT.png\n"
+                 "usage: nembrix-app [--verbose] [--home DIR] [--camera-dir DIR]\n"
+                 "       nembrix-app [--verbose] --snapshot NAME OUT.png\n"
                  "       nembrix-app --snapshot list\n"
-                 "       nembrix-app --window NAME\n"
-                 "       nembrix-app --window capture [--camera-dir DIR]\n"
+                 "       nembrix-app [--verbose] --window NAME\n"
+                 "  The log goes to nembrix.log in the state directory ($XDG_STATE_HOME/nembrix);\n"
+                 "  --verbose also shows it here.\n"
                  "  Without --snapshot or --window the application runs in a window: --home\n"
                  "  chooses the documents directory, --camera-dir a folder of JPEG pictures the\n"
                  "  camera takes in turn (else the webcam). Mouse: a finger; wheel or Ctrl-drag:\n"
@@ -48,8 +50,7 @@ int usage() {
                  "  device a quarter; 1..6: hold it in that orientation; M: silent switch.\n"
                  "  --snapshot draws a named screen state headless (portrait states are\n"
                  "  640x1136 pixels, landscape ones 1136x640); list prints the names.\n"
-                 "  --window shows widgets or widgets-landscape in a desktop window, or the\n"
-                 "  camera screen (the webcam, or the JPEGs of DIR in name order).\n");
+                 "  --window shows widgets or widgets-landscape in a desktop window.\n");
     return 2;
 }
 
@@ -133,13 +134,21 @@ int runApplication(const AppOptions& options) {
 
 int main(int argc, char** argv) {
     tuneAllocatorForLargePictures();
+    // --verbose may stand anywhere; what is left decides what to run.
+    std::vector<char*> words{argv[0]};
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verbose") == 0)
+            verbose = true;
+        else
+            words.push_back(argv[i]);
+    }
+    argc = static_cast<int>(words.size());
+    argv = words.data();
+    useSystemLogFile(verbose);
+
     if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0)
         return snapshot(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "--window") == 0 && std::strcmp(argv[2], "capture") == 0)
-        return runCaptureWindow("");
-    if (argc == 5 && std::strcmp(argv[1], "--window") == 0 &&
-        std::strcmp(argv[2], "capture") == 0 && std::strcmp(argv[3], "--camera-dir") == 0)
-        return runCaptureWindow(argv[4]);
     if (argc == 3 && std::strcmp(argv[1], "--window") == 0)
         return showInWindow(argv[2]);
     AppOptions options;

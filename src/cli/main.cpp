@@ -102,13 +102,7 @@ int main(int argc, char** argv) {
     SqliteDatabase::setBusyTimeout(storeWaitLimit());
     // The system's log goes to its file; --verbose also shows it. What the user must act on is
     // said on stderr by the commands themselves.
-    auto logFile = std::make_shared<FileLogSink>(joinPath(stateDirectory(), "nembrix.log"));
-    if (verbose && !quiet) {
-        setLogSink(std::make_shared<TeeLogSink>(
-            std::vector<std::shared_ptr<LogSink>>{logFile, std::make_shared<StderrLogSink>()}));
-    } else {
-        setLogSink(logFile);
-    }
+    useSystemLogFile(verbose && !quiet);
     arguments.erase(arguments.begin());
     return command->run(arguments);
 }

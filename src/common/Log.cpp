@@ -9,6 +9,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "common/Paths.h"
+
 namespace nembrix {
 
 namespace {
@@ -114,6 +116,16 @@ std::shared_ptr<LogSink> setLogSink(std::shared_ptr<LogSink> sink) {
     auto previous = currentSink();
     currentSink() = sink ? std::move(sink) : std::make_shared<StderrLogSink>();
     return previous;
+}
+
+void useSystemLogFile(bool alsoToStderr) {
+    auto file = std::make_shared<FileLogSink>(joinPath(stateDirectory(), "nembrix.log"));
+    if (alsoToStderr) {
+        setLogSink(std::make_shared<TeeLogSink>(
+            std::vector<std::shared_ptr<LogSink>>{file, std::make_shared<StderrLogSink>()}));
+    } else {
+        setLogSink(file);
+    }
 }
 
 void ESLog(const char* format, ...) {

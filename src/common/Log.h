@@ -76,6 +76,10 @@ class CapturingLogSink : public LogSink {
 // the default (stderr).
 std::shared_ptr<LogSink> setLogSink(std::shared_ptr<LogSink> sink);
 
+// The system log of the command line and the application alike: "nembrix.log" in the state
+// directory, also copied to stderr when `alsoToStderr` (their --verbose).
+void useSystemLogFile(bool alsoToStderr);
+
 // printf-style diagnostic line, as the format strings of the system give them.
 void ESLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

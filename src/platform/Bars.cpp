@@ -22,6 +22,8 @@ NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
     title_->setFont(Font::boldSystemFont(17));
     title_->setTextColor(Color::white());
     title_->setTextAlignment(TextAlignment::Center);
+    // A long title between two bar buttons gets a little smaller rather than cut short.
+    title_->setMinimumScaleFactor(0.8);
     addSubview(title_);
     setAutoresizingMask(FlexibleWidth | FlexibleBottomMargin);
 }

@@ -30,6 +30,12 @@ class Label : public View {
     Size shadowOffset() const { return shadowOffset_; }
     void setShadowOffset(Size s) { shadowOffset_ = s; }
     const TextStyle& textStyle() const { return style_; }
+    // A one-line text wider than the label is drawn smaller, down to this fraction of its font
+    // size, before it is cut with "..." (1: never smaller).
+    double minimumScaleFactor() const { return minimumScaleFactor_; }
+    void setMinimumScaleFactor(double factor) { minimumScaleFactor_ = factor; }
+    // The style the text is drawn with in the label's current width.
+    TextStyle fittedTextStyle() const;
 
     Size sizeThatFits(Size limit) const override;
     void draw(cairo_t* cr, const Rect& rect) override;
@@ -40,6 +46,7 @@ class Label : public View {
     Color textColor_ = Color::black();
     Color shadowColor_ = Color::clear();
     Size shadowOffset_{0, -1};
+    double minimumScaleFactor_ = 1;
 };
 
 }  // namespace nembrix

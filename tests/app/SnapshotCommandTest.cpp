@@ -29,8 +29,11 @@ TEST(SnapshotCommandTest, EveryListedStateIsDrawnAtThePhonesSize) {
         SCOPED_TRACE(name);
         std::string out = dir.path(name + ".png");
         auto outcome = runCommand(NEMBRIX_APP_PATH, {"--snapshot", name, out}, dir.root(),
-                                  {"NEMBRIX_HOME=" + dir.path("home")});
+                                  {"NEMBRIX_HOME=" + dir.path("home"),
+                                   "XDG_STATE_HOME=" + dir.path("state")});
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+        // The system log goes to its file, not to the terminal.
+        EXPECT_EQ(outcome.errors, "");
         auto png = readPngFile(out);
         ASSERT_TRUE(png);
         bool landscape = name.find("landscape") != std::string::npos;

@@ -172,6 +172,29 @@ TEST_F(ViewTest, LabelFittingSizeGrowsWithTextAndWrapsWithinWidth) {
     EXPECT_NEAR(label->sizeThatFits({120, 1000}).height, small.height, 1);
 }
 
+// A one-line text a little too wide for its label shrinks just enough to fit, never below the
+// label's minimum scale; one that fits, or a label that may not shrink, keeps its font.
+TEST_F(ViewTest, LabelShrinksAOneLineTextToItsWidthDownToItsMinimumScale) {
+    auto label = View::create<Label>();
+    label->setFont(Font::boldSystemFont(16));
+    label->setText("2 Photos Selected");
+    const double natural = label->sizeThatFits({1e6, 1e6}).width;
+    label->setFrame({0, 0, natural * 0.9, 30});
+    EXPECT_EQ(label->fittedTextStyle().font.pointSize, 16);  // may not shrink
+    label->setMinimumScaleFactor(0.8);
+    const double fitted = label->fittedTextStyle().font.pointSize;
+    EXPECT_LT(fitted, 16);
+    EXPECT_GE(fitted, 0.8 * 16);
+    TextStyle style = label->textStyle();
+    style.font.pointSize = fitted;
+    EXPECT_LE(measureText(label->text(), style, {1e6, 1e6}).width, natural * 0.9 + 0.5);
+
+    label->setFrame({0, 0, natural * 0.5, 30});
+    EXPECT_DOUBLE_EQ(label->fittedTextStyle().font.pointSize, 0.8 * 16);
+    label->setFrame({0, 0, natural + 10, 30});
+    EXPECT_EQ(label->fittedTextStyle().font.pointSize, 16);
+}
+
 TEST_F(ViewTest, ContentModesPlacePictures) {
     Rect b{0, 0, 100, 50};
     Size wide{200, 50};

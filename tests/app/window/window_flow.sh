@@ -8,9 +8,10 @@ set -eu
 APP=$1 CLI=$2 SAMPLES=$3 WORK=$4
 HERE=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$WORK" && mkdir -p "$WORK/home" "$WORK/config"
-export NEMBRIX_CONFIG_HOME="$WORK/config"
+export NEMBRIX_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state"
 
-"$APP" --home "$WORK/home" --camera-dir "$SAMPLES/street" > "$WORK/app.log" 2>&1 &
+# --verbose copies the application's log to stderr, where the waits below look for its lines.
+"$APP" --verbose --home "$WORK/home" --camera-dir "$SAMPLES/street" > "$WORK/app.log" 2>&1 &
 PID=$!
 trap 'kill $PID 2>/dev/null || true' EXIT
 WID=$(timeout 30 xdotool search --sync --onlyvisible --name Nembrix | head -1)
