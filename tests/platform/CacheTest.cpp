@@ -31,9 +31,9 @@ TEST(CacheTest, KeepsTheMostRecentlyUsedWithinCountAndCost) {
     Cache<int, std::string> cache(3, 10);
     for (const Op& op : ops) {
         if (op.kind == 's')
-            cache.setObject(op.key, "v" + std::to_string(op.key), op.cost);
+            cache.setObject(op.key, std::string("v").append(std::to_string(op.key)), op.cost);
         else if (op.kind == 'g')
-            EXPECT_EQ(cache.objectForKey(op.key), "v" + std::to_string(op.key));
+            EXPECT_EQ(cache.objectForKey(op.key), std::string("v").append(std::to_string(op.key)));
         else
             cache.removeObjectForKey(op.key);
         EXPECT_EQ(cache.count(), op.count) << op.kind << op.key;
