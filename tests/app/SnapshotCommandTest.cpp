@@ -28,9 +28,12 @@ TEST(SnapshotCommandTest, EveryListedStateIsDrawnAtThePhonesSize) {
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         std::string out = dir.path(name + ".png");
-        auto outcome = runCommand(NEMBRIX_APP_PATH, {"--snapshot", name, out}, dir.root(),
-                                  {"NEMBRIX_HOME=" + dir.path("home"),
-                                   "XDG_STATE_HOME=" + dir.path("state")});
+        auto outcome =
+            runCommand(NEMBRIX_APP_PATH, {"--snapshot", name, out}, dir.root(),
+                       {"NEMBRIX_HOME=" + dir.path("home"), "XDG_STATE_HOME=" + dir.path("state"),
+                        // The leak checker of a sanitized build would list its
+                        // suppressions on stderr.
+                        "LSAN_OPTIONS=print_suppressions=0"});
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
         // The system log goes to its file, not to the terminal.
         EXPECT_EQ(outcome.errors, "");
