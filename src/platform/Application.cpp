@@ -20,9 +20,11 @@ Screen& Screen::main() {
 }
 
 namespace {
+// Never destroyed, like the main loop: the window and its screens stay in place at the end of
+// the process rather than going during static teardown.
 std::unique_ptr<Application>& slot() {
-    static std::unique_ptr<Application> app = std::make_unique<Application>();
-    return app;
+    static auto* app = new std::unique_ptr<Application>(std::make_unique<Application>());
+    return *app;
 }
 }  // namespace
 

@@ -5,7 +5,9 @@
 namespace nembrix {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
+    // Never destroyed: observers leave in their destructors, which may run during static
+    // teardown (a screen released by another process-wide object).
+    static auto& center = *new NotificationCenter;
     return center;
 }
 

@@ -8,9 +8,12 @@
 namespace nembrix {
 
 namespace {
+// Never destroyed: at the end of the process the loop may still hold screens (a pending
+// animation's completion, a delayed call), and releasing them during static teardown would run
+// their destructors against process-wide objects already gone. The last loop is left as it is.
 std::unique_ptr<RunLoop>& mainLoopSlot() {
-    static std::unique_ptr<RunLoop> loop;
-    return loop;
+    static auto* loop = new std::unique_ptr<RunLoop>;
+    return *loop;
 }
 std::mutex& mainLoopMutex() {
     static std::mutex m;

@@ -87,7 +87,8 @@ void SystemActionSheet::dismissWithClickedButtonIndex(int index, bool) {
 
 namespace {
 std::vector<std::shared_ptr<AlertView>>& shownAlerts() {
-    static std::vector<std::shared_ptr<AlertView>> alerts;
+    // Never destroyed, like the main loop: an alert still shown at the end stays in place.
+    static auto& alerts = *new std::vector<std::shared_ptr<AlertView>>;
     return alerts;
 }
 }  // namespace
