@@ -234,10 +234,13 @@ void BM_MainLoopStallDuringProcessing(benchmark::State& state) {
                 longestMs = std::max(longestMs, millisecondsSince(start));
                 continue;
             }
-            // Nothing handed over yet: wait a little for the queue, then let one frame's time pass
-            // on the virtual clock so that animations (the processing screen's pop) and delayed
-            // calls run; that turn of the loop counts as well.
+            // Nothing handed over yet: wait a little for the queue (work handed over meanwhile runs
+            // in this wait, so it counts, with at most a millisecond of idling), then let one
+            // frame's time pass on the virtual clock so that animations (the processing screen's
+            // pop) and delayed calls run; that turn of the loop counts as well.
+            start = Clock::now();
             RunLoop::main().runUntil([&] { return false; }, 0.001);
+            longestMs = std::max(longestMs, millisecondsSince(start));
             start = Clock::now();
             RunLoop::main().advance(1.0 / 60);
             longestMs = std::max(longestMs, millisecondsSince(start));

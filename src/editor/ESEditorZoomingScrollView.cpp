@@ -39,13 +39,17 @@ ESEditorZoomingScrollView::ESEditorZoomingScrollView(ESImageEditor* editor,
 }
 
 void ESEditorZoomingScrollView::setImage(std::optional<Picture> picture) {
+    setImage(ShownPicture::prepare(std::move(picture), screenPixelSize()));
+}
+
+void ESEditorZoomingScrollView::setImage(ShownPicture shown) {
     std::optional<Size> size;
     ImageOrientation orientation = ImageOrientationUp;
-    if (picture) {
-        size = Size{double(picture->pixelWidth()), double(picture->pixelHeight())};
-        orientation = picture->imageOrientation();
+    if (shown.picture) {
+        size = Size{double(shown.picture->pixelWidth()), double(shown.picture->pixelHeight())};
+        orientation = shown.picture->imageOrientation();
     }
-    _paintableView->setPicture(std::move(picture));
+    _paintableView->showPrepared(std::move(shown));
     if (size)
         update(*size, orientation, false);
 }

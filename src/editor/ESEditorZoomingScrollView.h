@@ -27,6 +27,7 @@ class ESEditorZoomingScrollView : public ScrollView, public ESTapDetectingViewDe
     bool handleTouches = true;
 
     void setImage(std::optional<Picture> picture);
+    void setImage(ShownPicture shown);
     void setMask(const cv::Mat* mask, ImageOrientation orientation);
     // `size`: the picture's or mask's pixel size in stored orientation.
     void update(Size size, ImageOrientation orientation, bool forceMaskRecalculation);

@@ -170,7 +170,10 @@ void ESImageEditor::showProcessedImage() {
     // From here on the painting view's copy is the only final mask until the next save or
     // recompute.
     _imageSet.getFinalMask() = cv::Mat();
-    imageView_->setImage(_imageSet.getFinalImageFiltered());
+    if (preparedPicture_)
+        imageView_->setImage(std::move(*std::exchange(preparedPicture_, std::nullopt)));
+    else
+        imageView_->setImage(_imageSet.getFinalImageFiltered());
     showTouchupBubble();
     _touchupPerformed = _effectPerformed = false;
 }
@@ -179,22 +182,26 @@ void ESImageEditor::processImage() {
     activity_->setHidden(false);
     activity_->startAnimating();
     auto ok = std::make_shared<bool>(false);
+    auto shown = std::make_shared<ShownPicture>();
     ESCapturedImageSet* set = &_imageSet;
     const int32_t index = currentImage;
+    const Size screen = screenPixelSize();
     runJob(
-        [set, index, ok, this] {
+        [set, index, ok, shown, screen, this] {
             *ok = set->process(index, this);
             if (*ok) {
                 set->renderWithMask(set->getFinalMask());
-                set->getFinalImageFiltered();
+                *shown = ShownPicture::prepare(set->getFinalImageFiltered(), screen);
             }
         },
-        [this, ok] {
+        [this, ok, shown] {
             // The editor may have gone meanwhile (the user left); then nothing is shown.
             if (!imageView_)
                 return;
-            if (*ok)
+            if (*ok) {
+                preparedPicture_ = std::move(*shown);
                 return showProcessedImage();
+            }
             imageView_->setAlpha(0);
             activity_->stopAnimating();
             activity_->setHidden(true);

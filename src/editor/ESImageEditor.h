@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "ImageProcessing/EngineHooks.h"
 #include "editor/ESEffectsView.h"
 #include "editor/ESPaintingEditor.h"
+#include "editor/ShownPicture.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/Bars.h"
 #include "platform/ImageView.h"
@@ -46,6 +48,9 @@ class ESImageEditor : public ViewController,
     bool imageSelectorShown = false;
     // The photo browser that opened the editor, if any.
     std::shared_ptr<ViewController> browser;
+    // The set's final picture with its effect, made ready for the screen by whoever rendered it
+    // on the set's queue; shown (once) instead of converting the picture on the main thread.
+    void setPreparedPicture(ShownPicture shown) { preparedPicture_ = std::move(shown); }
 
     const std::shared_ptr<ESEditorZoomingScrollView>& imageView() const { return imageView_; }
     const std::shared_ptr<ImageView>& topBarShadow() const { return topBarShadow_; }
@@ -160,6 +165,7 @@ class ESImageEditor : public ViewController,
     uint32_t _brushImageStartTime = 0;
     int32_t _brushImageShown = -1;
     int jobsRunning_ = 0;
+    std::optional<ShownPicture> preparedPicture_;
 };
 
 }  // namespace nembrix

@@ -6,6 +6,7 @@
 #include "common/Log.h"
 #include "editor/ESImageEditor.h"
 #include "editor/ESImageSelector.h"
+#include "editor/ShownPicture.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
@@ -140,19 +141,25 @@ void ESImageProcessingController::doUpdateProgress(float fraction) {
 
 void ESImageProcessingController::startProcessing() {
     auto self = std::static_pointer_cast<ESImageProcessingController>(shared_from_this());
-    _imageSet.queue().async([self] {
+    const Size screen = screenPixelSize();
+    _imageSet.queue().async([self, screen] {
         ESCapturedImageSet& set = self->_imageSet;
         bool ok = !self->cancelRequested_ && set.process(self->currentImage, self.get());
         if (self->cancelRequested_)
             ok = false;
         const bool withBackground = ok && set.imageBack() && set.imageBack()->isInitialized();
-        if (withBackground)
+        // The editor's picture is made ready here too: the main thread only shows it.
+        auto shown = std::make_shared<ShownPicture>();
+        if (withBackground) {
             set.renderWithMask(set.getFinalMask());
-        RunLoop::main().dispatchAsync([self, ok, withBackground] {
-            if (ok)
-                self->processingSucceeded(withBackground);
-            else
-                self->processingFailed();
+            *shown = ShownPicture::prepare(set.getFinalImageFiltered(), screen);
+        }
+        RunLoop::main().dispatchAsync([self, ok, withBackground, shown] {
+            if (!ok)
+                return self->processingFailed();
+            if (auto editor = self->editor.lock(); editor && withBackground)
+                editor->setPreparedPicture(std::move(*shown));
+            self->processingSucceeded(withBackground);
         });
     });
 }

@@ -65,13 +65,12 @@ ESPaintableImageView::~ESPaintableImageView() {
 }
 
 void ESPaintableImageView::setPicture(std::optional<Picture> picture) {
-    ImagePtr image = picture ? Image::fromPicture(*picture) : nullptr;
-    showPicture(std::move(picture), std::move(image));
+    showPrepared(ShownPicture::prepare(std::move(picture), screenPixelSize()));
 }
 
-void ESPaintableImageView::showPicture(std::optional<Picture> picture, ImagePtr image) {
-    picture_ = std::move(picture);
-    setImage(std::move(image));
+void ESPaintableImageView::showPrepared(ShownPicture shown) {
+    picture_ = std::move(shown.picture);
+    setImage(std::move(shown.image));
 }
 
 void ESPaintableImageView::setScale(float scale) {
@@ -242,28 +241,29 @@ void ESPaintableImageView::applyMask() {
     std::weak_ptr<View> weakSelf = shared_from_this();
     ESCapturedImageSet* set = &_imageSet;
     cv::Mat mask = _maskImage;
+    const Size screen = screenPixelSize();
     // The effect and the conversion for the screen run on the queue too, so the main thread
     // only swaps the picture.
-    set->queue().async([weakSelf, set, mask] {
+    set->queue().async([weakSelf, set, mask, screen] {
         set->renderWithMask(mask);
-        std::optional<Picture> shown = filteredFinalPicture(*set);
-        ImagePtr image = shown ? Image::fromPicture(*shown) : nullptr;
-        RunLoop::main().dispatchAsync([weakSelf, shown, image] {
+        auto shown = std::make_shared<ShownPicture>(
+            ShownPicture::prepare(filteredFinalPicture(*set), screen));
+        RunLoop::main().dispatchAsync([weakSelf, shown] {
             auto self = std::static_pointer_cast<ESPaintableImageView>(weakSelf.lock());
             if (self)
-                self->finishApplying(shown, image);
+                self->finishApplying(std::move(*shown));
         });
     });
 }
 
-void ESPaintableImageView::finishApplying(std::optional<Picture> shown, ImagePtr image) {
+void ESPaintableImageView::finishApplying(ShownPicture shown) {
     setUserInteractionEnabled(true);
     applying_ = false;
     if (_editor && _editor->activity()) {
         _editor->activity()->stopAnimating();
         _editor->activity()->setHidden(true);
     }
-    showPicture(std::move(shown), std::move(image));
+    showPrepared(std::move(shown));
     setAlpha(1);
     clearPaintMask();
     if (_editor)

@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include "editor/ESPaintingEditor.h"
+#include "editor/ShownPicture.h"
 #include "gallery/ESTapDetectingView.h"
 #include "imageio/Picture.h"
 #include "platform/ImageView.h"
@@ -34,6 +35,8 @@ class ESPaintableImageView : public ESTapDetectingImageView {
     // The picture shown under the paint layer (the final picture with its effect), kept with its
     // orientation tag so that it can be saved as it is.
     void setPicture(std::optional<Picture> picture);
+    // The same with its image made already (off the main thread).
+    void showPrepared(ShownPicture shown);
     const std::optional<Picture>& picture() const { return picture_; }
 
     // The canvas zoom (screen points per bitmap pixel); keeps strokes 20 points wide at any zoom.
@@ -84,8 +87,7 @@ class ESPaintableImageView : public ESTapDetectingImageView {
     void drawToCache();
     void unsetPoints();
     void showStrokeBitmap();
-    void showPicture(std::optional<Picture> picture, ImagePtr image);
-    void finishApplying(std::optional<Picture> shown, ImagePtr image);
+    void finishApplying(ShownPicture shown);
 
     ESCapturedImageSet& _imageSet;
     std::shared_ptr<ESStrokeLayerView> _paintView;

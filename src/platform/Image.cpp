@@ -1,5 +1,7 @@
 #include "platform/Image.h"
 
+#include <cmath>
+
 #include <opencv2/imgproc.hpp>
 
 #include "common/Log.h"
@@ -68,29 +70,49 @@ ImagePtr Image::fromSurface(cairo_surface_t* surface, double scale) {
     return std::make_shared<Image>(cairo_surface_reference(surface), scale);
 }
 
+namespace {
+// An opaque or straight-alpha picture, already upright, as a premultiplied surface.
+cairo_surface_t* surfaceFromUpright(const cv::Mat& pixels, bool hasAlpha) {
+    const int channels = pixels.channels();
+    if (pixels.depth() != CV_8U || !(channels == 3 || (channels == 4 && !hasAlpha)))
+        return rgbaToSurface(pixels);
+    // Opaque: premultiplying changes nothing, so the channels are only reordered into the
+    // surface (blue, green, red, alpha in memory), a whole row at a time.
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.cols, pixels.rows);
+    cv::Mat target(pixels.rows, pixels.cols, CV_8UC4, cairo_image_surface_get_data(surface),
+                   cairo_image_surface_get_stride(surface));
+    if (channels == 3) {
+        cv::cvtColor(pixels, target, cv::COLOR_RGB2BGRA);
+    } else {
+        // The fourth byte is unused here, so it is made opaque.
+        cv::cvtColor(pixels, target, cv::COLOR_RGBA2BGRA);
+        cv::bitwise_or(target, cv::Scalar(0, 0, 0, 255), target);
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+}  // namespace
+
 ImagePtr Image::fromPicture(const Picture& picture) {
+    return fromPicture(picture, 1);
+}
+
+ImagePtr Image::fromPicture(const Picture& picture, int reduction) {
     if (picture.empty())
         return nullptr;
-    cv::Mat pixels = uprightMatrix(picture.pixels(), picture.imageOrientation());
-    const int channels = pixels.channels();
-    if (pixels.depth() == CV_8U && (channels == 3 || (channels == 4 && !picture.hasAlpha()))) {
-        // Opaque: premultiplying changes nothing, so the channels are only reordered into the
-        // surface (blue, green, red, alpha in memory), a whole row at a time.
-        cairo_surface_t* surface =
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.cols, pixels.rows);
-        cv::Mat target(pixels.rows, pixels.cols, CV_8UC4, cairo_image_surface_get_data(surface),
-                       cairo_image_surface_get_stride(surface));
-        if (channels == 3) {
-            cv::cvtColor(pixels, target, cv::COLOR_RGB2BGRA);
-        } else {
-            // The fourth byte is unused here, so it is made opaque.
-            cv::cvtColor(pixels, target, cv::COLOR_RGBA2BGRA);
-            cv::bitwise_or(target, cv::Scalar(0, 0, 0, 255), target);
-        }
-        cairo_surface_mark_dirty(surface);
-        return std::make_shared<Image>(surface, picture.scale());
+    const cv::Mat pixels = uprightMatrix(picture.pixels(), picture.imageOrientation());
+    auto image =
+        std::make_shared<Image>(surfaceFromUpright(pixels, picture.hasAlpha()), picture.scale());
+    if (reduction >= 2 && pixels.cols >= reduction && pixels.rows >= reduction) {
+        cv::Mat small;
+        cv::resize(pixels, small, {pixels.cols / reduction, pixels.rows / reduction}, 0, 0,
+                   cv::INTER_AREA);
+        image->reduced_ =
+            std::make_shared<Image>(surfaceFromUpright(small, picture.hasAlpha()), picture.scale());
+        image->reduction_ = reduction;
     }
-    return std::make_shared<Image>(rgbaToSurface(pixels), picture.scale());
+    return image;
 }
 
 ImagePtr Image::named(const std::string& name, double scale) {
@@ -151,6 +173,19 @@ void drawPiece(cairo_t* cr, const Image& image, const Rect& src, const Rect& dst
 void Image::drawInRect(cairo_t* cr, const Rect& rect, double alpha) const {
     Size s = size();
     if (!isStretchable()) {
+        if (reduced_ && rect.width() > 0 && rect.height() > 0) {
+            // Device pixels per pixel of this image, across and down.
+            double ax = rect.width() / (s.width * scale_), ay = 0;
+            double bx = 0, by = rect.height() / (s.height * scale_);
+            cairo_user_to_device_distance(cr, &ax, &ay);
+            cairo_user_to_device_distance(cr, &bx, &by);
+            const double limit = 1.0 / reduction_ + 1e-9;
+            if (std::hypot(ax, ay) <= limit && std::hypot(bx, by) <= limit) {
+                const Size r = reduced_->size();
+                drawPiece(cr, *reduced_, {0, 0, r.width, r.height}, rect, alpha);
+                return;
+            }
+        }
         drawPiece(cr, *this, {0, 0, s.width, s.height}, rect, alpha);
         return;
     }

@@ -23,6 +23,11 @@ class Image {
     // From red, green, blue(, alpha) pixels with straight alpha; the picture's orientation tag is
     // applied so the image shows upright.
     static ImagePtr fromPicture(const Picture& picture);
+    // The same, with a copy reduced by the whole factor `reduction` (2 or more; 1 makes none)
+    // that is drawn instead whenever the image is shown at that reduction or smaller: a large
+    // photo shown small then costs the filtering of the copy's pixels, not of all the photo's.
+    // The copy averages each `reduction` x `reduction` block.
+    static ImagePtr fromPicture(const Picture& picture, int reduction);
     // Takes a reference to `surface` (ARGB32).
     static ImagePtr fromSurface(cairo_surface_t* surface, double scale);
 
@@ -44,14 +49,20 @@ class Image {
     // Straight-alpha red, green, blue, alpha pixels.
     Picture toPicture() const;
 
+    // The reduced copy drawn for small sizes, if any, and its factor.
+    const ImagePtr& reducedCopy() const { return reduced_; }
+    int reduction() const { return reduction_; }
+
     // Draws into `rect` (points, user space of `cr`): stretchable images in nine pieces, others
-    // scaled to fill.
+    // scaled to fill (from the reduced copy when that is shown at most at its own size).
     void drawInRect(cairo_t* cr, const Rect& rect, double alpha = 1) const;
 
   private:
     cairo_surface_t* surface_;
     double scale_;
     EdgeInsets capInsets_;
+    ImagePtr reduced_;
+    int reduction_ = 1;
 };
 
 // Converts between Cairo's premultiplied ARGB32 and straight red, green, blue, alpha.

@@ -76,7 +76,12 @@ void renderView(cairo_t* cr, View& view, double scale) {
 
     if (l.shadowOpacity > 0)
         drawLayerShadow(cr, view, b, scale);
-    cairo_push_group(cr);
+    // Only a translucent view needs its own group (its content is faded as a whole); an opaque
+    // one draws straight into its parent's, which gives the same picture without a window-sized
+    // scratch surface per view.
+    const bool group = alpha < 1;
+    if (group)
+        cairo_push_group(cr);
     Path shape = layerShape(b, l.cornerRadius);
     bool clip = view.clipsToBounds();
     cairo_save(cr);
@@ -118,8 +123,10 @@ void renderView(cairo_t* cr, View& view, double scale) {
         setSourceColor(cr, l.borderColor);
         cairo_stroke(cr);
     }
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, alpha);
+    if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
     cairo_restore(cr);
 }
 

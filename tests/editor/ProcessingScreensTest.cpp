@@ -60,6 +60,17 @@ TEST_F(ProcessingScreenTest, WithBackgroundTheRunEndsInTheEditor) {
     settle();
     EXPECT_EQ(navigation->topViewController(), editor.get());
     EXPECT_FALSE(set.getFinalImage().empty()) << "rendered before the screen went";
+    // The canvas shows the set's final picture with its effect, made ready on the set's queue.
+    const auto shown = editor->imageView()->getFinalImage();
+    const auto expected = set.getFinalImageFiltered();
+    ASSERT_TRUE(shown && expected);
+    EXPECT_EQ(shown->imageOrientation(), expected->imageOrientation());
+    EXPECT_EQ(cv::norm(shown->pixels(), expected->pixels(), cv::NORM_INF), 0);
+    const ImagePtr& drawn = editor->imageView()->paintableView()->image();
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(cv::norm(drawn->toPicture().pixels(),
+                       Image::fromPicture(*expected)->toPicture().pixels(), cv::NORM_INF),
+              0);
     EXPECT_GT(processing->progressIndicator()->frame().width(),
               processing->view()->bounds().width() / 2);
     EXPECT_TRUE(AlertView::visibleAlerts().empty());

@@ -245,3 +245,84 @@ TEST(RendererTest, AShadowPathCastsTheShadowInsteadOfTheBounds) {
     EXPECT_GT(at(px, 20, 30)[3], 200);  // under the outline
     EXPECT_EQ(at(px, 40, 30)[3], 0);    // under the rest of the bounds: nothing
 }
+
+// A translucent view fades its content as a whole: where its children overlap, the top one
+// shows as it does elsewhere instead of both blending twice.
+TEST(RendererTest, ATranslucentViewFadesItsChildrenAsOne) {
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    auto root = View::create<View>(Rect{0, 0, 30, 10});
+    root->setBackgroundColor(Color::black());
+    auto faded = View::create<View>(Rect{0, 0, 30, 10});
+    faded->setAlpha(0.5);
+    root->addSubview(faded);
+    auto red = View::create<View>(Rect{0, 0, 20, 10});
+    red->setBackgroundColor({1, 0, 0, 1});
+    auto green = View::create<View>(Rect{10, 0, 20, 10});
+    green->setBackgroundColor({0, 1, 0, 1});
+    faded->addSubview(red);
+    faded->addSubview(green);
+    BitmapRenderer r({30, 10}, 1);
+    r.render(*root);
+    const cv::Mat px = r.context().rgbaPixels();
+    expectColor(px, 5, 5, 128, 0, 0, 255);
+    expectColor(px, 15, 5, 0, 128, 0, 255);  // the overlap: green only
+    expectColor(px, 25, 5, 0, 128, 0, 255);
+}
+
+// A picture with a reduced copy: 2 x 2 blocks of one white and three black pixels.
+ImagePtr checkeredWithCopy(int reduction) {
+    cv::Mat rgb(8, 12, CV_8UC3, cv::Scalar(0, 0, 0));
+    for (int y = 0; y < rgb.rows; y += 2)
+        for (int x = 0; x < rgb.cols; x += 2)
+            rgb.at<cv::Vec3b>(y, x) = {255, 255, 255};
+    return Image::fromPicture(Picture(rgb, ImageOrientationUp), reduction);
+}
+
+TEST(DrawingTest, AReducedCopyAveragesBlocksOfTheUprightPicture) {
+    const ImagePtr image = checkeredWithCopy(2);
+    ASSERT_TRUE(image && image->reducedCopy());
+    EXPECT_EQ(image->reduction(), 2);
+    EXPECT_EQ(image->size(), (Size{12, 8}));
+    EXPECT_EQ(image->reducedCopy()->size(), (Size{6, 4}));
+    expectColor(image->reducedCopy()->toPicture().pixels(), 3, 2, 64, 64, 64, 255, 1);
+    // Turned pictures are reduced after turning.
+    cv::Mat tall(10, 4, CV_8UC3, cv::Scalar(1, 2, 3));
+    const ImagePtr turned = Image::fromPicture(Picture(tall, ImageOrientationRight), 2);
+    EXPECT_EQ(turned->reducedCopy()->size(), (Size{5, 2}));
+    // Nothing to reduce: no copy.
+    EXPECT_EQ(checkeredWithCopy(1)->reducedCopy(), nullptr);
+    cv::Mat tiny(1, 1, CV_8UC3, cv::Scalar(1, 2, 3));
+    EXPECT_EQ(Image::fromPicture(Picture(tiny, ImageOrientationUp), 2)->reducedCopy(), nullptr);
+}
+
+// The copy is drawn exactly when the picture is shown at its reduction or smaller, whatever the
+// context's own scale. The copy is painted blue here, so what shows tells which one was drawn.
+TEST(DrawingTest, TheReducedCopyIsDrawnOnlyWhenThePictureIsShownThatSmall) {
+    const ImagePtr image = checkeredWithCopy(2);
+    ASSERT_TRUE(image && image->reducedCopy());
+    cairo_t* cr = cairo_create(image->reducedCopy()->surface());
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image->reducedCopy()->surface());
+    const struct {
+        Size drawn;
+        double contextScale;
+        bool fromCopy;
+    } cases[] = {
+        {{6, 4}, 1, true},    // half size
+        {{3, 2}, 1, true},    // smaller still
+        {{3, 2}, 2, true},    // half size in pixels of a 2x context
+        {{6, 4}, 2, false},   // full size in pixels
+        {{12, 8}, 1, false},  // full size
+        {{7, 4}, 1, false},   // wider than the copy
+        {{6, 5}, 1, false},   // taller than the copy
+    };
+    for (const auto& c : cases) {
+        BitmapContext g({12, 8}, c.contextScale);
+        g.drawImage(*image, {{0, 0}, c.drawn});
+        const cv::Vec4b p = at(g.rgbaPixels(), 0, 0);
+        EXPECT_EQ(p[2] == 255 && p[0] == 0, c.fromCopy)
+            << c.drawn.width << "x" << c.drawn.height << " at " << c.contextScale;
+    }
+}
