@@ -166,6 +166,12 @@ cv::Mat HazeEffect::filter(const cv::Mat& rgba) const {
         });
         return out;
     }
+    return applyTable(rgba, channelTable());
+}
+
+cv::Mat HazeEffect::channelTable() const {
+    if (slope_ != 0.0f)
+        return {};
     cv::Mat table(1, 256, CV_8U);
     for (int i = 0; i < 256; ++i) {
         const float c = toUnit(static_cast<uchar>(i));
@@ -177,7 +183,7 @@ cv::Mat HazeEffect::filter(const cv::Mat& rgba) const {
             table.at<uchar>(i) = toByte((c - distance_) / (1.0f - distance_));
         }
     }
-    return applyTable(rgba, table);
+    return table;
 }
 
 cv::Mat SepiaEffect::filter(const cv::Mat& rgba) const {
@@ -214,6 +220,10 @@ cv::Mat SaturationEffect::filter(const cv::Mat& rgba) const {
 }
 
 cv::Mat PosterizeEffect::filter(const cv::Mat& rgba) const {
+    return applyTable(rgba, channelTable());
+}
+
+cv::Mat PosterizeEffect::channelTable() const {
     // Zero levels would divide by zero; one level is the coarsest meaningful posterisation.
     const double levels = std::max<uint32_t>(levels_, 1u);
     cv::Mat table(1, 256, CV_8U);
@@ -221,7 +231,7 @@ cv::Mat PosterizeEffect::filter(const cv::Mat& rgba) const {
         const double c = i / 255.0;
         table.at<uchar>(i) = toByte(static_cast<float>(std::floor(c * levels + 0.5) / levels));
     }
-    return applyTable(rgba, table);
+    return table;
 }
 
 cv::Mat VignetteEffect::filter(const cv::Mat& rgba) const {

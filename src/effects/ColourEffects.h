@@ -18,6 +18,8 @@ class HazeEffect final : public ESEffect {
   public:
     const char* storedName() const override { return "HazeEffect"; }
     cv::Mat filter(const cv::Mat& rgba) const override;
+    // A table only without slope (the slope makes the mapping depend on the row).
+    cv::Mat channelTable() const override;
     void setDistance(float distance) { distance_ = distance; }
     float distance() const { return distance_; }
     void setSlope(float slope) { slope_ = slope; }
@@ -61,6 +63,7 @@ class PosterizeEffect final : public ESEffect {
   public:
     const char* storedName() const override { return "PosterizeEffect"; }
     cv::Mat filter(const cv::Mat& rgba) const override;
+    cv::Mat channelTable() const override;
     void setLevels(uint32_t levels) { levels_ = levels; }
     uint32_t levels() const { return levels_; }
 

@@ -16,6 +16,11 @@ class ESEffect {
     // Filters red-green-blue-alpha pixels (8 bits each, continuous) and returns a new matrix of
     // the same size and type. Never changes `rgba`.
     virtual cv::Mat filter(const cv::Mat& rgba) const = 0;
+
+    // When the effect maps each byte of every channel, alpha included, through one 256-entry
+    // table (1x256, 8 bits), that table, and filter() is exactly that mapping; empty otherwise.
+    // Holders use it to filter pictures of other channel layouts without converting them first.
+    virtual cv::Mat channelTable() const { return {}; }
 };
 
 }  // namespace nembrix

@@ -1,12 +1,15 @@
 #include "effects/ESEffectsQueue.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "common/AtomicFile.h"
 #include "common/Log.h"
 #include "effects/ColourEffects.h"
 #include "effects/EffectFactory.h"
 #include "effects/EffectFile.h"
+#include "effects/EffectSampling.h"
 
 namespace nembrix {
 
@@ -14,6 +17,27 @@ namespace {
 
 // Effect files hold one or two small objects; anything far larger is not one of ours.
 constexpr size_t kMaxEffectFileBytes = 1 << 20;
+
+// Red, green and blue pixels through a channel table into red-green-blue-alpha, in one pass: what
+// the table makes of the picture's four-channel form (whose alpha is full, so the table's last
+// entry), without making that form.
+cv::Mat lookUpIntoFourChannels(const cv::Mat& rgb, const cv::Mat& table) {
+    static_assert(std::endian::native == std::endian::little, "pixels are packed as words");
+    uint32_t entries[256];
+    for (int i = 0; i < 256; ++i)
+        entries[i] = table.at<uchar>(i);
+    const uint32_t alpha = entries[255] << 24;
+    cv::Mat out(rgb.size(), CV_8UC4);
+    effects::forEachRowRange(rgb.rows, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const uchar* in = rgb.ptr<uchar>(y);
+            uint32_t* o = out.ptr<uint32_t>(y);
+            for (int x = 0; x < rgb.cols; ++x, in += 3)
+                o[x] = entries[in[0]] | entries[in[1]] << 8 | entries[in[2]] << 16 | alpha;
+        }
+    });
+    return out;
+}
 
 }  // namespace
 
@@ -102,11 +126,20 @@ Picture ESEffectsQueue::processImage(const Picture& picture) {
         return picture;
     }
     // Effects read red-green-blue-alpha and never write their input, so four-channel pixels are
-    // used as they are; other layouts are converted first.
+    // used as they are; other layouts are converted first, except that three channels go
+    // through a table effect's table directly.
+    const ESEffect& effect = _filterQueue.front().filter();
     const cv::Mat& stored = picture.pixels();
-    const cv::Mat rgba =
-        stored.type() == CV_8UC4 && stored.isContinuous() ? stored : picture.CVMat();
-    const cv::Mat filtered = _filterQueue.front().filter().filter(rgba);
+    cv::Mat filtered;
+    if (stored.type() == CV_8UC3) {
+        if (const cv::Mat table = effect.channelTable(); !table.empty())
+            filtered = lookUpIntoFourChannels(stored, table);
+    }
+    if (filtered.empty()) {
+        const cv::Mat rgba =
+            stored.type() == CV_8UC4 && stored.isContinuous() ? stored : picture.CVMat();
+        filtered = effect.filter(rgba);
+    }
     return Picture(filtered, picture.imageOrientation(), picture.scale(), picture.hasAlpha());
 }
 

@@ -1,6 +1,8 @@
 #include "platform/Image.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <opencv2/imgproc.hpp>
 
@@ -85,9 +87,19 @@ cairo_surface_t* surfaceFromUpright(const cv::Mat& pixels, bool hasAlpha) {
     if (channels == 3) {
         cv::cvtColor(pixels, target, cv::COLOR_RGB2BGRA);
     } else {
-        // The fourth byte is unused here, so it is made opaque.
-        cv::cvtColor(pixels, target, cv::COLOR_RGBA2BGRA);
-        cv::bitwise_or(target, cv::Scalar(0, 0, 0, 255), target);
+        // The fourth byte is unused here, so it is made opaque: one pass over the picture in
+        // stripes, each pixel one word in Cairo's layout.
+        cv::parallel_for_(
+            cv::Range(0, pixels.rows),
+            [&](const cv::Range& rows) {
+                for (int y = rows.start; y < rows.end; ++y) {
+                    const uchar* in = pixels.ptr<uchar>(y);
+                    uint32_t* out = target.ptr<uint32_t>(y);
+                    for (int x = 0; x < pixels.cols; ++x, in += 4)
+                        out[x] = 0xff000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+                }
+            },
+            std::max(1, pixels.rows / 32));
     }
     cairo_surface_mark_dirty(surface);
     return surface;
@@ -101,7 +113,10 @@ ImagePtr Image::fromPicture(const Picture& picture) {
 ImagePtr Image::fromPicture(const Picture& picture, int reduction) {
     if (picture.empty())
         return nullptr;
-    const cv::Mat pixels = uprightMatrix(picture.pixels(), picture.imageOrientation());
+    // Only read from here on: an upright picture's own pixels do, without the copy.
+    const cv::Mat pixels = picture.imageOrientation() == ImageOrientationUp
+                               ? picture.pixels()
+                               : uprightMatrix(picture.pixels(), picture.imageOrientation());
     auto image =
         std::make_shared<Image>(surfaceFromUpright(pixels, picture.hasAlpha()), picture.scale());
     if (reduction >= 2 && pixels.cols >= reduction && pixels.rows >= reduction) {

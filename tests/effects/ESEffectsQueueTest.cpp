@@ -294,5 +294,35 @@ TEST(ESEffectsQueue, ConcurrentFilteringThroughOneHolderGivesCorrectResults) {
     }
 }
 
+// A three-channel picture (as renders and photos come) gets exactly what its four-channel form
+// gets from the effect itself, for every offered effect at its slider's ends and default, whatever
+// shortcut the holder takes for it.
+TEST(ESEffectsQueue, ThreeChannelPicturesGetWhatTheEffectMakesOfTheirFourChannelForm) {
+    cv::Mat rgb(23, 37, CV_8UC3);
+    cv::RNG(7).fill(rgb, cv::RNG::UNIFORM, 0, 256);
+    const Picture picture(rgb, ImageOrientationLeft, 2.0);
+    for (const EffectType code : offeredEffects()) {
+        float min = 0, max = 0, def = 0;
+        std::vector<float> values{0};
+        if (ESEffectsQueue::getFilterSliderValues(code, min, max, def))
+            values = {min, def, max};
+        for (const float value : values) {
+            ESEffectsQueue holder;
+            holder.setFilterByType(code);
+            holder.setFilterValue(value);
+            const cv::Mat expected = holder.itemAt(0).filter().filter(picture.CVMat());
+            const Picture out = holder.processImage(picture);
+            SCOPED_TRACE(ESEffectsQueue::getFilterName(code) + std::string(" at ") +
+                         std::to_string(value));
+            ASSERT_EQ(out.pixels().type(), CV_8UC4);
+            ASSERT_EQ(out.pixels().size(), rgb.size());
+            EXPECT_EQ(maxDifference(out.pixels(), expected), 0);
+            EXPECT_EQ(out.imageOrientation(), ImageOrientationLeft);
+            EXPECT_EQ(out.scale(), 2.0);
+            EXPECT_FALSE(out.hasAlpha());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nembrix

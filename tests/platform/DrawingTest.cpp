@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include "common/Log.h"
 #include "imageio/PngCodec.h"
 #include "platform/BitmapContext.h"
@@ -324,5 +326,28 @@ TEST(DrawingTest, TheReducedCopyIsDrawnOnlyWhenThePictureIsShownThatSmall) {
         const cv::Vec4b p = at(g.rgbaPixels(), 0, 0);
         EXPECT_EQ(p[2] == 255 && p[0] == 0, c.fromCopy)
             << c.drawn.width << "x" << c.drawn.height << " at " << c.contextScale;
+    }
+}
+
+// Opaque pictures take a shortcut into the surface; it gives what the general premultiplying
+// conversion gives the same pixels made fully opaque, in every orientation.
+TEST(DrawingTest, OpaquePicturesConvertLikeTheGeneralPath) {
+    cv::Mat rgba(7, 13, CV_8UC4);
+    cv::RNG(3).fill(rgba, cv::RNG::UNIFORM, 0, 256);  // the fourth byte is unused: any value
+    cv::Mat rgb;
+    cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
+    cv::Mat opaque;
+    cv::cvtColor(rgb, opaque, cv::COLOR_RGB2RGBA);
+    for (const ImageOrientation orientation :
+         {ImageOrientationUp, ImageOrientationRight, ImageOrientationDownMirrored}) {
+        cairo_surface_t* reference = rgbaToSurface(uprightMatrix(opaque, orientation));
+        const cv::Mat expected = surfaceToRgba(reference);
+        cairo_surface_destroy(reference);
+        for (const cv::Mat& pixels : {rgb, rgba}) {
+            const ImagePtr image = Image::fromPicture(Picture(pixels, orientation, 1, false));
+            ASSERT_TRUE(image);
+            EXPECT_EQ(cv::norm(image->toPicture().pixels(), expected, cv::NORM_INF), 0)
+                << pixels.channels() << " channels, orientation " << orientation;
+        }
     }
 }
