@@ -120,11 +120,18 @@ ImagePtr Image::fromPicture(const Picture& picture, int reduction) {
     auto image =
         std::make_shared<Image>(surfaceFromUpright(pixels, picture.hasAlpha()), picture.scale());
     if (reduction >= 2 && pixels.cols >= reduction && pixels.rows >= reduction) {
-        cv::Mat small;
-        cv::resize(pixels, small, {pixels.cols / reduction, pixels.rows / reduction}, 0, 0,
-                   cv::INTER_AREA);
-        image->reduced_ =
-            std::make_shared<Image>(surfaceFromUpright(small, picture.hasAlpha()), picture.scale());
+        // Averaged from the surface itself, straight into the copy's surface.
+        cairo_surface_t* full = image->surface_;
+        cairo_surface_flush(full);
+        const cv::Mat source(pixels.rows, pixels.cols, CV_8UC4, cairo_image_surface_get_data(full),
+                             cairo_image_surface_get_stride(full));
+        cairo_surface_t* small = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, pixels.cols / reduction, pixels.rows / reduction);
+        cv::Mat target(pixels.rows / reduction, pixels.cols / reduction, CV_8UC4,
+                       cairo_image_surface_get_data(small), cairo_image_surface_get_stride(small));
+        cv::resize(source, target, target.size(), 0, 0, cv::INTER_AREA);
+        cairo_surface_mark_dirty(small);
+        image->reduced_ = std::make_shared<Image>(small, picture.scale());
         image->reduction_ = reduction;
     }
     return image;
