@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "common/AllocatorTuning.h"
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ESEffectsView.h"
 #include "editor/ESImageEditor.h"
@@ -57,6 +58,8 @@ void reportAgainstRender(benchmark::State& state, double renderMs, const std::st
 struct Bench {
     Bench() {
         silenceLog();
+        // The allocator set up as the application sets it up at start.
+        tuneAllocatorForLargePictures();
         RunLoop::reset(RunLoop::ClockKind::Virtual);
         std::string pattern =
             (std::filesystem::temp_directory_path() / "nembrix-bench-XXXXXX").string();
