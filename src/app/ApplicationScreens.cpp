@@ -1,13 +1,16 @@
 #include "app/ApplicationScreens.h"
 
 #include "capture/ESCameraCaptureViewController.h"
+#include "editor/ESEffectsView.h"
 #include "editor/ESImageEditor.h"
 #include "editor/ESImageProcessingController.h"
 #include "gallery/ESPhotoBrowser.h"
 #include "gallery/ESThumbnailTableViewController.h"
 #include "imagesets/ESImageDatabase.h"
+#include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/Registry.h"
+#include "platform/RunLoop.h"
 #include "sharing/ESShareViewController.h"
 
 namespace nembrix {
@@ -60,6 +63,13 @@ ViewControllerPtr makeCaptureScreen() {
     auto capture = std::make_shared<ESCameraCaptureViewController>();
     capture->setHandOver(handOverCapturedSet);
     return capture;
+}
+
+void closeApplicationScreens(Window& window) {
+    window.setRootViewController(nullptr);
+    Application::reset();
+    RunLoop::reset(RunLoop::main().clockKind());
+    ESEffectsView::finishPreviews();
 }
 
 }  // namespace nembrix

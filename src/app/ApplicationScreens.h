@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/ViewController.h"
+#include "platform/Window.h"
 
 namespace nembrix {
 
@@ -19,5 +20,11 @@ void handOverCapturedSet(ESCameraCaptureViewController& capture);
 
 // The first screen: the capture screen, handing complete sets over as above.
 ViewControllerPtr makeCaptureScreen();
+
+// The end of the application: the window's screens go, then the ones pending animations and
+// delayed calls still hold (the main loop starts over on the same clock), while everything they
+// use is still there; last it waits for the effect previews already queued, so that none runs
+// while the process ends.
+void closeApplicationScreens(Window& window);
 
 }  // namespace nembrix

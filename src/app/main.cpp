@@ -125,8 +125,7 @@ int runApplication(const AppOptions& options) {
     Application::shared().willResignActive();
     Application::shared().didEnterBackground();
     delegate->willTerminate();
-    window->setRootViewController(nullptr);
-    Application::reset();
+    closeApplicationScreens(*window);
     return 0;
 }
 

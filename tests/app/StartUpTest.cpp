@@ -5,6 +5,8 @@
 #include "capture/ESCameraCaptureViewController.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
+#include "common/WorkQueue.h"
+#include "editor/ESEffectsView.h"
 #include "gallery/ESThumbnailTableViewController.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESCapturedImageSet.h"
@@ -72,6 +74,39 @@ TEST(StartUp, LaunchShowsTheCaptureScreenWhichOpensTheGallery) {
     ESCapturedImageSet::instance().queue().sync([] {});
     window->setRootViewController(nullptr);
     Application::reset();
+}
+
+// At the end the screens go even when a pending animation still holds them, and the effect
+// previews they queued have stopped by the time the process ends.
+TEST(StartUp, ClosingReleasesHeldScreensAndStopsTheirPreviews) {
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    Application::reset();
+    auto window = View::create<Window>(Screen::main().bounds());
+    Application::shared().setWindow(window);
+    auto screen = std::make_shared<ViewController>();
+    window->setRootViewController(screen);
+    auto picker = ESEffectsView::effectsView();
+    screen->view()->addSubview(picker);
+    picker->setProcessedImage(Picture(makeTestCard(400, 300), ImageOrientationUp));
+    picker->setHorizontal(true);
+    picker->reloadData();
+    picker->setFrame({0, 468, 320, 100});
+    picker->updateLayout();
+    ASSERT_GT(picker->pendingPreviews(), 0);
+    // An animation that has not ended keeps the screen.
+    RunLoop::main().performAfterDelay(0.3, [screen] { screen->view(); });
+    std::weak_ptr<ESEffectsView> heldPicker = picker;
+    std::weak_ptr<ViewController> heldScreen = screen;
+    picker.reset();
+    screen.reset();
+    ASSERT_FALSE(heldScreen.expired());
+
+    closeApplicationScreens(*window);
+    EXPECT_TRUE(heldScreen.expired());
+    EXPECT_TRUE(heldPicker.expired());
+    EXPECT_FALSE(ESEffectsView::previewQueue().isBusy());
+    EXPECT_EQ(RunLoop::main().clockKind(), RunLoop::ClockKind::Virtual);
+    EXPECT_EQ(RunLoop::main().pendingTimerCount(), 0u);
 }
 
 }  // namespace
