@@ -36,6 +36,8 @@ Event Window::eventFor(const TouchPtr&) const {
 void Window::touchDown(int identifier, Point p, int tapCount) {
     if (touches_.count(identifier))
         return;
+    // Hit-testing sees the views where the next frame shows them, as the user does.
+    layoutIfNeeded();
     View* hit = hitTest(p, nullptr);
     if (!hit)
         return;

@@ -27,6 +27,24 @@ TEST_F(ControlTest, TapSendsDownThenUpInside) {
     EXPECT_FALSE(button->isHighlighted());
 }
 
+// A view moved by a layout that has not run yet is hit where that layout puts it.
+TEST_F(ControlTest, ATouchFindsTheViewsWherePendingLayoutPutsThem) {
+    struct Shelf : View {
+        using View::View;
+        void layoutSubviews() override {
+            if (!subviews().empty())
+                subviews().front()->setFrame({10, 300, 100, 40});
+        }
+    };
+    auto shelf = View::create<Shelf>(Rect{0, 0, 320, 480});
+    window->addSubview(shelf);
+    shelf->addSubview(button);
+    shelf->setNeedsLayout();
+    window->tap({60, 320});
+    EXPECT_EQ(events, (std::vector<unsigned>{ControlEventTouchDown, ControlEventTouchUpInside}));
+    EXPECT_EQ(button->frame(), (Rect{10, 300, 100, 40}));
+}
+
 TEST_F(ControlTest, DragAwaySendsExitAndUpOutside) {
     window->touchDown(1, {150, 120});
     EXPECT_TRUE(button->isHighlighted());
