@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include <opencv2/imgproc.hpp>
 
@@ -73,6 +74,25 @@ ImagePtr Image::fromSurface(cairo_surface_t* surface, double scale) {
 }
 
 namespace {
+// An ARGB32 surface whose pixels are left as they come (Cairo's own clears them), for callers
+// that write every pixel anyway.
+cairo_surface_t* createSurfaceToFill(int width, int height) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    auto* data = static_cast<unsigned char*>(std::malloc(size_t(stride) * size_t(height)));
+    if (data == nullptr)
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
+    static cairo_user_data_key_t ownedPixels;
+    if (cairo_surface_set_user_data(surface, &ownedPixels, data, std::free) !=
+        CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        std::free(data);
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+    return surface;
+}
+
 // An opaque or straight-alpha picture, already upright, as a premultiplied surface.
 cairo_surface_t* surfaceFromUpright(const cv::Mat& pixels, bool hasAlpha) {
     const int channels = pixels.channels();
@@ -80,8 +100,7 @@ cairo_surface_t* surfaceFromUpright(const cv::Mat& pixels, bool hasAlpha) {
         return rgbaToSurface(pixels);
     // Opaque: premultiplying changes nothing, so the channels are only reordered into the
     // surface (blue, green, red, alpha in memory), a whole row at a time.
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.cols, pixels.rows);
+    cairo_surface_t* surface = createSurfaceToFill(pixels.cols, pixels.rows);
     cv::Mat target(pixels.rows, pixels.cols, CV_8UC4, cairo_image_surface_get_data(surface),
                    cairo_image_surface_get_stride(surface));
     if (channels == 3) {
@@ -125,8 +144,8 @@ ImagePtr Image::fromPicture(const Picture& picture, int reduction) {
         cairo_surface_flush(full);
         const cv::Mat source(pixels.rows, pixels.cols, CV_8UC4, cairo_image_surface_get_data(full),
                              cairo_image_surface_get_stride(full));
-        cairo_surface_t* small = cairo_image_surface_create(
-            CAIRO_FORMAT_ARGB32, pixels.cols / reduction, pixels.rows / reduction);
+        cairo_surface_t* small =
+            createSurfaceToFill(pixels.cols / reduction, pixels.rows / reduction);
         cv::Mat target(pixels.rows / reduction, pixels.cols / reduction, CV_8UC4,
                        cairo_image_surface_get_data(small), cairo_image_surface_get_stride(small));
         cv::resize(source, target, target.size(), 0, 0, cv::INTER_AREA);
