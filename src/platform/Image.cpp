@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "common/Log.h"
@@ -107,15 +108,26 @@ cairo_surface_t* surfaceFromUpright(const cv::Mat& pixels, bool hasAlpha) {
         cv::cvtColor(pixels, target, cv::COLOR_RGB2BGRA);
     } else {
         // The fourth byte is unused here, so it is made opaque: one pass over the picture in
-        // stripes, each pixel one word in Cairo's layout.
+        // stripes, sixteen pixels at a time.
         cv::parallel_for_(
             cv::Range(0, pixels.rows),
             [&](const cv::Range& rows) {
+                const cv::v_uint8x16 opaque = cv::v_setall_u8(255);
                 for (int y = rows.start; y < rows.end; ++y) {
                     const uchar* in = pixels.ptr<uchar>(y);
-                    uint32_t* out = target.ptr<uint32_t>(y);
-                    for (int x = 0; x < pixels.cols; ++x, in += 4)
-                        out[x] = 0xff000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+                    uchar* out = target.ptr<uchar>(y);
+                    int x = 0;
+                    for (; x + 16 <= pixels.cols; x += 16) {
+                        cv::v_uint8x16 r, g, b, unused;
+                        cv::v_load_deinterleave(in + 4 * x, r, g, b, unused);
+                        cv::v_store_interleave(out + 4 * x, b, g, r, opaque);
+                    }
+                    for (; x < pixels.cols; ++x) {
+                        out[4 * x] = in[4 * x + 2];
+                        out[4 * x + 1] = in[4 * x + 1];
+                        out[4 * x + 2] = in[4 * x];
+                        out[4 * x + 3] = 255;
+                    }
                 }
             },
             std::max(1, pixels.rows / 32));

@@ -332,7 +332,7 @@ TEST(DrawingTest, TheReducedCopyIsDrawnOnlyWhenThePictureIsShownThatSmall) {
 // Opaque pictures take a shortcut into the surface; it gives what the general premultiplying
 // conversion gives the same pixels made fully opaque, in every orientation.
 TEST(DrawingTest, OpaquePicturesConvertLikeTheGeneralPath) {
-    cv::Mat rgba(7, 13, CV_8UC4);
+    cv::Mat rgba(7, 37, CV_8UC4);                     // whole runs of sixteen pixels and a rest
     cv::RNG(3).fill(rgba, cv::RNG::UNIFORM, 0, 256);  // the fourth byte is unused: any value
     cv::Mat rgb;
     cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
