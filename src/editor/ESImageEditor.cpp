@@ -170,10 +170,15 @@ void ESImageEditor::showProcessedImage() {
     // From here on the painting view's copy is the only final mask until the next save or
     // recompute.
     _imageSet.getFinalMask() = cv::Mat();
-    if (preparedPicture_)
-        imageView_->setImage(std::move(*std::exchange(preparedPicture_, std::nullopt)));
+    // A picture made ready on the queue is shown only while it is still the set's picture (a
+    // later render, a second option chosen meanwhile, makes it stale).
+    std::optional<Picture> current = _imageSet.getFinalImageFiltered();
+    std::optional<ShownPicture> prepared = std::exchange(preparedPicture_, std::nullopt);
+    if (prepared && prepared->picture && current &&
+        prepared->picture->pixels().data == current->pixels().data)
+        imageView_->setImage(std::move(*prepared));
     else
-        imageView_->setImage(_imageSet.getFinalImageFiltered());
+        imageView_->setImage(std::move(current));
     showTouchupBubble();
     _touchupPerformed = _effectPerformed = false;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "editor/ESImageEditor.h"
+#include "editor/ShownPicture.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
@@ -202,11 +203,15 @@ void ESImageSelector::choose(int option) {
     activity_->startAnimating();
     ++choicesRunning_;
     auto self = std::static_pointer_cast<ESImageSelector>(shared_from_this());
-    _imageSet.queue().async([self, option, blockTouches] {
+    const Size screen = screenPixelSize();
+    _imageSet.queue().async([self, option, blockTouches, screen] {
         ESCapturedImageSet& set = self->_imageSet;
         option == 1 ? set.selectOptionMask1() : set.selectOptionMask2();
         set.renderWithMask(set.getFinalMask());
-        RunLoop::main().dispatchAsync([self, blockTouches] {
+        // The editor's picture is made ready here too: the main thread only shows it.
+        auto shown = std::make_shared<ShownPicture>(
+            ShownPicture::prepare(set.getFinalImageFiltered(), screen));
+        RunLoop::main().dispatchAsync([self, blockTouches, shown] {
             --self->choicesRunning_;
             if (blockTouches)
                 self->view()->setUserInteractionEnabled(true);
@@ -215,6 +220,7 @@ void ESImageSelector::choose(int option) {
             if (auto owner = self->editor.lock()) {
                 owner->imageSelectorShown = false;
                 owner->imageIsProcessed = true;
+                owner->setPreparedPicture(std::move(*shown));
             }
             self->popToFirstObjectOfClass(
                 [](const ViewController& c) { return dynamic_cast<const ESImageEditor*>(&c); },

@@ -77,6 +77,34 @@ TEST_F(ProcessingScreenTest, WithBackgroundTheRunEndsInTheEditor) {
     EXPECT_EQ(camera->presentedViewController(), navigation);
 }
 
+// The editor shows a picture made ready for it as it is, but not once the set's picture has been
+// replaced since.
+TEST_F(ProcessingScreenTest, APreparedPictureIsShownOnlyWhileItIsTheSets) {
+    const cv::Mat other(8, 6, CV_8UC3, cv::Scalar(1, 2, 3));
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "stale" : "current");
+        // The editor takes the set's final mask over when it appears: a fresh run each time.
+        set.clear();
+        captureSample();
+        processCapturedSet();
+        const Picture current = *set.getFinalImageFiltered();
+        const ShownPicture prepared = ShownPicture::prepare(
+            stale ? Picture(other, set.capturedOrientation()) : current, screenPixelSize());
+        editor = std::make_shared<ESImageEditor>(&set, &store);
+        editor->setPreparedPicture(prepared);
+        navigation = std::make_shared<NavigationController>(editor);
+        camera->presentViewController(navigation, false);
+        const auto shown = editor->imageView()->getFinalImage();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->pixels().data, current.pixels().data);
+        const ImagePtr& drawn = editor->imageView()->paintableView()->image();
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(drawn == prepared.image, !stale);
+        EXPECT_EQ(drawn->pixelWidth(), Image::fromPicture(current)->pixelWidth());
+        camera->dismissViewController(false);
+    }
+}
+
 TEST_F(ProcessingScreenTest, WithoutBackgroundTheRunEndsOnTheOptionSelector) {
     captureSample("plant-aloe", false);
     startProcessing();
