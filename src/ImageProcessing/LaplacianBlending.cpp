@@ -4,6 +4,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "ImageProcessing/BlendRows.h"
 #include "common/Log.h"
 
 namespace nembrix {
@@ -24,30 +25,11 @@ void mixLevel(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, cv
         cv::Range(0, left.rows),
         [&](const cv::Range& range) {
             for (int y = range.start; y < range.end; ++y) {
-                const short* l = left.ptr<short>(y);
-                const short* r = right.ptr<short>(y);
-                const uchar* m = mask.ptr<uchar>(y);
-                short* o = out.ptr<short>(y);
-                for (int x = 0; x < left.cols; ++x) {
-                    const int weight = m[x];
-                    for (int c = 0; c < 3; ++c) {
-                        o[3 * x + c] = LaplacianBlending::mix(l[3 * x + c], r[3 * x + c], weight);
-                    }
-                }
+                mixRow(left.ptr<int16_t>(y), right.ptr<int16_t>(y), mask.ptr<uchar>(y),
+                       out.ptr<int16_t>(y), left.cols);
             }
         },
         stripesFor(left.rows));
-}
-
-template <typename T>
-T saturateTo(int value);
-template <>
-uchar saturateTo<uchar>(int value) {
-    return static_cast<uchar>(std::clamp(value, 0, 255));
-}
-template <>
-short saturateTo<short>(int value) {
-    return static_cast<short>(std::clamp(value, -32768, 32767));
 }
 
 // Output rows per stripe of the final pass: the level-0 upsampling is done a stripe at a time into
@@ -73,18 +55,8 @@ void addUpsampledAndMixed(const cv::Mat& collapsed, const cv::Mat& left, const c
             const int height = s1 == collapsed.rows ? rows - 2 * s0 : 2 * (s1 - s0);
             cv::pyrUp(collapsed.rowRange(s0, s1), upsampled, cv::Size(cols, height));
             for (int y = y0; y < y1; ++y) {
-                const short* u = upsampled.ptr<short>(y - 2 * s0);
-                const short* l = left.ptr<short>(y);
-                const short* r = right.ptr<short>(y);
-                const uchar* m = mask.ptr<uchar>(y);
-                T* o = out.ptr<T>(y);
-                for (int x = 0; x < cols; ++x) {
-                    const int weight = m[x];
-                    for (int c = 0; c < 3; ++c) {
-                        const int i = 3 * x + c;
-                        o[i] = saturateTo<T>(u[i] + LaplacianBlending::mix(l[i], r[i], weight));
-                    }
-                }
+                addMixedRow(upsampled.ptr<int16_t>(y - 2 * s0), left.ptr<int16_t>(y),
+                            right.ptr<int16_t>(y), mask.ptr<uchar>(y), out.ptr<T>(y), cols);
             }
         }
     });
@@ -93,33 +65,20 @@ void addUpsampledAndMixed(const cv::Mat& collapsed, const cv::Mat& left, const c
 // The picture's first three channels widened to 16-bit signed, in one pass.
 cv::Mat widenedColour(const cv::Mat& picture) {
     cv::Mat wide(picture.size(), CV_16SC3);
-    const int channels = picture.channels();
     for (int y = 0; y < picture.rows; ++y) {
-        const uchar* in = picture.ptr<uchar>(y);
-        short* out = wide.ptr<short>(y);
-        for (int x = 0; x < picture.cols; ++x) {
-            out[3 * x] = in[channels * x];
-            out[3 * x + 1] = in[channels * x + 1];
-            out[3 * x + 2] = in[channels * x + 2];
-        }
+        widenRow(picture.ptr<uchar>(y), picture.channels(), wide.ptr<int16_t>(y), picture.cols);
     }
     return wide;
 }
 
 // upsampled = widened(picture) - upsampled, saturated to 16 bits.
 void subtractFromWidened(const cv::Mat& picture, cv::Mat& upsampled) {
-    const int channels = picture.channels();
     cv::parallel_for_(
         cv::Range(0, picture.rows),
         [&](const cv::Range& range) {
             for (int y = range.start; y < range.end; ++y) {
-                const uchar* in = picture.ptr<uchar>(y);
-                short* out = upsampled.ptr<short>(y);
-                for (int x = 0; x < picture.cols; ++x) {
-                    for (int c = 0; c < 3; ++c) {
-                        out[3 * x + c] = saturateTo<short>(in[channels * x + c] - out[3 * x + c]);
-                    }
-                }
+                subtractFromWidenedRow(picture.ptr<uchar>(y), picture.channels(),
+                                       upsampled.ptr<int16_t>(y), picture.cols);
             }
         },
         stripesFor(picture.rows));

@@ -187,19 +187,29 @@ cv::Mat referenceBlend(const cv::Mat& left, const cv::Mat& right, const cv::Mat&
 TEST(LaplacianBlending, MatchesTheStepByStepBlend) {
     cv::RNG rng(11);
     // The last pass works in stripes of output rows: heights of several stripes, odd and even,
-    // and stripes that end exactly at the picture's edge are among the sizes.
-    for (const cv::Size size : {cv::Size(37, 23), cv::Size(64, 48), cv::Size(3, 5), cv::Size(9, 97),
-                                cv::Size(12, 128), cv::Size(5, 65)}) {
+    // and stripes that end exactly at the picture's edge are among the sizes. Rows are worked in
+    // chunks of 256 pixels and vector lanes: widths of one pixel, one chunk and just past it too.
+    for (const cv::Size size :
+         {cv::Size(37, 23), cv::Size(64, 48), cv::Size(3, 5), cv::Size(9, 97), cv::Size(12, 128),
+          cv::Size(5, 65), cv::Size(1, 6), cv::Size(256, 9), cv::Size(515, 11)}) {
         for (int levels : {1, 2, 3}) {
-            cv::Mat left(size, CV_8UC4), right(size, CV_8UC4), mask(size, CV_8UC1);
-            rng.fill(left, cv::RNG::UNIFORM, 0, 256);
-            rng.fill(right, cv::RNG::UNIFORM, 0, 256);
-            rng.fill(mask, cv::RNG::UNIFORM, 0, 256);
-            LaplacianBlending blender(levels);
-            ASSERT_TRUE(blender.setImages(left, right));
-            EXPECT_EQ(maxDifference(blender.blend(mask), referenceBlend(left, right, mask, levels)),
-                      0)
-                << size << " levels " << levels;
+            for (int channels : {3, 4}) {
+                cv::Mat left(size, CV_8UC(channels)), right(size, CV_8UC(channels));
+                cv::Mat mask(size, CV_8UC1);
+                rng.fill(left, cv::RNG::UNIFORM, 0, 256);
+                rng.fill(right, cv::RNG::UNIFORM, 0, 256);
+                rng.fill(mask, cv::RNG::UNIFORM, 0, 256);
+                LaplacianBlending blender(levels);
+                ASSERT_TRUE(blender.setImages(left, right));
+                const cv::Mat expected = referenceBlend(left, right, mask, levels);
+                EXPECT_EQ(maxDifference(blender.blend(mask), expected), 0)
+                    << size << " levels " << levels << " channels " << channels;
+                cv::Mat eightBit, clamped;
+                ASSERT_TRUE(blender.blendTo8Bit(mask, eightBit));
+                expected.convertTo(clamped, CV_8U);
+                EXPECT_EQ(cv::norm(eightBit, clamped, cv::NORM_INF), 0)
+                    << size << " levels " << levels << " channels " << channels;
+            }
         }
     }
 }

@@ -1,0 +1,122 @@
+#include "ImageProcessing/BlendRows.h"
+
+#include <algorithm>
+
+// Each kernel is built twice, for the baseline and for AVX2, and the loader picks one: the
+// baseline has no vector form of the 32-bit division by 255.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define NEMBRIX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define NEMBRIX_VECTOR_CLONES
+#endif
+
+namespace nembrix {
+
+namespace {
+
+// Pixels per chunk: the chunk's mask values, one per channel, sit in a small stack buffer so the
+// inner loops run over plain arrays of equal stride.
+constexpr int kChunkPixels = 256;
+
+inline int16_t saturate16(int value) {
+    return static_cast<int16_t>(std::clamp(value, -32768, 32767));
+}
+
+inline uint8_t saturate8(int value) {
+    return static_cast<uint8_t>(std::clamp(value, 0, 255));
+}
+
+// Repeats each of `pixels` mask values three times.
+__attribute__((always_inline)) inline void spreadMask(const uint8_t* mask, int pixels,
+                                                      int16_t* weights) {
+    for (int x = 0; x < pixels; ++x) {
+        weights[3 * x] = weights[3 * x + 1] = weights[3 * x + 2] = mask[x];
+    }
+}
+
+__attribute__((always_inline)) inline int mixValue(int left, int right, int weight) {
+    return (weight * left + (255 - weight) * right) / 255;
+}
+
+template <typename Out>
+__attribute__((always_inline)) inline void addMixed(const int16_t* up, const int16_t* left,
+                                                    const int16_t* right, const uint8_t* mask,
+                                                    Out* out, int cols) {
+    int16_t weights[3 * kChunkPixels];
+    for (int x0 = 0; x0 < cols; x0 += kChunkPixels) {
+        const int pixels = std::min(kChunkPixels, cols - x0);
+        spreadMask(mask + x0, pixels, weights);
+        const int first = 3 * x0, count = 3 * pixels;
+        for (int i = 0; i < count; ++i) {
+            const int mixed = mixValue(left[first + i], right[first + i], weights[i]);
+            // The mix is a 16-bit value in its own right before it is added.
+            const int sum = up[first + i] + static_cast<int16_t>(mixed);
+            if constexpr (sizeof(Out) == 1) {
+                out[first + i] = saturate8(sum);
+            } else {
+                out[first + i] = saturate16(sum);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+NEMBRIX_VECTOR_CLONES
+void widenRow(const uint8_t* in, int channels, int16_t* out, int cols) {
+    if (channels == 3) {
+        for (int i = 0; i < 3 * cols; ++i) {
+            out[i] = in[i];
+        }
+        return;
+    }
+    for (int x = 0; x < cols; ++x) {
+        for (int c = 0; c < 3; ++c) {
+            out[3 * x + c] = in[channels * x + c];
+        }
+    }
+}
+
+NEMBRIX_VECTOR_CLONES
+void subtractFromWidenedRow(const uint8_t* in, int channels, int16_t* inOut, int cols) {
+    if (channels == 3) {
+        for (int i = 0; i < 3 * cols; ++i) {
+            inOut[i] = saturate16(in[i] - inOut[i]);
+        }
+        return;
+    }
+    for (int x = 0; x < cols; ++x) {
+        for (int c = 0; c < 3; ++c) {
+            inOut[3 * x + c] = saturate16(in[channels * x + c] - inOut[3 * x + c]);
+        }
+    }
+}
+
+NEMBRIX_VECTOR_CLONES
+void mixRow(const int16_t* left, const int16_t* right, const uint8_t* mask, int16_t* out,
+            int cols) {
+    int16_t weights[3 * kChunkPixels];
+    for (int x0 = 0; x0 < cols; x0 += kChunkPixels) {
+        const int pixels = std::min(kChunkPixels, cols - x0);
+        spreadMask(mask + x0, pixels, weights);
+        const int first = 3 * x0, count = 3 * pixels;
+        for (int i = 0; i < count; ++i) {
+            out[first + i] =
+                static_cast<int16_t>(mixValue(left[first + i], right[first + i], weights[i]));
+        }
+    }
+}
+
+NEMBRIX_VECTOR_CLONES
+void addMixedRow(const int16_t* up, const int16_t* left, const int16_t* right, const uint8_t* mask,
+                 int16_t* out, int cols) {
+    addMixed(up, left, right, mask, out, cols);
+}
+
+NEMBRIX_VECTOR_CLONES
+void addMixedRow(const int16_t* up, const int16_t* left, const int16_t* right, const uint8_t* mask,
+                 uint8_t* out, int cols) {
+    addMixed(up, left, right, mask, out, cols);
+}
+
+}  // namespace nembrix
