@@ -78,16 +78,17 @@ void widenRow(const uint8_t* in, int channels, int16_t* out, int cols) {
 }
 
 NEMBRIX_VECTOR_CLONES
-void subtractFromWidenedRow(const uint8_t* in, int channels, int16_t* inOut, int cols) {
+void subtractRow(const uint8_t* in, int channels, const int16_t* subtrahend, int16_t* out,
+                 int cols) {
     if (channels == 3) {
         for (int i = 0; i < 3 * cols; ++i) {
-            inOut[i] = saturate16(in[i] - inOut[i]);
+            out[i] = saturate16(in[i] - subtrahend[i]);
         }
         return;
     }
     for (int x = 0; x < cols; ++x) {
         for (int c = 0; c < 3; ++c) {
-            inOut[3 * x + c] = saturate16(in[channels * x + c] - inOut[3 * x + c]);
+            out[3 * x + c] = saturate16(in[channels * x + c] - subtrahend[3 * x + c]);
         }
     }
 }

@@ -11,8 +11,9 @@ namespace nembrix {
 // out = the first three channels of `in` (3 or 4 channels per pixel), widened.
 void widenRow(const uint8_t* in, int channels, int16_t* out, int cols);
 
-// inOut = widened(in) - inOut, saturated to 16 bits; `in` has 3 or 4 channels per pixel.
-void subtractFromWidenedRow(const uint8_t* in, int channels, int16_t* inOut, int cols);
+// out = widened(in) - subtrahend, saturated to 16 bits; `in` has 3 or 4 channels per pixel.
+void subtractRow(const uint8_t* in, int channels, const int16_t* subtrahend, int16_t* out,
+                 int cols);
 
 // out = (m * left + (255 - m) * right) / 255 truncated toward zero, m the pixel's mask value.
 void mixRow(const int16_t* left, const int16_t* right, const uint8_t* mask, int16_t* out, int cols);

@@ -32,18 +32,17 @@ void mixLevel(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, cv
         stripesFor(left.rows));
 }
 
-// Output rows per stripe of the final pass: the level-0 upsampling is done a stripe at a time into
-// a small buffer, so no picture-sized 16-bit buffer exists for it.
+// Output rows per stripe of an upsampling pass: a level-0 upsampling is done a stripe at a time
+// into a small buffer, so no picture-sized 16-bit buffer exists for it.
 constexpr int kOutputRowsPerStripe = 32;
 
-// out = pyrUp(collapsed) + mix(left, right, mask), saturated to T; 16-bit saturation followed by
-// the clamp to 0..255 is the same as clamping the sum once. Each stripe upsamples the rows of
-// `collapsed` its output rows depend on (one more on each side, so that the border rule only
-// applies at the picture's real edges) and keeps the rows that match the whole-picture pyrUp.
-template <typename T>
-void addUpsampledAndMixed(const cv::Mat& collapsed, const cv::Mat& left, const cv::Mat& right,
-                          const cv::Mat& mask, cv::Mat& out) {
-    const int rows = left.rows, cols = left.cols;
+// Calls rowWork(y, upsampledRow) for every row y of pyrUp(small, size), in parallel stripes. Each
+// stripe upsamples the rows of `small` its output rows depend on (one more on each side, so that
+// the border rule only applies at the picture's real edges) and keeps the rows that match the
+// whole-picture pyrUp.
+template <typename RowWork>
+void forEachUpsampledRow(const cv::Mat& small, cv::Size size, const RowWork& rowWork) {
+    const int rows = size.height;
     const int stripes = (rows + kOutputRowsPerStripe - 1) / kOutputRowsPerStripe;
     cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
         cv::Mat upsampled;  // reused by every stripe of this range
@@ -51,14 +50,24 @@ void addUpsampledAndMixed(const cv::Mat& collapsed, const cv::Mat& left, const c
             const int y0 = stripe * kOutputRowsPerStripe;
             const int y1 = std::min(rows, y0 + kOutputRowsPerStripe);
             const int s0 = std::max(0, y0 / 2 - 1);
-            const int s1 = std::min(collapsed.rows, (y1 - 1) / 2 + 2);
-            const int height = s1 == collapsed.rows ? rows - 2 * s0 : 2 * (s1 - s0);
-            cv::pyrUp(collapsed.rowRange(s0, s1), upsampled, cv::Size(cols, height));
+            const int s1 = std::min(small.rows, (y1 - 1) / 2 + 2);
+            const int height = s1 == small.rows ? rows - 2 * s0 : 2 * (s1 - s0);
+            cv::pyrUp(small.rowRange(s0, s1), upsampled, cv::Size(size.width, height));
             for (int y = y0; y < y1; ++y) {
-                addMixedRow(upsampled.ptr<int16_t>(y - 2 * s0), left.ptr<int16_t>(y),
-                            right.ptr<int16_t>(y), mask.ptr<uchar>(y), out.ptr<T>(y), cols);
+                rowWork(y, upsampled.ptr<int16_t>(y - 2 * s0));
             }
         }
+    });
+}
+
+// out = pyrUp(collapsed) + mix(left, right, mask), saturated to T; 16-bit saturation followed by
+// the clamp to 0..255 is the same as clamping the sum once.
+template <typename T>
+void addUpsampledAndMixed(const cv::Mat& collapsed, const cv::Mat& left, const cv::Mat& right,
+                          const cv::Mat& mask, cv::Mat& out) {
+    forEachUpsampledRow(collapsed, left.size(), [&](int y, const int16_t* upsampled) {
+        addMixedRow(upsampled, left.ptr<int16_t>(y), right.ptr<int16_t>(y), mask.ptr<uchar>(y),
+                    out.ptr<T>(y), left.cols);
     });
 }
 
@@ -69,19 +78,6 @@ cv::Mat widenedColour(const cv::Mat& picture) {
         widenRow(picture.ptr<uchar>(y), picture.channels(), wide.ptr<int16_t>(y), picture.cols);
     }
     return wide;
-}
-
-// upsampled = widened(picture) - upsampled, saturated to 16 bits.
-void subtractFromWidened(const cv::Mat& picture, cv::Mat& upsampled) {
-    cv::parallel_for_(
-        cv::Range(0, picture.rows),
-        [&](const cv::Range& range) {
-            for (int y = range.start; y < range.end; ++y) {
-                subtractFromWidenedRow(picture.ptr<uchar>(y), picture.channels(),
-                                       upsampled.ptr<int16_t>(y), picture.cols);
-            }
-        },
-        stripesFor(picture.rows));
 }
 
 }  // namespace
@@ -149,9 +145,11 @@ void LaplacianBlending::buildLaplacianLevels(const cv::Mat& picture,
     cv::Mat down8;
     cv::pyrDown(picture, down8);
     cv::Mat current = widenedColour(down8);
-    cv::Mat levelZero;
-    cv::pyrUp(current, levelZero, picture.size());
-    subtractFromWidened(picture, levelZero);
+    cv::Mat levelZero(picture.size(), CV_16SC3);
+    forEachUpsampledRow(current, picture.size(), [&](int y, const int16_t* upsampled) {
+        subtractRow(picture.ptr<uchar>(y), picture.channels(), upsampled, levelZero.ptr<int16_t>(y),
+                    picture.cols);
+    });
     pyramid.emplace_back(levelZero);
     for (int level = 1; level < _levels; ++level) {
         cv::Mat down, up;
