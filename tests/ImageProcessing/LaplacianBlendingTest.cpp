@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
+#include <utility>
 
 #include "common/Log.h"
 #include "test_support/Pictures.h"
@@ -211,6 +213,42 @@ TEST(LaplacianBlending, MatchesTheStepByStepBlend) {
                     << size << " levels " << levels << " channels " << channels;
             }
         }
+    }
+}
+
+// Sets OpenCV's worker count for one scope.
+class ScopedThreadCount {
+  public:
+    explicit ScopedThreadCount(int threads) : previous_(cv::getNumThreads()) {
+        cv::setNumThreads(threads);
+    }
+    ~ScopedThreadCount() { cv::setNumThreads(previous_); }
+
+  private:
+    int previous_;
+};
+
+// Stripes of rows go to whichever worker is free: the pyramids and the render must not depend on
+// how they were shared out, nor on any buffer one worker could overwrite under another.
+TEST(LaplacianBlending, SameBytesWhateverTheThreadCount) {
+    cv::RNG rng(5);
+    cv::Mat left(483, 641, CV_8UC3), right(483, 641, CV_8UC3), mask(483, 641, CV_8UC1);
+    rng.fill(left, cv::RNG::UNIFORM, 0, 256);
+    rng.fill(right, cv::RNG::UNIFORM, 0, 256);
+    rng.fill(mask, cv::RNG::UNIFORM, 0, 256);
+    const auto render = [&](int threads) {
+        ScopedThreadCount count(threads);
+        LaplacianBlending blender(2);
+        cv::Mat out;
+        EXPECT_TRUE(blender.setImages(left, right));
+        EXPECT_TRUE(blender.blendTo8Bit(mask, out));
+        return std::make_pair(out, blender.blend(mask));
+    };
+    const auto serial = render(1);
+    for (int threads : {2, 4}) {
+        const auto parallel = render(threads);
+        EXPECT_EQ(maxDifference(parallel.first, serial.first), 0) << threads << " threads";
+        EXPECT_EQ(maxDifference(parallel.second, serial.second), 0) << threads << " threads";
     }
 }
 
