@@ -34,28 +34,20 @@ __attribute__((always_inline)) inline void spreadMask(const uint8_t* mask, int p
     }
 }
 
-__attribute__((always_inline)) inline int mixValue(int left, int right, int weight) {
-    return (weight * left + (255 - weight) * right) / 255;
-}
-
-template <typename Out>
-__attribute__((always_inline)) inline void addMixed(const int16_t* up, const int16_t* left,
-                                                    const int16_t* right, const uint8_t* mask,
-                                                    Out* out, int cols) {
+// Calls store(i, mix) for every value i of the row, the mix a 16-bit value in its own right.
+template <typename Store>
+__attribute__((always_inline)) inline void mixInChunks(const int16_t* left, const int16_t* right,
+                                                       const uint8_t* mask, int cols,
+                                                       const Store& store) {
     int16_t weights[3 * kChunkPixels];
     for (int x0 = 0; x0 < cols; x0 += kChunkPixels) {
         const int pixels = std::min(kChunkPixels, cols - x0);
         spreadMask(mask + x0, pixels, weights);
         const int first = 3 * x0, count = 3 * pixels;
         for (int i = 0; i < count; ++i) {
-            const int mixed = mixValue(left[first + i], right[first + i], weights[i]);
-            // The mix is a 16-bit value in its own right before it is added.
-            const int sum = up[first + i] + static_cast<int16_t>(mixed);
-            if constexpr (sizeof(Out) == 1) {
-                out[first + i] = saturate8(sum);
-            } else {
-                out[first + i] = saturate16(sum);
-            }
+            const int weight = weights[i];
+            const int mixed = (weight * left[first + i] + (255 - weight) * right[first + i]) / 255;
+            store(first + i, static_cast<int16_t>(mixed));
         }
     }
 }
@@ -96,28 +88,21 @@ void subtractRow(const uint8_t* in, int channels, const int16_t* subtrahend, int
 NEMBRIX_VECTOR_CLONES
 void mixRow(const int16_t* left, const int16_t* right, const uint8_t* mask, int16_t* out,
             int cols) {
-    int16_t weights[3 * kChunkPixels];
-    for (int x0 = 0; x0 < cols; x0 += kChunkPixels) {
-        const int pixels = std::min(kChunkPixels, cols - x0);
-        spreadMask(mask + x0, pixels, weights);
-        const int first = 3 * x0, count = 3 * pixels;
-        for (int i = 0; i < count; ++i) {
-            out[first + i] =
-                static_cast<int16_t>(mixValue(left[first + i], right[first + i], weights[i]));
-        }
-    }
+    mixInChunks(left, right, mask, cols, [out](int i, int16_t mixed) { out[i] = mixed; });
 }
 
 NEMBRIX_VECTOR_CLONES
 void addMixedRow(const int16_t* up, const int16_t* left, const int16_t* right, const uint8_t* mask,
                  int16_t* out, int cols) {
-    addMixed(up, left, right, mask, out, cols);
+    mixInChunks(left, right, mask, cols,
+                [up, out](int i, int16_t mixed) { out[i] = saturate16(up[i] + mixed); });
 }
 
 NEMBRIX_VECTOR_CLONES
 void addMixedRow(const int16_t* up, const int16_t* left, const int16_t* right, const uint8_t* mask,
                  uint8_t* out, int cols) {
-    addMixed(up, left, right, mask, out, cols);
+    mixInChunks(left, right, mask, cols,
+                [up, out](int i, int16_t mixed) { out[i] = saturate8(up[i] + mixed); });
 }
 
 }  // namespace nembrix
