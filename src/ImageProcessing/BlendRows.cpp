@@ -42,8 +42,23 @@ __attribute__((always_inline)) inline void mixInChunks(const int16_t* left, cons
     int16_t weights[3 * kChunkPixels];
     for (int x0 = 0; x0 < cols; x0 += kChunkPixels) {
         const int pixels = std::min(kChunkPixels, cols - x0);
-        spreadMask(mask + x0, pixels, weights);
         const int first = 3 * x0, count = 3 * pixels;
+        // Most of a mask is all one picture, where the mix is that picture's value exactly
+        // ((255 * v) / 255 = v): the other picture's row is then not read at all.
+        const uint8_t* chunkMask = mask + x0;
+        if (std::all_of(chunkMask, chunkMask + pixels, [](uint8_t m) { return m == 255; })) {
+            for (int i = first; i < first + count; ++i) {
+                store(i, left[i]);
+            }
+            continue;
+        }
+        if (std::all_of(chunkMask, chunkMask + pixels, [](uint8_t m) { return m == 0; })) {
+            for (int i = first; i < first + count; ++i) {
+                store(i, right[i]);
+            }
+            continue;
+        }
+        spreadMask(chunkMask, pixels, weights);
         for (int i = 0; i < count; ++i) {
             const int weight = weights[i];
             const int mixed = (weight * left[first + i] + (255 - weight) * right[first + i]) / 255;

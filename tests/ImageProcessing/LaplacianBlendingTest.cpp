@@ -197,20 +197,27 @@ TEST(LaplacianBlending, MatchesTheStepByStepBlend) {
         for (int levels : {1, 2, 3}) {
             for (int channels : {3, 4}) {
                 cv::Mat left(size, CV_8UC(channels)), right(size, CV_8UC(channels));
-                cv::Mat mask(size, CV_8UC1);
                 rng.fill(left, cv::RNG::UNIFORM, 0, 256);
                 rng.fill(right, cv::RNG::UNIFORM, 0, 256);
-                rng.fill(mask, cv::RNG::UNIFORM, 0, 256);
+                // Noise everywhere, and a mask like a real one: the left third all picture 1,
+                // the right third all picture 2 (whole runs of equal values), noise between.
+                cv::Mat noise(size, CV_8UC1);
+                rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+                cv::Mat regions = noise.clone();
+                regions.colRange(0, size.width / 3).setTo(255);
+                regions.colRange(2 * size.width / 3, size.width).setTo(0);
                 LaplacianBlending blender(levels);
                 ASSERT_TRUE(blender.setImages(left, right));
-                const cv::Mat expected = referenceBlend(left, right, mask, levels);
-                EXPECT_EQ(maxDifference(blender.blend(mask), expected), 0)
-                    << size << " levels " << levels << " channels " << channels;
-                cv::Mat eightBit, clamped;
-                ASSERT_TRUE(blender.blendTo8Bit(mask, eightBit));
-                expected.convertTo(clamped, CV_8U);
-                EXPECT_EQ(cv::norm(eightBit, clamped, cv::NORM_INF), 0)
-                    << size << " levels " << levels << " channels " << channels;
+                for (const cv::Mat& mask : {noise, regions}) {
+                    const cv::Mat expected = referenceBlend(left, right, mask, levels);
+                    EXPECT_EQ(maxDifference(blender.blend(mask), expected), 0)
+                        << size << " levels " << levels << " channels " << channels;
+                    cv::Mat eightBit, clamped;
+                    ASSERT_TRUE(blender.blendTo8Bit(mask, eightBit));
+                    expected.convertTo(clamped, CV_8U);
+                    EXPECT_EQ(cv::norm(eightBit, clamped, cv::NORM_INF), 0)
+                        << size << " levels " << levels << " channels " << channels;
+                }
             }
         }
     }
