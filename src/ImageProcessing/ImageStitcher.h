@@ -151,20 +151,10 @@ class ImageStitcher {
                                     const HomographyPair& analysis);
     void logHomographies(const HomographyPair& full) const;
     void warpAnalysisImages();
-    // The homography taking picture 2 into picture 1's frame.
-    cv::Mat pictureTwoOntoPictureOne() const;
-    // Before the first full-size warp: whether picture 2 is mapped onto picture 1 (rather than
-    // both onto the background), from the full homographies and the pictures' size alone.
-    void chooseFullReferenceFrame();
-    // Warps the full pictures into the reference frame once; true when it did so now.
     bool warpFullImages();
 
     // Composition (ImageStitcherComposition.cpp): finalizeProcessing with its receiver set.
     bool finalize(float maskBlendingFactor, bool fullRun);
-    // Stages of finalize. The final mask at full size, cropped like the pictures (from the
-    // analysis masks alone, so it can be made while the pictures are warped).
-    cv::Mat fullSizeFinalMask(const cv::Mat& a, const cv::Mat& b);
-    void makeOptionPreviews();
 
     // Masks (ImageStitcherMasks.cpp).
     bool computeDifferenceMasks();

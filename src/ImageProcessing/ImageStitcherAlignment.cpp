@@ -314,27 +314,21 @@ void ImageStitcher::warpAnalysisImages() {
     warp(_image2, _homography2);
 }
 
-cv::Mat ImageStitcher::pictureTwoOntoPictureOne() const {
-    return multiplyHomographies(invertHomography(_homography1Full), _homography2Full);
-}
-
-void ImageStitcher::chooseFullReferenceFrame() {
-    if (_imagesWarped || !_backgroundValid) {
-        return;
-    }
-    _rotateToImage1 = isHomographyAcceptable(_image2Full.size(), pictureTwoOntoPictureOne());
-    if (!_rotateToImage1) {
-        ESLog(
-            "Rotated Homography matrix is too distorted. We will match content to "
-            "background.");
-    }
-}
-
 bool ImageStitcher::warpFullImages() {
     if (_imagesWarped) {
-        return false;
+        return true;
     }
     _imagesWarped = true;
+    cv::Mat rotated;
+    if (_backgroundValid) {
+        rotated = multiplyHomographies(invertHomography(_homography1Full), _homography2Full);
+        _rotateToImage1 = isHomographyAcceptable(_image2Full.size(), rotated);
+        if (!_rotateToImage1) {
+            ESLog(
+                "Rotated Homography matrix is too distorted. We will match content to "
+                "background.");
+        }
+    }
     ESLog("warping images");
     // Each picture is replaced by the warp of itself; the source buffer is dropped right after,
     // so only one extra full-size picture exists at a time.
@@ -347,14 +341,14 @@ bool ImageStitcher::warpFullImages() {
         picture = warped;
     };
     if (_backgroundValid && _rotateToImage1) {
-        warp(_image2Full, pictureTwoOntoPictureOne());
+        warp(_image2Full, rotated);
     } else if (_backgroundValid) {
         warp(_image1Full, _homography1Full);
         warp(_image2Full, _homography2Full);
     } else {
         warp(_image2Full, _homography2Full);
     }
-    return true;
+    return updateProgress(0.90f);
 }
 
 }  // namespace nembrix

@@ -2,7 +2,6 @@
 // the full-size blender and rendering.
 
 #include <cstring>
-#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "ImageProcessing/Homography.h"
@@ -90,9 +89,25 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
     // The full pictures are warped and cropped once. A later full run finds them warped already
     // and must not crop them again: they would shrink and no longer match the mask's crop.
     const bool cropPictures = fullRun && !_imagesWarped;
-    if (cropPictures) {
-        chooseFullReferenceFrame();
+    if (fullRun && !warpFullImages()) {
+        return false;
     }
+    computeFinalMask();
+    if (!updateProgress(0.91f))
+        return false;
+
+    if (_backgroundValid && _rotateToImage1) {
+        const cv::Mat source = _maskFinal.clone();
+        cv::warpPerspective(source, _maskFinal, invertHomography(_homography1), source.size(),
+                            cv::INTER_CUBIC | cv::WARP_FILL_OUTLIERS, cv::BORDER_CONSTANT,
+                            cv::Scalar::all(0));
+    }
+    if (!updateProgress(0.92f))
+        return false;
+
+    cv::Mat fullMask;
+    cv::resize(_maskFinal, fullMask, _fullImageSize, 0, 0, cv::INTER_LINEAR);
+
     cv::Mat a, b;
     if (_backgroundValid && _rotateToImage1) {
         a = invertHomography(_homography1Full);
@@ -104,86 +119,44 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
         a = _homography1Full;
         b = invertHomography(_homography1Full);
     }
-
-    // The warp of the full pictures and the final mask need nothing of each other: they are made
-    // side by side, and the progress steps (where a stop is noticed) follow on this thread.
-    bool warped = false;
-    cv::Mat fullMask;
-    cv::parallel_for_(
-        cv::Range(0, 2),
-        [&](const cv::Range& range) {
-            for (int i = range.start; i < range.end; ++i) {
-                if (i == 0) {
-                    warped = cropPictures && warpFullImages();
-                } else {
-                    fullMask = fullSizeFinalMask(a, b);
-                }
-            }
-        },
-        2);
-    if ((warped && !updateProgress(0.90f)) || !updateProgress(0.91f) || !updateProgress(0.92f)) {
-        return false;
-    }
     if (cropPictures) {
         cropToCommonAreaInPlace(_image1Full, a, b);
         cropToCommonAreaInPlace(_image2Full, a, b);
     }
-    if (!updateProgress(0.93f))
-        return false;
-
-    // The option previews and the full-size pyramids are independent too.
-    _renderBuffers[0].release();
-    _renderBuffers[1].release();
-    cv::parallel_for_(
-        cv::Range(0, 2),
-        [&](const cv::Range& range) {
-            for (int i = range.start; i < range.end; ++i) {
-                if (i == 0) {
-                    makeOptionPreviews();
-                } else {
-                    _blender.setImages(_image2Full, _image1Full);
-                }
-            }
-        },
-        2);
-    if (!updateProgress(0.95f) || !updateProgress(0.98f))
-        return false;
-    _maskFinal = fullMask;
-    return updateProgress(0.99f);
-}
-
-cv::Mat ImageStitcher::fullSizeFinalMask(const cv::Mat& a, const cv::Mat& b) {
-    computeFinalMask();
-    if (_backgroundValid && _rotateToImage1) {
-        const cv::Mat source = _maskFinal.clone();
-        cv::warpPerspective(source, _maskFinal, invertHomography(_homography1), source.size(),
-                            cv::INTER_CUBIC | cv::WARP_FILL_OUTLIERS, cv::BORDER_CONSTANT,
-                            cv::Scalar::all(0));
-    }
-    cv::Mat fullMask;
-    cv::resize(_maskFinal, fullMask, _fullImageSize, 0, 0, cv::INTER_LINEAR);
     cropToCommonAreaInPlace(fullMask, a, b);
-    return fullMask;
-}
 
-void ImageStitcher::makeOptionPreviews() {
     if (_image1.empty() || _image2.empty()) {
         cv::resize(_image1Full, _image1, _mask2.size(), 0, 0, cv::INTER_LINEAR);
         cv::resize(_image2Full, _image2, _mask2.size(), 0, 0, cv::INTER_LINEAR);
     }
-    const float scale = float(_image1Full.cols) / float(_image1.cols);
-    LaplacianBlending previewBlender(std::max(1, static_cast<int>(2.0f / scale)));
-    previewBlender.setImages(_image2, _image1);
-    _imageOption1 = eightBit(previewBlender.blend(_mask2));
-    _imageOption2 = eightBit(previewBlender.blend(_mask1));
-    if (!_imageOption1.empty()) {
-        _imageOption1 =
-            cropToCommonArea(_imageOption1, _homography1, invertHomography(_homography1));
+    if (!updateProgress(0.93f))
+        return false;
+
+    {
+        const float scale = float(_image1Full.cols) / float(_image1.cols);
+        LaplacianBlending previewBlender(std::max(1, static_cast<int>(2.0f / scale)));
+        previewBlender.setImages(_image2, _image1);
+        _imageOption1 = eightBit(previewBlender.blend(_mask2));
+        _imageOption2 = eightBit(previewBlender.blend(_mask1));
+        if (!_imageOption1.empty()) {
+            _imageOption1 =
+                cropToCommonArea(_imageOption1, _homography1, invertHomography(_homography1));
+        }
+        if (!_imageOption2.empty()) {
+            _imageOption2 =
+                cropToCommonArea(_imageOption2, _homography1, invertHomography(_homography1));
+        }
+        if (!updateProgress(0.95f))
+            return false;
     }
-    if (!_imageOption2.empty()) {
-        _imageOption2 =
-            cropToCommonArea(_imageOption2, _homography1, invertHomography(_homography1));
-    }
+    if (!updateProgress(0.98f))
+        return false;
+
+    _renderBuffers[0].release();
+    _renderBuffers[1].release();
+    _blender.setImages(_image2Full, _image1Full);
+    _maskFinal = fullMask;
+    return updateProgress(0.99f);
 }
 
 void ImageStitcher::releaseFullPictures() {
