@@ -96,9 +96,9 @@ class StoppingReceiver : public ProgressReceiver {
     int stopAt_;
 };
 
-// Finalizing a restored set runs parts of its work side by side, but its progress steps (where a
-// stop takes effect) are reported from the calling thread, and a stop asked during any step but
-// the last ends it at the next one.
+// Finalizing a restored set spreads its stages over OpenCV's workers, but its progress steps
+// (where a stop takes effect) are reported from the calling thread, and a stop asked during any
+// step but the last ends it at the next one.
 TEST(EngineStop, RestoredSetStopsAtTheNextStepAndReportsOnTheCallingThread) {
     const SyntheticScene scene = makeSyntheticScene();
     ScopedLogCapture log;
