@@ -18,6 +18,7 @@ ImageStitcher::ImageStitcher() = default;
 ImageStitcher::~ImageStitcher() = default;
 
 void ImageStitcher::clear() {
+    dropPendingPreviews();
     _background.release();
     _image1.release();
     _image2.release();
@@ -45,7 +46,17 @@ void ImageStitcher::setHomographies(const cv::Mat& h1, const cv::Mat& h2, const 
     _homography2Full = h2Full;
 }
 
+// Pending previews belong to the pictures being replaced or released: they can't be made later.
+void ImageStitcher::dropPendingPreviews() {
+    if (_previewsPending) {
+        _previewsPending = false;
+        _imageOption1.release();
+        _imageOption2.release();
+    }
+}
+
 void ImageStitcher::beginJob(ProgressReceiver* ctx, bool withBackground, bool swappedAxes) {
+    dropPendingPreviews();
     if (_analysisResolutionOverride > 0) {
         _analysisResX = _analysisResY = _analysisResolutionOverride;
     } else {

@@ -34,8 +34,9 @@ namespace nembrix {
 //
 // Restore path: when mask1, mask2 and all four homographies are given, process() reuses them
 // without any analysis (no progress, analysis copies left empty); finalizeProcessing() then
-// remakes the analysis copies at the stored masks' size, warps and crops the full pictures with
-// the stored homographies and rebuilds previews and blender.
+// warps and crops the full pictures with the stored homographies and rebuilds the blender; the
+// option previews (and with them the analysis copies, at the stored masks' size) are made only
+// when first asked for, as reopening a set for editing shows none.
 class ImageStitcher {
   public:
     static constexpr int fastAnalysisResolution = 1000;
@@ -47,7 +48,8 @@ class ImageStitcher {
     ImageStitcher& operator=(const ImageStitcher&) = delete;
 
     // Releases pictures, masks, homographies and the blender's pyramids and resets the stop
-    // request. Keeps option previews, keypoints, matches and the feature tools.
+    // request. Keeps option previews (except a restored record's, never asked for), keypoints,
+    // matches and the feature tools.
     void clear();
 
     // Stored homographies of a reopened set (any may be empty).
@@ -111,9 +113,17 @@ class ImageStitcher {
     const cv::Mat& homography2() const { return _homography2; }
     const cv::Mat& homography1Full() const { return _homography1Full; }
     const cv::Mat& homography2Full() const { return _homography2Full; }
-    const cv::Mat& imageOption1() const { return _imageOption1; }
-    const cv::Mat& imageOption2() const { return _imageOption2; }
-    // Analysis copies (reference frame after analysis); empty after a restore until finalized.
+    // The option previews; a restored record makes them here on first use.
+    const cv::Mat& imageOption1() {
+        makePendingPreviews();
+        return _imageOption1;
+    }
+    const cv::Mat& imageOption2() {
+        makePendingPreviews();
+        return _imageOption2;
+    }
+    // Analysis copies (reference frame after analysis); empty after a restore until the option
+    // previews are made.
     const cv::Mat& image1() const { return _image1; }
     const cv::Mat& image2() const { return _image2; }
     cv::Size fullImageSize() const { return _fullImageSize; }
@@ -155,6 +165,9 @@ class ImageStitcher {
 
     // Composition (ImageStitcherComposition.cpp): finalizeProcessing with its receiver set.
     bool finalize(float maskBlendingFactor, bool fullRun);
+    void makeOptionPreviews();
+    void makePendingPreviews();
+    void dropPendingPreviews();
 
     // Masks (ImageStitcherMasks.cpp).
     bool computeDifferenceMasks();
@@ -166,6 +179,8 @@ class ImageStitcher {
     cv::Mat _mask1, _mask2;
     cv::Mat _maskFinal;
     cv::Mat _imageOption1, _imageOption2;
+    // The previews (and analysis copies) of a finalized restore, not made yet.
+    bool _previewsPending = false;
     cv::Mat _homography1, _homography2;
     cv::Mat _homography1Full, _homography2Full;
     cv::Size _fullImageSize{0, 0};

@@ -125,30 +125,18 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
     }
     cropToCommonAreaInPlace(fullMask, a, b);
 
-    if (_image1.empty() || _image2.empty()) {
-        cv::resize(_image1Full, _image1, _mask2.size(), 0, 0, cv::INTER_LINEAR);
-        cv::resize(_image2Full, _image2, _mask2.size(), 0, 0, cv::INTER_LINEAR);
-    }
+    // A restored record has no analysis copies: its previews wait until they are asked for.
+    const bool restored = _image1.empty() || _image2.empty();
+    _previewsPending = false;
+    _imageOption1.release();
+    _imageOption2.release();
     if (!updateProgress(0.93f))
         return false;
-
-    {
-        const float scale = float(_image1Full.cols) / float(_image1.cols);
-        LaplacianBlending previewBlender(std::max(1, static_cast<int>(2.0f / scale)));
-        previewBlender.setImages(_image2, _image1);
-        _imageOption1 = eightBit(previewBlender.blend(_mask2));
-        _imageOption2 = eightBit(previewBlender.blend(_mask1));
-        if (!_imageOption1.empty()) {
-            _imageOption1 =
-                cropToCommonArea(_imageOption1, _homography1, invertHomography(_homography1));
-        }
-        if (!_imageOption2.empty()) {
-            _imageOption2 =
-                cropToCommonArea(_imageOption2, _homography1, invertHomography(_homography1));
-        }
-        if (!updateProgress(0.95f))
-            return false;
+    if (!restored) {
+        makeOptionPreviews();
     }
+    if (!updateProgress(0.95f))
+        return false;
     if (!updateProgress(0.98f))
         return false;
 
@@ -156,10 +144,39 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
     _renderBuffers[1].release();
     _blender.setImages(_image2Full, _image1Full);
     _maskFinal = fullMask;
+    _previewsPending = restored;
     return updateProgress(0.99f);
 }
 
+void ImageStitcher::makeOptionPreviews() {
+    if (_image1.empty() || _image2.empty()) {
+        cv::resize(_image1Full, _image1, _mask2.size(), 0, 0, cv::INTER_LINEAR);
+        cv::resize(_image2Full, _image2, _mask2.size(), 0, 0, cv::INTER_LINEAR);
+    }
+    const float scale = float(_image1Full.cols) / float(_image1.cols);
+    LaplacianBlending previewBlender(std::max(1, static_cast<int>(2.0f / scale)));
+    previewBlender.setImages(_image2, _image1);
+    _imageOption1 = eightBit(previewBlender.blend(_mask2));
+    _imageOption2 = eightBit(previewBlender.blend(_mask1));
+    if (!_imageOption1.empty()) {
+        _imageOption1 =
+            cropToCommonArea(_imageOption1, _homography1, invertHomography(_homography1));
+    }
+    if (!_imageOption2.empty()) {
+        _imageOption2 =
+            cropToCommonArea(_imageOption2, _homography1, invertHomography(_homography1));
+    }
+}
+
+void ImageStitcher::makePendingPreviews() {
+    if (_previewsPending) {
+        _previewsPending = false;
+        makeOptionPreviews();
+    }
+}
+
 void ImageStitcher::releaseFullPictures() {
+    makePendingPreviews();
     _image1Full.release();
     _image2Full.release();
 }

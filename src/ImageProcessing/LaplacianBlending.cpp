@@ -4,6 +4,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "ImageProcessing/BlendRows.h"
 #include "common/Log.h"
 
 namespace nembrix {
@@ -24,44 +25,24 @@ void mixLevel(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, cv
         cv::Range(0, left.rows),
         [&](const cv::Range& range) {
             for (int y = range.start; y < range.end; ++y) {
-                const short* l = left.ptr<short>(y);
-                const short* r = right.ptr<short>(y);
-                const uchar* m = mask.ptr<uchar>(y);
-                short* o = out.ptr<short>(y);
-                for (int x = 0; x < left.cols; ++x) {
-                    const int weight = m[x];
-                    for (int c = 0; c < 3; ++c) {
-                        o[3 * x + c] = LaplacianBlending::mix(l[3 * x + c], r[3 * x + c], weight);
-                    }
-                }
+                mixRow(left.ptr<int16_t>(y), right.ptr<int16_t>(y), mask.ptr<uchar>(y),
+                       out.ptr<int16_t>(y), left.cols);
             }
         },
         stripesFor(left.rows));
 }
 
-template <typename T>
-T saturateTo(int value);
-template <>
-uchar saturateTo<uchar>(int value) {
-    return static_cast<uchar>(std::clamp(value, 0, 255));
-}
-template <>
-short saturateTo<short>(int value) {
-    return static_cast<short>(std::clamp(value, -32768, 32767));
-}
-
-// Output rows per stripe of the final pass: the level-0 upsampling is done a stripe at a time into
-// a small buffer, so no picture-sized 16-bit buffer exists for it.
+// Output rows per stripe of an upsampling pass: a level-0 upsampling is done a stripe at a time
+// into a small buffer, so no picture-sized 16-bit buffer exists for it.
 constexpr int kOutputRowsPerStripe = 32;
 
-// out = pyrUp(collapsed) + mix(left, right, mask), saturated to T; 16-bit saturation followed by
-// the clamp to 0..255 is the same as clamping the sum once. Each stripe upsamples the rows of
-// `collapsed` its output rows depend on (one more on each side, so that the border rule only
-// applies at the picture's real edges) and keeps the rows that match the whole-picture pyrUp.
-template <typename T>
-void addUpsampledAndMixed(const cv::Mat& collapsed, const cv::Mat& left, const cv::Mat& right,
-                          const cv::Mat& mask, cv::Mat& out) {
-    const int rows = left.rows, cols = left.cols;
+// Calls rowWork(y, upsampledRow) for every row y of pyrUp(small, size), in parallel stripes. Each
+// stripe upsamples the rows of `small` its output rows depend on (one more on each side, so that
+// the border rule only applies at the picture's real edges) and keeps the rows that match the
+// whole-picture pyrUp.
+template <typename RowWork>
+void forEachUpsampledRow(const cv::Mat& small, cv::Size size, const RowWork& rowWork) {
+    const int rows = size.height;
     const int stripes = (rows + kOutputRowsPerStripe - 1) / kOutputRowsPerStripe;
     cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
         cv::Mat upsampled;  // reused by every stripe of this range
@@ -69,60 +50,34 @@ void addUpsampledAndMixed(const cv::Mat& collapsed, const cv::Mat& left, const c
             const int y0 = stripe * kOutputRowsPerStripe;
             const int y1 = std::min(rows, y0 + kOutputRowsPerStripe);
             const int s0 = std::max(0, y0 / 2 - 1);
-            const int s1 = std::min(collapsed.rows, (y1 - 1) / 2 + 2);
-            const int height = s1 == collapsed.rows ? rows - 2 * s0 : 2 * (s1 - s0);
-            cv::pyrUp(collapsed.rowRange(s0, s1), upsampled, cv::Size(cols, height));
+            const int s1 = std::min(small.rows, (y1 - 1) / 2 + 2);
+            const int height = s1 == small.rows ? rows - 2 * s0 : 2 * (s1 - s0);
+            cv::pyrUp(small.rowRange(s0, s1), upsampled, cv::Size(size.width, height));
             for (int y = y0; y < y1; ++y) {
-                const short* u = upsampled.ptr<short>(y - 2 * s0);
-                const short* l = left.ptr<short>(y);
-                const short* r = right.ptr<short>(y);
-                const uchar* m = mask.ptr<uchar>(y);
-                T* o = out.ptr<T>(y);
-                for (int x = 0; x < cols; ++x) {
-                    const int weight = m[x];
-                    for (int c = 0; c < 3; ++c) {
-                        const int i = 3 * x + c;
-                        o[i] = saturateTo<T>(u[i] + LaplacianBlending::mix(l[i], r[i], weight));
-                    }
-                }
+                rowWork(y, upsampled.ptr<int16_t>(y - 2 * s0));
             }
         }
+    });
+}
+
+// out = pyrUp(collapsed) + mix(left, right, mask), saturated to T; 16-bit saturation followed by
+// the clamp to 0..255 is the same as clamping the sum once.
+template <typename T>
+void addUpsampledAndMixed(const cv::Mat& collapsed, const cv::Mat& left, const cv::Mat& right,
+                          const cv::Mat& mask, cv::Mat& out) {
+    forEachUpsampledRow(collapsed, left.size(), [&](int y, const int16_t* upsampled) {
+        addMixedRow(upsampled, left.ptr<int16_t>(y), right.ptr<int16_t>(y), mask.ptr<uchar>(y),
+                    out.ptr<T>(y), left.cols);
     });
 }
 
 // The picture's first three channels widened to 16-bit signed, in one pass.
 cv::Mat widenedColour(const cv::Mat& picture) {
     cv::Mat wide(picture.size(), CV_16SC3);
-    const int channels = picture.channels();
     for (int y = 0; y < picture.rows; ++y) {
-        const uchar* in = picture.ptr<uchar>(y);
-        short* out = wide.ptr<short>(y);
-        for (int x = 0; x < picture.cols; ++x) {
-            out[3 * x] = in[channels * x];
-            out[3 * x + 1] = in[channels * x + 1];
-            out[3 * x + 2] = in[channels * x + 2];
-        }
+        widenRow(picture.ptr<uchar>(y), picture.channels(), wide.ptr<int16_t>(y), picture.cols);
     }
     return wide;
-}
-
-// upsampled = widened(picture) - upsampled, saturated to 16 bits.
-void subtractFromWidened(const cv::Mat& picture, cv::Mat& upsampled) {
-    const int channels = picture.channels();
-    cv::parallel_for_(
-        cv::Range(0, picture.rows),
-        [&](const cv::Range& range) {
-            for (int y = range.start; y < range.end; ++y) {
-                const uchar* in = picture.ptr<uchar>(y);
-                short* out = upsampled.ptr<short>(y);
-                for (int x = 0; x < picture.cols; ++x) {
-                    for (int c = 0; c < 3; ++c) {
-                        out[3 * x + c] = saturateTo<short>(in[channels * x + c] - out[3 * x + c]);
-                    }
-                }
-            }
-        },
-        stripesFor(picture.rows));
 }
 
 }  // namespace
@@ -190,9 +145,11 @@ void LaplacianBlending::buildLaplacianLevels(const cv::Mat& picture,
     cv::Mat down8;
     cv::pyrDown(picture, down8);
     cv::Mat current = widenedColour(down8);
-    cv::Mat levelZero;
-    cv::pyrUp(current, levelZero, picture.size());
-    subtractFromWidened(picture, levelZero);
+    cv::Mat levelZero(picture.size(), CV_16SC3);
+    forEachUpsampledRow(current, picture.size(), [&](int y, const int16_t* upsampled) {
+        subtractRow(picture.ptr<uchar>(y), picture.channels(), upsampled, levelZero.ptr<int16_t>(y),
+                    picture.cols);
+    });
     pyramid.emplace_back(levelZero);
     for (int level = 1; level < _levels; ++level) {
         cv::Mat down, up;

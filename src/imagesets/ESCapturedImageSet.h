@@ -94,8 +94,10 @@ class ESCapturedImageSet {
     cv::Mat& getFinalMask() { return _maskFinal; }
     // The final picture with the set's effect, cached until a render or a new effect.
     std::optional<Picture> getFinalImageFiltered();
-    const cv::Mat& getOptionImage1() const { return _stitcher.imageOption1(); }
-    const cv::Mat& getOptionImage2() const { return _stitcher.imageOption2(); }
+    // The option previews; a reopened set makes them on first use (they are not shown on
+    // reopening).
+    const cv::Mat& getOptionImage1() { return _stitcher.imageOption1(); }
+    const cv::Mat& getOptionImage2() { return _stitcher.imageOption2(); }
     const cv::Mat& getProcessedImage1() const { return _stitcher.image1Full(); }
     const cv::Mat& getProcessedImage2() const { return _stitcher.image2Full(); }
     int processedImageId() const { return _processedImageId; }

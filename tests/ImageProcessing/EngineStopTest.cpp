@@ -5,6 +5,7 @@
 #include <atomic>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "ImageProcessing/ImageStitcher.h"
 #include "ImageProcessing/SyntheticScene.h"
@@ -73,6 +74,61 @@ TEST(EngineStop, StopFromAnotherThreadAtAnyMomentEndsTheRun) {
                                          cv::Mat(), cv::Mat(), false) &&
                         stitcher.finalizeProcessing(150.0f, true))
                 << round;
+        }
+    }
+}
+
+// Stops itself while reporting step number `stopAt` (counted from 1) and notes every report and
+// the thread it came from.
+class StoppingReceiver : public ProgressReceiver {
+  public:
+    StoppingReceiver(ImageStitcher& stitcher, int stopAt) : stitcher_(stitcher), stopAt_(stopAt) {}
+    void updateProgressFromEngine(float) override {
+        threads.push_back(std::this_thread::get_id());
+        if (static_cast<int>(threads.size()) == stopAt_) {
+            stitcher_.stopProcessing();
+        }
+    }
+    std::vector<std::thread::id> threads;
+
+  private:
+    ImageStitcher& stitcher_;
+    int stopAt_;
+};
+
+// Finalizing a restored set spreads its stages over OpenCV's workers, but its progress steps
+// (where a stop takes effect) are reported from the calling thread, and a stop asked during any
+// step but the last ends it at the next one.
+TEST(EngineStop, RestoredSetStopsAtTheNextStepAndReportsOnTheCallingThread) {
+    const SyntheticScene scene = makeSyntheticScene();
+    ScopedLogCapture log;
+    for (const bool withBackground : {true, false}) {
+        const cv::Mat background = withBackground ? scene.background : cv::Mat();
+        ImageStitcher analysed;
+        analysed.setAnalysisResolutionOverride(500);
+        ASSERT_TRUE(analysed.process(nullptr, background, scene.picture1, scene.picture2, cv::Mat(),
+                                     cv::Mat(), false) &&
+                    analysed.finalizeProcessing(150.0f, true));
+        const auto restoreAndFinalize = [&](ProgressReceiver* receiver, ImageStitcher& stitcher) {
+            stitcher.setHomographies(analysed.homography1(), analysed.homography2(),
+                                     analysed.homography1Full(), analysed.homography2Full());
+            return stitcher.restore(withBackground, scene.picture1.clone(), scene.picture2.clone(),
+                                    analysed.mask1(), analysed.mask2(), false) &&
+                   stitcher.finalizeProcessing(150.0f, true, receiver);
+        };
+        // 0.90 (the warp), 0.91, 0.92, 0.93, 0.95, 0.98, 0.99.
+        constexpr int kSteps = 7;
+        for (int stopAt = 1; stopAt <= kSteps + 1; ++stopAt) {
+            SCOPED_TRACE(testing::Message() << (withBackground ? "background" : "two pictures")
+                                            << ", stop at report " << stopAt);
+            ImageStitcher stitcher;
+            StoppingReceiver receiver(stitcher, stopAt);
+            const bool finished = restoreAndFinalize(&receiver, stitcher);
+            EXPECT_EQ(finished, stopAt >= kSteps);
+            EXPECT_EQ(static_cast<int>(receiver.threads.size()), std::min(stopAt, kSteps));
+            for (const auto& thread : receiver.threads) {
+                EXPECT_EQ(thread, std::this_thread::get_id());
+            }
         }
     }
 }

@@ -209,7 +209,6 @@ TEST_F(ImageStitcherScene, RestorePathReusesStoredMasksAndHomographies) {
     // The stored masks already are the chosen partition: no threshold, no new partition.
     EXPECT_FALSE(log.contains("otsu thresh"));
     EXPECT_FALSE(log.contains("blob detected"));
-    EXPECT_EQ(restored.image1().size(), mask2.size());
     EXPECT_EQ(cv::norm(restored.maskFinal(), finalMask, cv::NORM_INF), 0);
     EXPECT_EQ(cv::norm(restored.renderWithMask(restored.maskFinal()), rendered, cv::NORM_INF), 0);
 
@@ -221,6 +220,41 @@ TEST_F(ImageStitcherScene, RestorePathReusesStoredMasksAndHomographies) {
     ASSERT_TRUE(partial.process(&partialProgress, cv::Mat(), scene.picture1, scene.picture2,
                                 cv::Mat(), mask2, false));
     EXPECT_FALSE(partialProgress.fractions.empty());
+}
+
+// Reopening a set for editing shows no option previews: a restored record makes them (and the
+// analysis copies they come from) on first use, before its full pictures are released, and drops
+// them unmade when cleared.
+TEST_F(ImageStitcherScene, RestoredPreviewsAreMadeOnFirstUse) {
+    ASSERT_TRUE(run(true));
+    const auto restore = [&](ImageStitcher& restored) {
+        restored.setHomographies(stitcher.homography1(), stitcher.homography2(),
+                                 stitcher.homography1Full(), stitcher.homography2Full());
+        return restored.restore(true, scene.picture1.clone(), scene.picture2.clone(),
+                                stitcher.mask1(), stitcher.mask2(), false) &&
+               restored.finalizeProcessing(150.0f, true);
+    };
+    ImageStitcher asked;
+    ASSERT_TRUE(restore(asked));
+    EXPECT_TRUE(asked.image1().empty());
+    EXPECT_TRUE(asked.image2().empty());
+    const cv::Mat option1 = asked.imageOption1(), option2 = asked.imageOption2();
+    ASSERT_FALSE(option1.empty());
+    ASSERT_FALSE(option2.empty());
+    EXPECT_EQ(option1.type(), CV_8UC3);
+    EXPECT_EQ(asked.image1().size(), stitcher.mask2().size());
+
+    ImageStitcher released;
+    ASSERT_TRUE(restore(released));
+    released.releaseFullPictures();
+    EXPECT_EQ(cv::norm(released.imageOption1(), option1, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(released.imageOption2(), option2, cv::NORM_INF), 0);
+
+    ImageStitcher cleared;
+    ASSERT_TRUE(restore(cleared));
+    cleared.clear();
+    EXPECT_TRUE(cleared.imageOption1().empty());
+    EXPECT_TRUE(cleared.imageOption2().empty());
 }
 
 TEST_F(ImageStitcherScene, RecomputingWithoutFullRunKeepsTheCroppedFrame) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
+#include <utility>
 
 #include "common/Log.h"
 #include "test_support/Pictures.h"
@@ -187,20 +189,73 @@ cv::Mat referenceBlend(const cv::Mat& left, const cv::Mat& right, const cv::Mat&
 TEST(LaplacianBlending, MatchesTheStepByStepBlend) {
     cv::RNG rng(11);
     // The last pass works in stripes of output rows: heights of several stripes, odd and even,
-    // and stripes that end exactly at the picture's edge are among the sizes.
-    for (const cv::Size size : {cv::Size(37, 23), cv::Size(64, 48), cv::Size(3, 5), cv::Size(9, 97),
-                                cv::Size(12, 128), cv::Size(5, 65)}) {
+    // and stripes that end exactly at the picture's edge are among the sizes. Rows are worked in
+    // chunks of 256 pixels and vector lanes: widths of one pixel, one chunk and just past it too.
+    for (const cv::Size size :
+         {cv::Size(37, 23), cv::Size(64, 48), cv::Size(3, 5), cv::Size(9, 97), cv::Size(12, 128),
+          cv::Size(5, 65), cv::Size(1, 6), cv::Size(256, 9), cv::Size(515, 11)}) {
         for (int levels : {1, 2, 3}) {
-            cv::Mat left(size, CV_8UC4), right(size, CV_8UC4), mask(size, CV_8UC1);
-            rng.fill(left, cv::RNG::UNIFORM, 0, 256);
-            rng.fill(right, cv::RNG::UNIFORM, 0, 256);
-            rng.fill(mask, cv::RNG::UNIFORM, 0, 256);
-            LaplacianBlending blender(levels);
-            ASSERT_TRUE(blender.setImages(left, right));
-            EXPECT_EQ(maxDifference(blender.blend(mask), referenceBlend(left, right, mask, levels)),
-                      0)
-                << size << " levels " << levels;
+            for (int channels : {3, 4}) {
+                cv::Mat left(size, CV_8UC(channels)), right(size, CV_8UC(channels));
+                rng.fill(left, cv::RNG::UNIFORM, 0, 256);
+                rng.fill(right, cv::RNG::UNIFORM, 0, 256);
+                // Noise everywhere, and a mask like a real one: the left third all picture 1,
+                // the right third all picture 2 (whole runs of equal values), noise between.
+                cv::Mat noise(size, CV_8UC1);
+                rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+                cv::Mat regions = noise.clone();
+                regions.colRange(0, size.width / 3).setTo(255);
+                regions.colRange(2 * size.width / 3, size.width).setTo(0);
+                LaplacianBlending blender(levels);
+                ASSERT_TRUE(blender.setImages(left, right));
+                for (const cv::Mat& mask : {noise, regions}) {
+                    const cv::Mat expected = referenceBlend(left, right, mask, levels);
+                    EXPECT_EQ(maxDifference(blender.blend(mask), expected), 0)
+                        << size << " levels " << levels << " channels " << channels;
+                    cv::Mat eightBit, clamped;
+                    ASSERT_TRUE(blender.blendTo8Bit(mask, eightBit));
+                    expected.convertTo(clamped, CV_8U);
+                    EXPECT_EQ(cv::norm(eightBit, clamped, cv::NORM_INF), 0)
+                        << size << " levels " << levels << " channels " << channels;
+                }
+            }
         }
+    }
+}
+
+// Sets OpenCV's worker count for one scope.
+class ScopedThreadCount {
+  public:
+    explicit ScopedThreadCount(int threads) : previous_(cv::getNumThreads()) {
+        cv::setNumThreads(threads);
+    }
+    ~ScopedThreadCount() { cv::setNumThreads(previous_); }
+
+  private:
+    int previous_;
+};
+
+// Stripes of rows go to whichever worker is free: the pyramids and the render must not depend on
+// how they were shared out, nor on any buffer one worker could overwrite under another.
+TEST(LaplacianBlending, SameBytesWhateverTheThreadCount) {
+    cv::RNG rng(5);
+    cv::Mat left(483, 641, CV_8UC3), right(483, 641, CV_8UC3), mask(483, 641, CV_8UC1);
+    rng.fill(left, cv::RNG::UNIFORM, 0, 256);
+    rng.fill(right, cv::RNG::UNIFORM, 0, 256);
+    rng.fill(mask, cv::RNG::UNIFORM, 0, 256);
+    const auto render = [&](int threads) {
+        ScopedThreadCount count(threads);
+        LaplacianBlending blender(2);
+        cv::Mat out;
+        EXPECT_TRUE(blender.setImages(left, right));
+        EXPECT_TRUE(blender.blendTo8Bit(mask, out));
+        return std::make_pair(out, blender.blend(mask));
+    };
+    const auto serial = render(1);
+    for (int threads : {2, 4}) {
+        const auto parallel = render(threads);
+        EXPECT_EQ(maxDifference(parallel.first, serial.first), 0) << threads << " threads";
+        EXPECT_EQ(maxDifference(parallel.second, serial.second), 0) << threads << " threads";
     }
 }
 
