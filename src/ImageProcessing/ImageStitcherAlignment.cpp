@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ImageProcessing/AlignmentStages.h"
+#include "ImageProcessing/CubicWarp.h"
 #include "ImageProcessing/Homography.h"
 #include "ImageProcessing/ImageStitcher.h"
 #include "ImageProcessing/MatchFilter.h"
@@ -303,10 +304,7 @@ bool ImageStitcher::alignImages() {
 
 void ImageStitcher::warpAnalysisImages() {
     const auto warp = [](cv::Mat& picture, const cv::Mat& h) {
-        const cv::Mat source = picture.clone();
-        cv::warpPerspective(source, picture, h, source.size(),
-                            cv::INTER_CUBIC | cv::WARP_FILL_OUTLIERS, cv::BORDER_CONSTANT,
-                            cv::Scalar::all(0));
+        warpPerspectiveCubic(picture, picture, h);
     };
     if (_backgroundValid) {
         warp(_image1, _homography1);
@@ -333,11 +331,8 @@ bool ImageStitcher::warpFullImages() {
     // Each picture is replaced by the warp of itself; the source buffer is dropped right after,
     // so only one extra full-size picture exists at a time.
     const auto warp = [](cv::Mat& picture, const cv::Mat& h) {
-        const cv::Mat source = picture;
         cv::Mat warped;
-        cv::warpPerspective(source, warped, h, source.size(),
-                            cv::INTER_CUBIC | cv::WARP_FILL_OUTLIERS, cv::BORDER_CONSTANT,
-                            cv::Scalar::all(0));
+        warpPerspectiveCubic(picture, warped, h);
         picture = warped;
     };
     if (_backgroundValid && _rotateToImage1) {
