@@ -125,8 +125,10 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
     }
     cropToCommonAreaInPlace(fullMask, a, b);
 
-    // A restored record has no analysis copies: its previews wait until they are asked for.
-    const bool restored = _image1.empty() || _image2.empty();
+    // A restored record has no analysis copies: with a background its previews wait until they
+    // are asked for (reopening for editing shows none). Without one they are made here, on the
+    // caller's thread: the option selector that shows them reads them on the main thread.
+    const bool restored = (_image1.empty() || _image2.empty()) && _backgroundValid;
     _previewsPending = false;
     _imageOption1.release();
     _imageOption2.release();

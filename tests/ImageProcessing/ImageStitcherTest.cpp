@@ -257,6 +257,20 @@ TEST_F(ImageStitcherScene, RestoredPreviewsAreMadeOnFirstUse) {
     EXPECT_TRUE(cleared.imageOption2().empty());
 }
 
+// Without a background the editor offers the two options, whose previews the option selector
+// reads on the main thread: a restored record makes them while it is finalized.
+TEST_F(ImageStitcherScene, RestoredPreviewsWithoutBackgroundAreMadeWhenFinalized) {
+    ASSERT_TRUE(run(false));
+    ImageStitcher restored;
+    restored.setHomographies(stitcher.homography1(), stitcher.homography2(),
+                             stitcher.homography1Full(), stitcher.homography2Full());
+    ASSERT_TRUE(restored.restore(false, scene.picture1.clone(), scene.picture2.clone(),
+                                 stitcher.mask1(), stitcher.mask2(), false));
+    ASSERT_TRUE(restored.finalizeProcessing(150.0f, true));
+    EXPECT_EQ(restored.image1().size(), stitcher.mask2().size());
+    EXPECT_EQ(restored.image2().size(), stitcher.mask2().size());
+}
+
 TEST_F(ImageStitcherScene, RecomputingWithoutFullRunKeepsTheCroppedFrame) {
     ASSERT_TRUE(run(true));
     const cv::Size cropped = stitcher.image1Full().size();
