@@ -35,8 +35,8 @@ namespace nembrix {
 // Restore path: when mask1, mask2 and all four homographies are given, process() reuses them
 // without any analysis (no progress, analysis copies left empty); finalizeProcessing() then
 // warps and crops the full pictures with the stored homographies and rebuilds the blender; the
-// option previews (and with them the analysis copies, at the stored masks' size) are made only
-// when first asked for, as reopening a set for editing shows none.
+// option previews (and with them the analysis copies, at the stored masks' size) of a set with a
+// background are made only when first asked for, as reopening it for editing shows none.
 class ImageStitcher {
   public:
     static constexpr int fastAnalysisResolution = 1000;
@@ -113,7 +113,7 @@ class ImageStitcher {
     const cv::Mat& homography2() const { return _homography2; }
     const cv::Mat& homography1Full() const { return _homography1Full; }
     const cv::Mat& homography2Full() const { return _homography2Full; }
-    // The option previews; a restored record makes them here on first use.
+    // The option previews; a restored record with a background makes them here on first use.
     const cv::Mat& imageOption1() {
         makePendingPreviews();
         return _imageOption1;
