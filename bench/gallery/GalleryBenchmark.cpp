@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "app/ESTheme.h"
 #include "common/Log.h"
 #include "common/Settings.h"
 #include "common/WorkQueue.h"
@@ -26,6 +25,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
+#include "widgets/ESTheme.h"
 
 namespace fs = std::filesystem;
 using namespace nembrix;

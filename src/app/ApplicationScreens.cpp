@@ -6,6 +6,7 @@
 #include "editor/ESImageProcessingController.h"
 #include "gallery/ESPhotoBrowser.h"
 #include "gallery/ESThumbnailTableViewController.h"
+#include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
@@ -43,16 +44,31 @@ void registerApplicationScreens() {
     ESPhotoBrowser::setEditorMaker([](int index, ViewControllerPtr browser) {
         return editorForStoredSet(index, std::move(browser));
     });
+    ESPhotoBrowser::setShareScreenMaker([](Picture picture, ESShareViewDelegate* delegate) {
+        auto share = std::make_shared<ESShareViewController>();
+        share->imageToShare = std::move(picture);
+        share->sharingDelegate = delegate;
+        return share;
+    });
 }
 
 void handOverCapturedSet(ESCameraCaptureViewController& capture) {
-    auto grid = std::make_shared<ESThumbnailTableViewController>();
-    auto browser = std::make_shared<ESPhotoBrowser>();
+    ESCapturedImageSet* set = &capture.imageSet();
+    ESImageDatabase* store = capture.store();
+    auto grid = std::make_shared<ESThumbnailTableViewController>(store, &set->queue());
+    auto browser = std::make_shared<ESPhotoBrowser>(store);
     browser->wantsFullScreenLayout = false;
-    const int stored = ESImageDatabase::instance().getNumImages();
+    const int stored = (store ? *store : ESImageDatabase::instance()).getNumImages();
     browser->setInitialPageIndex(static_cast<unsigned>(std::max(0, stored - 1)));
-    auto editor = editorForStoredSet(-1, browser);
-    auto processing = std::make_shared<ESImageProcessingController>();
+    // The processing job is queued behind the temporary files on the set's serial queue, so the
+    // files exist before processing reads the pictures.
+    auto editor = std::make_shared<ESImageEditor>(set, store);
+    editor->currentImage = -1;
+    editor->browser = browser;
+    editor->imageIsProcessed = false;
+    editor->imageSelectorShown = false;
+    auto processing = std::make_shared<ESImageProcessingController>(set);
+    processing->currentImage = -1;
     processing->editor = editor;
     auto navigation = std::make_shared<NavigationController>(grid);
     navigation->setViewControllers({grid, browser, editor, processing}, false);

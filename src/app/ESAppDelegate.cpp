@@ -2,13 +2,13 @@
 
 #include <ctime>
 
-#include "app/ESActionSheet.h"
-#include "app/ESTheme.h"
-#include "capture/ESVolumeButtonListener.h"
 #include "common/Log.h"
 #include "common/Settings.h"
 #include "platform/Window.h"
+#include "platform/devices/ESVolumeButtonListener.h"
 #include "sharing/FacebookURL.h"
+#include "widgets/ESActionSheet.h"
+#include "widgets/ESTheme.h"
 
 namespace nembrix {
 

@@ -4,10 +4,7 @@
 #include <vector>
 
 #include "app/ApplicationScreens.h"
-#include "app/ESActionSheet.h"
 #include "app/ESAppDelegate.h"
-#include "app/SnapshotCatalogue.h"
-#include "app/WidgetsSnapshot.h"
 #include "capture/CaptureSnapshots.h"
 #include "common/AllocatorTuning.h"
 #include "common/Log.h"
@@ -20,6 +17,9 @@
 #include "platform/devices/DesktopDevices.h"
 #include "platform/devices/DeviceOrientationSource.h"
 #include "sharing/ShareSnapshot.h"
+#include "widgets/ESActionSheet.h"
+#include "widgets/SnapshotCatalogue.h"
+#include "widgets/WidgetsSnapshot.h"
 
 using namespace nembrix;
 

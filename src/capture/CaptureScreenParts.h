@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "app/ESButtonSlider.h"
-#include "app/ESLabeledSlider.h"
-#include "app/ESTwoStateView.h"
 #include "capture/ESCameraCaptureUIView.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/Button.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
+#include "widgets/ESButtonSlider.h"
+#include "widgets/ESLabeledSlider.h"
+#include "widgets/ESTwoStateView.h"
 
 namespace nembrix {
 

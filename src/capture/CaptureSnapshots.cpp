@@ -5,8 +5,6 @@
 
 #include <opencv2/core.hpp>
 
-#include "app/ESTheme.h"
-#include "app/SnapshotCatalogue.h"
 #include "capture/ESAppGratisFeatureEnabler.h"
 #include "capture/ESCameraCaptureViewController.h"
 #include "common/Log.h"
@@ -20,6 +18,8 @@
 #include "platform/devices/CameraSources.h"
 #include "platform/devices/DeviceOrientationSource.h"
 #include "platform/devices/Motion.h"
+#include "widgets/ESTheme.h"
+#include "widgets/SnapshotCatalogue.h"
 
 namespace nembrix {
 

@@ -1,9 +1,7 @@
 #include "capture/ESCameraCaptureViewController.h"
 
-#include "capture/CaptureHandOver.h"
 #include "capture/CaptureIcons.h"
 #include "capture/ESAppGratisFeatureEnabler.h"
-#include "capture/ESVolumeButtonListener.h"
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "imagesets/ESCapturedImageSet.h"
@@ -16,6 +14,7 @@
 #include "platform/devices/Audio.h"
 #include "platform/devices/DeviceClock.h"
 #include "platform/devices/DeviceOrientationSource.h"
+#include "platform/devices/ESVolumeButtonListener.h"
 
 namespace nembrix {
 
@@ -24,8 +23,7 @@ ESCameraCaptureViewController::ESCameraCaptureViewController(ESCapturedImageSet*
                                                              ESAppGratisFeatureEnabler* promotion)
     : _imageSet(imageSet ? *imageSet : ESCapturedImageSet::instance()),
       store_(store),
-      promotion_(promotion ? promotion : &ESAppGratisFeatureEnabler::instance()),
-      handOver_(presentProcessingAndEditor) {}
+      promotion_(promotion ? promotion : &ESAppGratisFeatureEnabler::instance()) {}
 
 ESCameraCaptureViewController::~ESCameraCaptureViewController() {
     *alive_ = false;

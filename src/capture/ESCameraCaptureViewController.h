@@ -5,11 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "app/ESActionSheet.h"
-#include "app/ESButtonSlider.h"
-#include "app/ESLabelBubbleView.h"
-#include "app/ESLabeledSlider.h"
-#include "app/ESTwoStateView.h"
 #include "capture/CaptureScreenParts.h"
 #include "capture/ESAutoTimer.h"
 #include "capture/ESCameraCaptureUIView.h"
@@ -22,6 +17,11 @@
 #include "platform/Label.h"
 #include "platform/ViewController.h"
 #include "platform/devices/Motion.h"
+#include "widgets/ESActionSheet.h"
+#include "widgets/ESButtonSlider.h"
+#include "widgets/ESLabelBubbleView.h"
+#include "widgets/ESLabeledSlider.h"
+#include "widgets/ESTwoStateView.h"
 
 namespace nembrix {
 
@@ -49,8 +49,8 @@ cv::Size rescaledCaptureSize(cv::Size stored);
 // warning after the first shot, and a hand-over to processing once the shots are complete.
 class ESCameraCaptureViewController : public ViewController, public ESInfoViewControllerDelegate {
   public:
-    // Hands the finished set to processing and the editor (presentProcessingAndEditor unless
-    // replaced).
+    // Given by the shell, which decides what follows a finished set (processing and the editor);
+    // without one the screen just stops once the shots are complete.
     using HandOver = std::function<void(ESCameraCaptureViewController&)>;
 
     // Defaults: the process-wide image set, store and promotion flag.

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "editor/ESPaintableImageView.h"
-#include "gallery/ESTapDetectingViewDelegate.h"
 #include "platform/ScrollView.h"
+#include "widgets/ESTapDetectingViewDelegate.h"
 
 namespace nembrix {
 

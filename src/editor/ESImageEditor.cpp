@@ -1,8 +1,5 @@
 #include "editor/ESImageEditor.h"
 
-#include "app/ESActionSheet.h"
-#include "app/ESLabelBubbleView.h"
-#include "app/ESSegmentedControl.h"
 #include "common/Log.h"
 #include "editor/ESBrushView.h"
 #include "editor/ESEditorZoomingScrollView.h"
@@ -15,6 +12,9 @@
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SystemActionSheet.h"
+#include "widgets/ESActionSheet.h"
+#include "widgets/ESLabelBubbleView.h"
+#include "widgets/ESSegmentedControl.h"
 
 namespace nembrix {
 

@@ -1,10 +1,10 @@
 // The editor's bars: layout for the orientation, the buttons of each mode, title and enabling.
-#include "app/ESBarButton.h"
-#include "app/ESSegmentedControl.h"
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ESImageEditor.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
+#include "widgets/ESBarButton.h"
+#include "widgets/ESSegmentedControl.h"
 
 namespace nembrix {
 

@@ -1,9 +1,6 @@
 // The editor's touch-up mode: brush choice, brush callout timing, undo and the hint bubble.
 #include <algorithm>
 
-#include "app/ESBarButton.h"
-#include "app/ESLabelBubbleView.h"
-#include "app/ESSegmentedControl.h"
 #include "common/Clock.h"
 #include "editor/ESBrushView.h"
 #include "editor/ESEditorZoomingScrollView.h"
@@ -13,6 +10,9 @@
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/RunLoop.h"
+#include "widgets/ESBarButton.h"
+#include "widgets/ESLabelBubbleView.h"
+#include "widgets/ESSegmentedControl.h"
 
 namespace nembrix {
 

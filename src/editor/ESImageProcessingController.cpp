@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/ESActionSheet.h"
 #include "common/Log.h"
 #include "editor/ESImageEditor.h"
 #include "editor/ESImageSelector.h"
@@ -13,6 +12,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SystemActionSheet.h"
+#include "widgets/ESActionSheet.h"
 
 namespace nembrix {
 

@@ -7,9 +7,9 @@
 
 #include "editor/ESPaintingEditor.h"
 #include "editor/ShownPicture.h"
-#include "gallery/ESTapDetectingView.h"
 #include "imageio/Picture.h"
 #include "platform/ImageView.h"
+#include "widgets/ESTapDetectingView.h"
 
 namespace nembrix {
 

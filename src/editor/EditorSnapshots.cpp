@@ -8,9 +8,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "app/ESSegmentedControl.h"
-#include "app/ESTheme.h"
-#include "app/SnapshotCatalogue.h"
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -28,6 +25,9 @@
 #include "platform/Screen.h"
 #include "platform/SystemActionSheet.h"
 #include "platform/Window.h"
+#include "widgets/ESSegmentedControl.h"
+#include "widgets/ESTheme.h"
+#include "widgets/SnapshotCatalogue.h"
 
 namespace nembrix {
 

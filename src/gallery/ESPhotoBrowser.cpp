@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ESActionSheet.h"
-#include "app/ESBarButton.h"
-#include "capture/ESVolumeButtonListener.h"
 #include "common/Log.h"
 #include "imagesets/ESImageDatabase.h"
 #include "platform/Animation.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
-#include "sharing/SharingKit.h"
+#include "platform/devices/ESVolumeButtonListener.h"
+#include "widgets/ESActionSheet.h"
+#include "widgets/ESBarButton.h"
 
 namespace nembrix {
 
@@ -30,6 +29,11 @@ ESPhotoBrowser::EditorMaker& editorMaker() {
     return maker;
 }
 
+ESPhotoBrowser::ShareScreenMaker& shareScreenMaker() {
+    static ESPhotoBrowser::ShareScreenMaker maker;
+    return maker;
+}
+
 }  // namespace
 
 unsigned StorePhotoSource::numberOfPhotosInPhotoBrowser() {
@@ -42,6 +46,10 @@ ESPhotoPtr StorePhotoSource::photoAtIndex(unsigned index) {
 
 void ESPhotoBrowser::setEditorMaker(EditorMaker maker) {
     editorMaker() = std::move(maker);
+}
+
+void ESPhotoBrowser::setShareScreenMaker(ShareScreenMaker maker) {
+    shareScreenMaker() = std::move(maker);
 }
 
 ESPhotoBrowser::ESPhotoBrowser(ESImageDatabase* store)
@@ -488,7 +496,7 @@ void ESPhotoBrowser::startEditor() {
 }
 
 void ESPhotoBrowser::actionButtonPressed() {
-    if (numberOfPhotos() == 0 || _currentPageIndex < 0)
+    if (numberOfPhotos() == 0 || _currentPageIndex < 0 || !shareScreenMaker())
         return;
     auto photo = photoAtIndex(static_cast<unsigned>(_currentPageIndex));
     ImagePtr image = photo ? photo->underlyingImage() : nullptr;
@@ -496,9 +504,9 @@ void ESPhotoBrowser::actionButtonPressed() {
         return;
     setControlsHidden(false, false, true);
     // The page's picture is already upright.
-    shareScreen_ = std::make_shared<ESShareViewController>();
-    shareScreen_->imageToShare = image->toPicture();
-    shareScreen_->sharingDelegate = this;
+    shareScreen_ = shareScreenMaker()(image->toPicture(), this);
+    if (!shareScreen_)
+        return;
     _sharing = true;
     ViewController* presenter =
         navigationController() ? static_cast<ViewController*>(navigationController()) : this;

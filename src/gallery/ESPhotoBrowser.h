@@ -9,10 +9,11 @@
 
 #include "gallery/ESPhoto.h"
 #include "gallery/ESZoomingScrollView.h"
+#include "imageio/Picture.h"
 #include "platform/Bars.h"
 #include "platform/RunLoop.h"
 #include "platform/ViewController.h"
-#include "sharing/ESShareViewController.h"
+#include "widgets/ESShareViewDelegate.h"
 
 namespace nembrix {
 
@@ -52,6 +53,11 @@ class ESPhotoBrowser : public ViewController,
     using EditorMaker =
         std::function<ViewControllerPtr(int currentImage, ViewControllerPtr browser)>;
     static void setEditorMaker(EditorMaker maker);
+    // Makes the share screen for a picture, telling `delegate` how sharing goes (the application
+    // installs one; without one Share does nothing).
+    using ShareScreenMaker =
+        std::function<ViewControllerPtr(Picture picture, ESShareViewDelegate* delegate)>;
+    static void setShareScreenMaker(ShareScreenMaker maker);
 
     // `store` defaults to the process-wide store, which is also the data source.
     explicit ESPhotoBrowser(ESImageDatabase* store = nullptr);
@@ -103,7 +109,7 @@ class ESPhotoBrowser : public ViewController,
     // Indexes whose picture is decoded now.
     std::vector<unsigned> loadedPhotoIndexes() const;
     const std::shared_ptr<ESActionSheet>& deleteSheet() const { return deleteSheet_; }
-    const std::shared_ptr<ESShareViewController>& shareScreen() const { return shareScreen_; }
+    const ViewControllerPtr& shareScreen() const { return shareScreen_; }
     bool isSharing() const { return _sharing; }
 
   private:
@@ -149,7 +155,7 @@ class ESPhotoBrowser : public ViewController,
     std::shared_ptr<Toolbar> toolbar_;
     ViewPtr topBarShadow_;
     std::shared_ptr<ESActionSheet> deleteSheet_;
-    std::shared_ptr<ESShareViewController> shareScreen_;
+    ViewControllerPtr shareScreen_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

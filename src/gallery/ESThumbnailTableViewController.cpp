@@ -2,9 +2,6 @@
 
 #include <cmath>
 
-#include "app/ESActionSheet.h"
-#include "app/ESBarButton.h"
-#include "capture/ESVolumeButtonListener.h"
 #include "common/WorkQueue.h"
 #include "gallery/ESPhotoBrowser.h"
 #include "gallery/ThumbnailFrame.h"
@@ -16,6 +13,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
+#include "platform/devices/ESVolumeButtonListener.h"
+#include "widgets/ESActionSheet.h"
+#include "widgets/ESBarButton.h"
 
 namespace nembrix {
 

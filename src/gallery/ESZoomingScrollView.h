@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "gallery/ESPhoto.h"
-#include "gallery/ESTapDetectingView.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/ScrollView.h"
+#include "widgets/ESTapDetectingView.h"
 
 namespace nembrix {
 

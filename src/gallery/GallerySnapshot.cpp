@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
 
-#include "app/ESTheme.h"
-#include "app/SnapshotCatalogue.h"
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -22,6 +20,8 @@
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
+#include "widgets/ESTheme.h"
+#include "widgets/SnapshotCatalogue.h"
 
 namespace nembrix {
 

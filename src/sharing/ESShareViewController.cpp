@@ -1,11 +1,11 @@
 #include "sharing/ESShareViewController.h"
 
-#include "app/ESBarButton.h"
 #include "common/Log.h"
 #include "platform/Animation.h"
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemActionSheet.h"
+#include "widgets/ESBarButton.h"
 
 namespace nembrix {
 

@@ -9,17 +9,9 @@
 #include "platform/ViewController.h"
 #include "sharing/ESShareViewCell.h"
 #include "sharing/SharingKit.h"
+#include "widgets/ESShareViewDelegate.h"
 
 namespace nembrix {
-
-// Told when the user has chosen a target and when that share is over (finished, failed or
-// cancelled).
-class ESShareViewDelegate {
-  public:
-    virtual ~ESShareViewDelegate() = default;
-    virtual void sharingStarted() = 0;
-    virtual void sharingFinished() = 0;
-};
 
 // One row of the share screen.
 struct ShareTarget {

@@ -2,14 +2,14 @@
 
 #include <filesystem>
 
-#include "app/ESTheme.h"
-#include "app/SnapshotCatalogue.h"
 #include "platform/Application.h"
 #include "platform/Renderer.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
 #include "sharing/ESShareViewController.h"
+#include "widgets/ESTheme.h"
+#include "widgets/SnapshotCatalogue.h"
 
 namespace nembrix {
 

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "app/ESActionSheet.h"
 #include "app/ESAppDelegate.h"
 #include "common/Log.h"
 #include "common/Settings.h"
@@ -11,6 +10,7 @@
 #include "platform/Window.h"
 #include "sharing/TestSharingEnvironment.h"
 #include "test_support/TempDir.h"
+#include "widgets/ESActionSheet.h"
 
 namespace nembrix {
 namespace {

@@ -6,7 +6,6 @@
 
 #include "capture/ESAppGratisFeatureEnabler.h"
 #include "capture/ESCameraCaptureViewController.h"
-#include "capture/ESVolumeButtonListener.h"
 #include "common/Log.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESCapturedImageSet.h"
@@ -18,6 +17,7 @@
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/CameraSources.h"
 #include "platform/devices/DeviceOrientationSource.h"
+#include "platform/devices/ESVolumeButtonListener.h"
 #include "platform/devices/Motion.h"
 #include "test_support/ScriptedCamera.h"
 #include "test_support/TempDir.h"

@@ -1,9 +1,4 @@
 #include "capture/CaptureFixture.h"
-#include "capture/CaptureHandOver.h"
-#include "editor/ESImageEditor.h"
-#include "editor/ESImageProcessingController.h"
-#include "editor/ESImageSelector.h"
-#include "platform/NavigationController.h"
 
 #include <filesystem>
 #include <fstream>
@@ -343,51 +338,6 @@ TEST_F(CaptureFlowTest, AFailedWriteOfTheTemporaryFilesLeavesNoneBehindAndSaysSo
     EXPECT_TRUE(set->isEmpty()) << "processing then finds no pictures";
     std::filesystem::remove(home.root());
     std::filesystem::create_directories(home.root());
-}
-
-// Runs the set's queue and the main loop until both are idle (processing, rendering).
-static void finishWork(ESCapturedImageSet& set) {
-    for (int i = 0; i < 6; ++i) {
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !set.queue().isBusy(); }, 120));
-        RunLoop::main().drainDispatched();
-        RunLoop::main().advance(1);
-    }
-}
-
-TEST_F(CaptureFlowTest, ShotsEndInProcessingThenTheEditorOrTheOptionSelector) {
-    struct Case {
-        bool background;
-        bool selectorOnTop;
-    } cases[] = {{true, false}, {false, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.background ? "with background" : "background skipped");
-        if (!screen->infoOverlayView()->view()->isHidden())
-            closeInfo();
-        screen->setHandOver(presentProcessingAndEditor);
-        shoot(sampleJpeg("1.jpg"));
-        shoot(sampleJpeg("2.jpg"));
-        if (c.background) {
-            shoot(sampleJpeg("back.jpg"));
-        } else {
-            tap("finish");
-            tap("finishConfirmation");
-        }
-        auto navigation =
-            std::dynamic_pointer_cast<NavigationController>(screen->presentedViewController());
-        ASSERT_TRUE(navigation);
-        EXPECT_TRUE(std::dynamic_pointer_cast<ESImageProcessingController>(
-            navigation->viewControllers().back()));
-        finishWork(*set);
-        auto top = navigation->viewControllers().back();
-        EXPECT_EQ(std::dynamic_pointer_cast<ESImageSelector>(top) != nullptr, c.selectorOnTop);
-        EXPECT_EQ(std::dynamic_pointer_cast<ESImageEditor>(top) != nullptr, !c.selectorOnTop);
-        // The engine ran on the captures: a result, or the two placements to choose from.
-        EXPECT_FALSE((c.background ? set->getFinalImage() : set->getOptionImage1()).empty());
-        EXPECT_TRUE(AlertView::visibleAlerts().empty());
-        screen->dismissViewController(false);
-        finishWork(*set);
-        ASSERT_EQ(screen->presentedViewController(), nullptr);
-    }
 }
 
 TEST_F(CaptureFlowTest, SettingsPanelChoosesTheTimerAndItsDelays) {

@@ -2,14 +2,14 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "app/ESActionSheet.h"
-#include "app/ESBarButton.h"
-#include "app/ESLabelBubbleView.h"
-#include "app/ESSegmentedControl.h"
 #include "editor/ESBrushView.h"
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ScreenFlowFixture.h"
 #include "effects/ESEffectsQueue.h"
+#include "widgets/ESActionSheet.h"
+#include "widgets/ESBarButton.h"
+#include "widgets/ESLabelBubbleView.h"
+#include "widgets/ESSegmentedControl.h"
 
 using namespace nembrix;
 

@@ -10,12 +10,12 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "app/ESActionSheet.h"
-#include "app/ESSegmentedControl.h"
 #include "common/AtomicFile.h"
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ScreenFlowFixture.h"
 #include "effects/ESEffectsQueue.h"
+#include "widgets/ESActionSheet.h"
+#include "widgets/ESSegmentedControl.h"
 
 using namespace nembrix;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/ESActionSheet.h"
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ScreenFlowFixture.h"
+#include "widgets/ESActionSheet.h"
 
 using namespace nembrix;
 

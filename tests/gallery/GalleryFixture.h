@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "app/ESTheme.h"
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -22,6 +21,7 @@
 #include "platform/Window.h"
 #include "test_support/Pictures.h"
 #include "test_support/TempDir.h"
+#include "widgets/ESTheme.h"
 
 namespace nembrix {
 

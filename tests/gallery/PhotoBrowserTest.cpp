@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "app/ESActionSheet.h"
 #include "common/Log.h"
 #include "gallery/ESPhotoBrowser.h"
 #include "gallery/GalleryFixture.h"
 #include "platform/Button.h"
+#include "sharing/ESShareViewController.h"
 #include "sharing/MimeReader.h"
 #include "sharing/TestSharingEnvironment.h"
+#include "widgets/ESActionSheet.h"
 
 namespace nembrix {
 namespace {
@@ -15,6 +16,7 @@ class PhotoBrowserTest : public GalleryFixture {
   protected:
     void TearDown() override {
         ESPhotoBrowser::setEditorMaker({});
+        ESPhotoBrowser::setShareScreenMaker({});
         GalleryFixture::TearDown();
     }
 
@@ -201,10 +203,17 @@ TEST_F(PhotoBrowserTest, EditOpensTheEditorForTheCurrentSetAfterZoomingOut) {
 TEST_F(PhotoBrowserTest, SharingByEmailWritesTheShownPicture) {
     addSet();
     SharingKit::configure({}, testSharingEnvironment(dir));
+    // The share screen as the application makes it for the browser.
+    ESPhotoBrowser::setShareScreenMaker([](Picture picture, ESShareViewDelegate* delegate) {
+        auto share = std::make_shared<ESShareViewController>();
+        share->imageToShare = std::move(picture);
+        share->sharingDelegate = delegate;
+        return share;
+    });
     showBrowser(0);
     browser->actionButtonPressed();
     settle();
-    auto share = browser->shareScreen();
+    auto share = std::dynamic_pointer_cast<ESShareViewController>(browser->shareScreen());
     ASSERT_TRUE(share);
     EXPECT_TRUE(browser->isSharing());
     EXPECT_FALSE(share->imageToShare.empty());

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/ESActionSheet.h"
 #include "gallery/ESPhotoBrowser.h"
 #include "gallery/ESThumbnailTableViewController.h"
 #include "gallery/GalleryFixture.h"
 #include "platform/Button.h"
 #include "platform/Renderer.h"
+#include "widgets/ESActionSheet.h"
 
 namespace nembrix {
 namespace {

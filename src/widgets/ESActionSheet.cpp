@@ -1,4 +1,4 @@
-#include "app/ESActionSheet.h"
+#include "widgets/ESActionSheet.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "app/SnapshotCatalogue.h"
+#include "widgets/SnapshotCatalogue.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "app/ESBarButton.h"
-#include "app/ESTheme.h"
 #include "common/Log.h"
 #include "platform/Appearance.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
+#include "widgets/ESBarButton.h"
+#include "widgets/ESTheme.h"
 
 using namespace nembrix;
 

@@ -1,4 +1,4 @@
-#include "app/ESButtonSlider.h"
+#include "widgets/ESButtonSlider.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "gallery/ESTapDetectingView.h"
+#include "widgets/ESTapDetectingView.h"
 
 namespace nembrix {
 

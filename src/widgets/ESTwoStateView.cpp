@@ -1,4 +1,4 @@
-#include "app/ESTwoStateView.h"
+#include "widgets/ESTwoStateView.h"
 
 #include <algorithm>
 

@@ -1,17 +1,17 @@
-#include "app/WidgetsSnapshot.h"
+#include "widgets/WidgetsSnapshot.h"
 
-#include "app/ESActionSheet.h"
-#include "app/ESBarButton.h"
-#include "app/ESButtonSlider.h"
-#include "app/ESLabelBubbleView.h"
-#include "app/ESLabeledSlider.h"
-#include "app/ESTheme.h"
-#include "app/ESTwoStateView.h"
-#include "app/SnapshotCatalogue.h"
 #include "common/Log.h"
 #include "platform/Bars.h"
 #include "platform/Renderer.h"
 #include "platform/RunLoop.h"
+#include "widgets/ESActionSheet.h"
+#include "widgets/ESBarButton.h"
+#include "widgets/ESButtonSlider.h"
+#include "widgets/ESLabelBubbleView.h"
+#include "widgets/ESLabeledSlider.h"
+#include "widgets/ESTheme.h"
+#include "widgets/ESTwoStateView.h"
+#include "widgets/SnapshotCatalogue.h"
 
 namespace nembrix {
 

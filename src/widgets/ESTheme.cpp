@@ -1,7 +1,7 @@
-#include "app/ESTheme.h"
+#include "widgets/ESTheme.h"
 
-#include "app/ESBarButton.h"
 #include "platform/Appearance.h"
+#include "widgets/ESBarButton.h"
 
 namespace nembrix {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "app/ESButtonSlider.h"
-#include "app/ESLabeledSlider.h"
-#include "app/ESSegmentedControl.h"
-#include "app/ESTwoStateView.h"
 #include "platform/BitmapContext.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
+#include "widgets/ESButtonSlider.h"
+#include "widgets/ESLabeledSlider.h"
+#include "widgets/ESSegmentedControl.h"
+#include "widgets/ESTwoStateView.h"
 
 using namespace nembrix;
 

@@ -1,4 +1,4 @@
-#include "app/ESLabelBubbleView.h"
+#include "widgets/ESLabelBubbleView.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/ESActionSheetViewController.h"
+#include "widgets/ESActionSheetViewController.h"
 
 #include "platform/Application.h"
 #include "platform/Screen.h"

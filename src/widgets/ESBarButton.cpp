@@ -1,4 +1,4 @@
-#include "app/ESBarButton.h"
+#include "widgets/ESBarButton.h"
 
 #include "platform/ViewController.h"
 

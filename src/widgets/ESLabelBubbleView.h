@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ESBubbleView.h"
 #include "platform/Label.h"
+#include "widgets/ESBubbleView.h"
 
 namespace nembrix {
 

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "app/ESActionSheet.h"
-#include "app/ESActionSheetViewController.h"
 #include "common/Log.h"
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
 #include "test_support/TempDir.h"
+#include "widgets/ESActionSheet.h"
+#include "widgets/ESActionSheetViewController.h"
 
 using namespace nembrix;
 

@@ -1,4 +1,4 @@
-#include "app/ESBubbleView.h"
+#include "widgets/ESBubbleView.h"
 
 #include "platform/BitmapContext.h"
 #include "platform/RunLoop.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/ESLabelBubbleView.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
+#include "widgets/ESLabelBubbleView.h"
 
 using namespace nembrix;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gallery/ESTapDetectingViewDelegate.h"
 #include "platform/ImageView.h"
+#include "widgets/ESTapDetectingViewDelegate.h"
 
 namespace nembrix {
 

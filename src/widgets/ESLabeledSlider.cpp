@@ -1,4 +1,4 @@
-#include "app/ESLabeledSlider.h"
+#include "widgets/ESLabeledSlider.h"
 
 #include <algorithm>
 #include <cmath>

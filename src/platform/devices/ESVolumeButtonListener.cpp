@@ -1,4 +1,4 @@
-#include "capture/ESVolumeButtonListener.h"
+#include "platform/devices/ESVolumeButtonListener.h"
 
 #include "common/Log.h"
 #include "platform/Application.h"

@@ -1,4 +1,4 @@
-#include "app/ESSegmentedControl.h"
+#include "widgets/ESSegmentedControl.h"
 
 namespace nembrix {
 

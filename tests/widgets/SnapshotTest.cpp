@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/WidgetsSnapshot.h"
 #include "common/Log.h"
 #include "imageio/PngCodec.h"
 #include "platform/RunLoop.h"
 #include "test_support/TempDir.h"
+#include "widgets/WidgetsSnapshot.h"
 
 using namespace nembrix;
 
