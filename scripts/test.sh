@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# All tests: the suite as released, the suite under AddressSanitizer and
+# All tests: the folders' layering, the suite as released, the suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the fuzz targets over their seed corpora.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
+
+echo "== Layers of src/ (no folder cycles, screens apart)"
+python3 "$ROOT/scripts/check_layers.py" "$ROOT"
 
 echo "== Release build and tests"
 build_release
