@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include "common/DeviceModels.h"
 #include "common/Log.h"
 #include "common/Settings.h"
 
@@ -26,7 +27,8 @@ std::string hardwareModel() {
 }
 
 bool isFastDevice(const std::string& model) {
-    const bool fast = model == "iPhone4,1" || model == "iPhone5,1" || model == "iPhone5,2";
+    const DeviceModel* known = findDeviceModel(model);
+    const bool fast = known && known->fast;
     ESLog(fast ? "isFastDevice: YES" : "isFastDevice: NO");
     return fast;
 }

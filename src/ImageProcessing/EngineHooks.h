@@ -19,8 +19,8 @@ void updateProgress(ProgressReceiver* receiver, float fraction);
 // The hardware model string: the "hardwareModel" setting when set, else uname's machine field.
 std::string hardwareModel();
 
-// True for the models that analyse at the higher resolution ("iPhone4,1", "iPhone5,1",
-// "iPhone5,2"); logs the answer.
+// True for the models that analyse at the higher resolution (the fast ones of
+// common/DeviceModels.h); logs the answer.
 bool isFastDevice(const std::string& model);
 bool isFastDevice();
 
