@@ -124,14 +124,19 @@ cv::Mat capturedMatrix(const Picture& picture) {
     return reduceToCapturedSize(colour);
 }
 
-int runCompose(const std::vector<std::string>& arguments) {
-    const Command& self = *CommandRegistry::find("compose");
-    ComposeOptions options;
-    if (const std::string error = parseArguments(arguments, options); !error.empty()) {
-        return usageError(self, error);
-    }
-    // Each picture is decoded and reduced on its own thread; only the reduced matrix is kept, so
-    // large pictures never stay in memory side by side.
+// The decoded pictures, reduced for the engine, with the orientation the photo takes.
+struct ComposeInputs {
+    cv::Mat image1, image2, background;
+    ImageOrientation orientation = ImageOrientationUp;
+};
+
+constexpr float kDecodedShare = 0.1f, kEngineEnd = 0.85f;
+
+// Decodes the pictures (each on its own thread; only the reduced matrix is kept, so large
+// pictures never stay in memory side by side) and checks they can be composed: kExitOk, or the
+// failure already reported.
+int readInputs(const ComposeOptions& options, const std::unique_ptr<TerminalProgressBar>& bar,
+               ComposeInputs& composeInputs) {
     struct Input {
         bool readable = false;
         cv::Size storedSize;
@@ -139,9 +144,7 @@ int runCompose(const std::vector<std::string>& arguments) {
         cv::Mat matrix;
     };
     std::vector<Input> inputs(options.inputs.size());
-    auto bar = progressBarForTerminal();
     std::atomic<int> decoded{0};
-    constexpr float kDecodedShare = 0.1f, kEngineEnd = 0.85f;
     cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i) {
             // A JPEG is decoded straight into the engine's layout: no second full-size copy.
@@ -178,52 +181,51 @@ int runCompose(const std::vector<std::string>& arguments) {
         orientations.push_back(input.orientation);
     }
     warnAboutMixedOrientations(options.inputs, orientations);
-    const ImageOrientation orientation = inputs[0].orientation;
-    cv::Mat image1 = std::move(inputs[0].matrix);
-    cv::Mat image2 = std::move(inputs[1].matrix);
-    cv::Mat background = inputs.size() == 3 ? std::move(inputs[2].matrix) : cv::Mat();
-    inputs.clear();
+    composeInputs.orientation = inputs[0].orientation;
+    composeInputs.image1 = std::move(inputs[0].matrix);
+    composeInputs.image2 = std::move(inputs[1].matrix);
+    if (inputs.size() == 3) {
+        composeInputs.background = std::move(inputs[2].matrix);
+    }
+    return kExitOk;
+}
 
-    ImageStitcher stitcher;
-    stitcher.setAnalysisResolutionOverride(options.analysisResolution);
-    if (bar) {
-        bar->setEngineSpan(kDecodedShare, kEngineEnd);
-    }
-    // The handler stays installed while the outputs are written: a Ctrl-C then lets the writes
-    // that have begun finish, so no file is ever cut short.
-    InterruptGuard guard([&stitcher] { stitcher.stopProcessing(); });
-    cv::Mat result, finalMask;
-    {
-        const bool processed =
-            stitcher.process(bar.get(), std::move(background), std::move(image1), std::move(image2),
-                             cv::Mat(), cv::Mat(), areCoordinatesSwapped(orientation));
-        if (!processed || !stitcher.finalizeProcessing(150.0f, true, bar.get())) {
-            bar.reset();
-            return fail(kExitProcessingFailed,
-                        stitcher.wasStopped() || InterruptGuard::interrupted()
-                            ? "stopped"
-                            : "processing failed");
-        }
-        showProgress(bar, 0.9f);
-        // Only the blender's pyramids are needed from here on.
-        stitcher.releaseFullPictures();
-        if (!stitcher.backgroundValid()) {
-            // Option 1 shows the placement of preview 1, made with the engine's second mask.
-            stitcher.selectOptionMask(options.option == 2 ? 1 : 2);
-        }
-        result = stitcher.renderWithMask(stitcher.maskFinal());
-        showProgress(bar, 0.95f);
-        if (result.empty()) {
-            return fail(kExitProcessingFailed, "processing failed");
-        }
-        // The pyramids go before the files are encoded; the mask and the previews stay.
-        finalMask = stitcher.maskFinal();
-        stitcher.clear();
-    }
-    if (InterruptGuard::interrupted()) {
+// Runs the engine on the pictures and renders the photo into `result` (with its blend mask);
+// afterwards the stitcher keeps only the mask and the option previews. kExitOk, or the failure
+// already reported (the bar's line ended first).
+int composePhoto(ImageStitcher& stitcher, ComposeInputs inputs, int option,
+                 std::unique_ptr<TerminalProgressBar>& bar, cv::Mat& result, cv::Mat& finalMask) {
+    const bool processed = stitcher.process(
+        bar.get(), std::move(inputs.background), std::move(inputs.image1), std::move(inputs.image2),
+        cv::Mat(), cv::Mat(), areCoordinatesSwapped(inputs.orientation));
+    if (!processed || !stitcher.finalizeProcessing(150.0f, true, bar.get())) {
         bar.reset();
-        return fail(kExitProcessingFailed, "stopped");
+        return fail(kExitProcessingFailed, stitcher.wasStopped() || InterruptGuard::interrupted()
+                                               ? "stopped"
+                                               : "processing failed");
     }
+    showProgress(bar, 0.9f);
+    // Only the blender's pyramids are needed from here on.
+    stitcher.releaseFullPictures();
+    if (!stitcher.backgroundValid()) {
+        // Option 1 shows the placement of preview 1, made with the engine's second mask.
+        stitcher.selectOptionMask(option == 2 ? 1 : 2);
+    }
+    result = stitcher.renderWithMask(stitcher.maskFinal());
+    showProgress(bar, 0.95f);
+    if (result.empty()) {
+        return fail(kExitProcessingFailed, "processing failed");
+    }
+    // The pyramids go before the files are encoded; the mask and the previews stay.
+    finalMask = stitcher.maskFinal();
+    stitcher.clear();
+    return kExitOk;
+}
+
+// Writes the mask and previews asked for, then the photo, and says where it went.
+int writeOutputs(const ComposeOptions& options, ImageStitcher& stitcher, const cv::Mat& result,
+                 const cv::Mat& finalMask, ImageOrientation orientation,
+                 std::unique_ptr<TerminalProgressBar>& bar) {
     if (!options.maskOutput.empty() && !writePngFile(options.maskOutput, finalMask)) {
         return fail(kExitOutputFailed, "can't write " + options.maskOutput);
     }
@@ -249,6 +251,39 @@ int runCompose(const std::vector<std::string>& arguments) {
     std::printf("%s: %dx%d pixels, orientation %s\n", options.output.c_str(), result.cols,
                 result.rows, png ? "turned upright (PNG)" : imageOrientationName(orientation));
     return kExitOk;
+}
+
+int runCompose(const std::vector<std::string>& arguments) {
+    const Command& self = *CommandRegistry::find("compose");
+    ComposeOptions options;
+    if (const std::string error = parseArguments(arguments, options); !error.empty()) {
+        return usageError(self, error);
+    }
+    auto bar = progressBarForTerminal();
+    ComposeInputs inputs;
+    if (const int code = readInputs(options, bar, inputs); code != kExitOk) {
+        return code;
+    }
+    const ImageOrientation orientation = inputs.orientation;
+    ImageStitcher stitcher;
+    stitcher.setAnalysisResolutionOverride(options.analysisResolution);
+    if (bar) {
+        bar->setEngineSpan(kDecodedShare, kEngineEnd);
+    }
+    // The handler stays installed while the outputs are written: a Ctrl-C then lets the writes
+    // that have begun finish, so no file is ever cut short.
+    InterruptGuard guard([&stitcher] { stitcher.stopProcessing(); });
+    cv::Mat result, finalMask;
+    if (const int code =
+            composePhoto(stitcher, std::move(inputs), options.option, bar, result, finalMask);
+        code != kExitOk) {
+        return code;
+    }
+    if (InterruptGuard::interrupted()) {
+        bar.reset();
+        return fail(kExitProcessingFailed, "stopped");
+    }
+    return writeOutputs(options, stitcher, result, finalMask, orientation, bar);
 }
 
 }  // namespace
