@@ -45,6 +45,11 @@ TEST(Help, EveryCommandExplainsItselfAndCreatesNothing) {
     const auto literal = runNembrix(dir, {"--home", home, "reencode", "--", "--help", "x.jpg"},
                                     {"XDG_STATE_HOME=" + dir.path("state")});
     EXPECT_EQ(literal.exitCode, 3) << literal.errors;
+    // The version, as the build names it.
+    const auto version = runNembrix(dir, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output.rfind("nembrix ", 0), 0u) << version.output;
+    EXPECT_TRUE(dir.fileNames().empty());
     // Without any command: the usage on stderr, a usage error.
     const auto bare = runNembrix(dir, {});
     EXPECT_EQ(bare.exitCode, 2);
