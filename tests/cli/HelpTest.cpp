@@ -41,15 +41,15 @@ TEST(Help, EveryCommandExplainsItselfAndCreatesNothing) {
                                                                       << outcome.output;
         EXPECT_TRUE(dir.fileNames().empty()) << shown;
     }
-    // After "--" a "--help" is a word like any other.
-    const auto literal = runNembrix(dir, {"--home", home, "reencode", "--", "--help", "x.jpg"},
-                                    {"XDG_STATE_HOME=" + dir.path("state")});
-    EXPECT_EQ(literal.exitCode, 3) << literal.errors;
     // The version, as the build names it.
     const auto version = runNembrix(dir, {"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output.rfind("nembrix ", 0), 0u) << version.output;
     EXPECT_TRUE(dir.fileNames().empty());
+    // After "--" a "--help" is a word like any other.
+    const auto literal = runNembrix(dir, {"--home", home, "reencode", "--", "--help", "x.jpg"},
+                                    {"XDG_STATE_HOME=" + dir.path("state")});
+    EXPECT_EQ(literal.exitCode, 3) << literal.errors;
     // Without any command: the usage on stderr, a usage error.
     const auto bare = runNembrix(dir, {});
     EXPECT_EQ(bare.exitCode, 2);
