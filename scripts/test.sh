@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# All tests: the suite as released, the suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the fuzz targets over their seed corpora.
+# All tests: the suite as released, the Debian package unpacked and run away from the checkout,
+# the suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets over their
+# seed corpora.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 
 echo "== Release build and tests"
 build_release
 ctest --test-dir "$ROOT/build" -j "$JOBS" --output-on-failure
+
+echo "== Debian package, checked with the checkout hidden"
+bash "$ROOT/scripts/package.sh"
 
 echo "== Sanitized build, tests and fuzz targets"
 build_sanitized
