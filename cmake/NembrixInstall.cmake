@@ -20,7 +20,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/src/app/nembrix.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/icons/hicolor
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/nembrix.metainfo.xml
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.nembrix.Nembrix.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/nembrix.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME nembrix)
@@ -37,16 +37,18 @@ foreach(program nembrix nembrix-app)
     else()
         set(summary "put the same person into one photograph twice, in a window")
     endif()
+    # Installed compressed, as Debian's policy asks (-n: no name or time inside, reproducible).
     add_custom_command(
-        OUTPUT ${page}
+        OUTPUT ${page}.gz
         COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DNAME=${program}
                 "-DSUMMARY=${summary}" -DVERSION=${PROJECT_VERSION} -DSUBCOMMANDS=${subcommands}
                 -DEXTRA=${CMAKE_SOURCE_DIR}/packaging/${program}.man-extra -DOUT=${page}
                 -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
+        COMMAND gzip -9nf ${page}
         DEPENDS ${program} ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
                 ${CMAKE_SOURCE_DIR}/packaging/${program}.man-extra
         COMMENT "Manual page ${program}(1)")
-    list(APPEND NEMBRIX_MAN_PAGES ${page})
+    list(APPEND NEMBRIX_MAN_PAGES ${page}.gz)
 endforeach()
 add_custom_target(nembrix-man ALL DEPENDS ${NEMBRIX_MAN_PAGES})
 install(FILES ${NEMBRIX_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -28,18 +28,19 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/root"
 prefix="$work/root/usr"
-for file in "$prefix"/share/applications/nembrix.desktop "$prefix"/share/metainfo/nembrix.metainfo.xml \
-    "$prefix"/share/man/man1/nembrix.1.gz "$prefix"/share/man/man1/nembrix-app.1.gz \
-    "$prefix"/share/bash-completion/completions/nembrix \
-    "$prefix"/share/icons/hicolor/scalable/apps/nembrix.svg \
-    "$prefix"/share/icons/hicolor/48x48/apps/nembrix.png "$prefix"/share/nembrix/squares.png; do
-    [[ -f "$file" ]] || { echo "missing from the package: ${file#"$prefix"/}" >&2; exit 1; }
+for file in share/applications/nembrix.desktop share/metainfo/org.nembrix.Nembrix.metainfo.xml \
+    share/man/man1/nembrix.1.gz share/man/man1/nembrix-app.1.gz \
+    share/bash-completion/completions/nembrix share/icons/hicolor/scalable/apps/nembrix.svg \
+    share/icons/hicolor/48x48/apps/nembrix.png share/nembrix/squares.png \
+    share/nembrix/samples/street/1.jpg; do
+    [[ -f "$prefix/$file" ]] || { echo "missing from the package: $file" >&2; exit 1; }
 done
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/nembrix.desktop"
 fi
 if command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net --explain "$prefix/share/metainfo/nembrix.metainfo.xml" >&2 ||
+    appstreamcli validate --no-net --explain \
+        "$prefix/share/metainfo/org.nembrix.Nembrix.metainfo.xml" >/dev/null ||
         { echo "the metainfo is not valid" >&2; exit 1; }
 fi
 # No path of the checkout is compiled into the programs.
