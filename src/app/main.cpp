@@ -113,26 +113,23 @@ std::string displayProblem() {
            "set); --snapshot NAME OUT.png draws screens without one";
 }
 
-// Says on stderr, and in an alert in the window, the resources found missing since the last
-// call; `shown` counts those already said.
+// Says on stderr and in the log (each by name and folder), and in a short alert in the window, the
+// resources found missing since the last call; `shown` counts those already said.
 void reportMissingResources(size_t& shown) {
     const auto missing = missingResources();
     if (missing.size() <= shown)
         return;
-    std::string message;
     for (size_t i = shown; i < missing.size(); ++i) {
         const std::string line = missingResourceMessage(missing[i]);
         std::fprintf(stderr, "nembrix-app: %s\n", line.c_str());
-        if (i == shown)
-            message = line;
+        ESLog("%s", line.c_str());
     }
-    if (missing.size() - shown > 1)
-        message += " (and " + std::to_string(missing.size() - shown - 1) + " more)";
+    const size_t count = missing.size() - shown;
     shown = missing.size();
     std::make_shared<AlertView>("Nembrix is incomplete",
-                                message +
-                                    ". Some pictures, sounds or effects will be missing; "
-                                    "please reinstall Nembrix.",
+                                (count == 1 ? std::string("One of its files is")
+                                            : std::to_string(count) + " of its files are") +
+                                    " missing (the log names them). Please reinstall Nembrix.",
                                 "OK")
         ->show();
 }
