@@ -179,12 +179,14 @@ TEST_F(ComposeCommand, UnusablePicturesAndOutputNamesSayWhy) {
 
 TEST_F(ComposeCommand, AnOutputThatIsAlsoAnInputIsRefused) {
     std::filesystem::create_symlink(dir.path("1.jpg"), dir.path("link.jpg"));
+    // A mask is written as PNG, so only a name ending in .png can reach the input through a link.
+    std::filesystem::create_symlink(dir.path("1.jpg"), dir.path("link.png"));
     const auto before = dir.fileNames();
     const std::string one = dir.path("1.jpg"), two = dir.path("2.jpg");
     const std::vector<std::string> cases[] = {
         {"compose", one, two, "-o", one},
         {"compose", one, two, "-o", dir.root() + "/./2.jpg"},
-        {"compose", one, two, "-o", dir.path("out.jpg"), "--mask-out", dir.path("link.jpg")},
+        {"compose", one, two, "-o", dir.path("out.jpg"), "--mask-out", dir.path("link.png")},
         {"effect", "20", one, dir.path("link.jpg")},
         {"reencode", two, two},
     };
