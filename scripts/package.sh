@@ -6,7 +6,13 @@
 #   bash scripts/package.sh          the package lands in build/, its checks print one line each
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
-build_release >/dev/null
+build_log="$(mktemp)"
+if ! build_release >"$build_log" 2>&1; then
+    cat "$build_log" >&2
+    echo "The build failed." >&2
+    exit 1
+fi
+rm -f "$build_log"
 
 cd "$ROOT/build"
 rm -f nembrix_*.deb
