@@ -13,6 +13,7 @@
 #include "cli/ProcessingSupport.h"
 #include "common/Log.h"
 #include "imageio/JpegCodec.h"
+#include "imageio/PictureProblems.h"
 #include "imageio/PngCodec.h"
 
 namespace nembrix::cli {
@@ -90,6 +91,14 @@ std::string parseArguments(const std::vector<std::string>& arguments, ComposeOpt
     if (options.output.empty()) {
         return "-o OUT.jpg is needed";
     }
+    if (auto problem = outputEndingProblem(options.output, kPictureEndings); !problem.empty()) {
+        return problem;
+    }
+    if (!options.maskOutput.empty()) {
+        if (auto problem = outputEndingProblem(options.maskOutput, kPngEndings); !problem.empty()) {
+            return problem;
+        }
+    }
     if (options.option != 0 && options.inputs.size() == 3) {
         return "--option chooses a placement only when there is no background";
     }
@@ -162,7 +171,12 @@ int readInputs(const ComposeOptions& options, const std::unique_ptr<TerminalProg
     });
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (!inputs[i].readable) {
-            return fail(kExitUnreadableInput, "can't read " + options.inputs[i]);
+            return fail(kExitUnreadableInput, unreadablePictureMessage(options.inputs[i]));
+        }
+        const cv::Size stored = inputs[i].storedSize;
+        if (auto problem = pictureSizeProblem(options.inputs[i], stored.width, stored.height);
+            !problem.empty()) {
+            return fail(kExitUnreadableInput, problem);
         }
     }
     const auto sizeText = [](cv::Size size) {

@@ -93,11 +93,11 @@ int gallerySubcommandUsage(const GallerySubcommand& subcommand, const std::strin
 // Opens the store (under the lock when the subcommand changes it) and runs the subcommand; a
 // store that cannot be read is an error, never an empty gallery.
 int runWithStore(const GallerySubcommand& subcommand, const std::vector<std::string>& arguments) {
-    const std::string directory = documentsDirectory();
-    std::error_code error;
-    if (!std::filesystem::is_directory(directory, error)) {
-        return fail(kExitFailure, "the documents folder " + directory + " is not a folder");
+    if (const std::string problem = documentsDirectoryProblem(subcommand.changesStore);
+        !problem.empty()) {
+        return fail(kExitFailure, problem);
     }
+    const std::string directory = documentsDirectory();
     std::unique_ptr<DocumentsLock> lock;
     if (subcommand.changesStore) {
         lock = std::make_unique<DocumentsLock>(directory, storeWaitLimit(), [&directory] {

@@ -13,6 +13,7 @@
 #include "common/Paths.h"
 #include "effects/EffectCatalogue.h"
 #include "imageio/JpegCodec.h"
+#include "imageio/PictureProblems.h"
 #include "imageio/PngCodec.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
@@ -38,6 +39,8 @@ std::optional<EffectChoice> effectOption(const SplitArguments& split, std::strin
     auto effect = parseEffectChoice(*text, true);
     if (!effect) {
         error = "unknown effect '" + *text + "'; see 'nembrix effects'";
+    } else {
+        error = effectValueProblem(*effect);
     }
     return effect;
 }
@@ -157,7 +160,11 @@ std::variant<std::vector<Picture>, int> readCaptures(const std::vector<std::stri
     for (const auto& input : inputs) {
         const auto picture = readPictureFile(input);
         if (!picture) {
-            return fail(kExitUnreadableInput, "can't read " + input);
+            return fail(kExitUnreadableInput, unreadablePictureMessage(input));
+        }
+        if (auto problem = pictureSizeProblem(input, picture->pixelWidth(), picture->pixelHeight());
+            !problem.empty()) {
+            return fail(kExitUnreadableInput, problem);
         }
         pictures.push_back(rescaleCapturedPicture(*picture));
         orientations.push_back(picture->imageOrientation());
@@ -182,6 +189,12 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
     const AddRequest request = parseAddRequest(arguments, error);
     if (!error.empty()) {
         return usage(kGalleryAddUsage, error);
+    }
+    // Known before any work: an effect that can't be built here would be lost from the saved set.
+    if (request.effect) {
+        if (auto problem = effectBuildProblem(*request.effect->entry); !problem.empty()) {
+            return fail(kExitProcessingFailed, problem);
+        }
     }
     const auto bar = progressBarForTerminal();
     auto read = readCaptures(request.inputs, bar.get());
@@ -244,11 +257,16 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
     if (request.index >= store.getNumImages()) {
         return fail(kExitFailure, "no stored set at index " + std::to_string(request.index));
     }
+    if (request.effect) {
+        if (auto problem = effectBuildProblem(*request.effect->entry); !problem.empty()) {
+            return fail(kExitProcessingFailed, problem);
+        }
+    }
     cv::Mat mask;
     if (!request.maskPath.empty()) {
         const auto picture = readPictureFile(request.maskPath);
         if (!picture) {
-            return fail(kExitUnreadableInput, "can't read " + request.maskPath);
+            return fail(kExitUnreadableInput, unreadablePictureMessage(request.maskPath));
         }
         mask = picture->CVGrayscaleMat();
     }
@@ -303,6 +321,9 @@ int runGalleryExport(ESImageDatabase& store, const std::vector<std::string>& wor
     const auto index = parseIndex(arguments[0]);
     if (!index) {
         return usage(kGalleryExportUsage, "not a set index: '" + arguments[0] + "'");
+    }
+    if (auto problem = outputEndingProblem(arguments[1], kJpegEndings); !problem.empty()) {
+        return usage(kGalleryExportUsage, problem);
     }
     const auto item = store.getImageAt(*index);
     if (!item) {

@@ -119,7 +119,17 @@ std::shared_ptr<LogSink> setLogSink(std::shared_ptr<LogSink> sink) {
 }
 
 void useSystemLogFile(bool alsoToStderr) {
-    auto file = std::make_shared<FileLogSink>(joinPath(stateDirectory(), "nembrix.log"));
+    const std::string directory = stateDirectory();
+    if (directory.empty()) {
+        // No home to keep a log in: the lines go where the user asked, or nowhere.
+        if (alsoToStderr) {
+            setLogSink(std::make_shared<StderrLogSink>());
+        } else {
+            setLogSink(std::make_shared<QuietLogSink>());
+        }
+        return;
+    }
+    auto file = std::make_shared<FileLogSink>(joinPath(directory, "nembrix.log"));
     if (alsoToStderr) {
         setLogSink(std::make_shared<TeeLogSink>(
             std::vector<std::shared_ptr<LogSink>>{file, std::make_shared<StderrLogSink>()}));
