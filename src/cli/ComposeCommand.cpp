@@ -130,6 +130,11 @@ int runCompose(const std::vector<std::string>& arguments) {
     if (const std::string error = parseArguments(arguments, options); !error.empty()) {
         return usageError(self, error);
     }
+    catchInterrupts();
+    pauseAt("start");
+    if (interrupted()) {
+        return fail(kExitProcessingFailed, "stopped");
+    }
     // Each picture is decoded and reduced on its own thread; only the reduced matrix is kept, so
     // large pictures never stay in memory side by side.
     struct Input {
@@ -155,8 +160,13 @@ int runCompose(const std::vector<std::string>& arguments) {
             }
             showProgress(bar, kDecodedShare * static_cast<float>(++decoded) /
                                   static_cast<float>(inputs.size()));
+            pauseAt("decoding");
         }
     });
+    if (interrupted()) {
+        bar.reset();
+        return fail(kExitProcessingFailed, "stopped");
+    }
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (!inputs[i].readable) {
             return fail(kExitUnreadableInput, "can't read " + options.inputs[i]);
@@ -189,15 +199,15 @@ int runCompose(const std::vector<std::string>& arguments) {
     if (bar) {
         bar->setEngineSpan(kDecodedShare, kEngineEnd);
     }
-    // The handler stays installed while the outputs are written: a Ctrl-C then lets the writes
-    // that have begun finish, so no file is ever cut short.
     InterruptGuard guard([&stitcher] { stitcher.stopProcessing(); });
+    InterruptibleProgress progress(bar.get());
     cv::Mat result, finalMask;
     {
         const bool processed =
-            stitcher.process(bar.get(), std::move(background), std::move(image1), std::move(image2),
+            stitcher.process(&progress, std::move(background), std::move(image1), std::move(image2),
                              cv::Mat(), cv::Mat(), areCoordinatesSwapped(orientation));
-        if (!processed || !stitcher.finalizeProcessing(150.0f, true, bar.get())) {
+        if (!processed || interrupted() ||
+            !stitcher.finalizeProcessing(150.0f, true, &progress)) {
             bar.reset();
             return fail(kExitProcessingFailed,
                         stitcher.wasStopped() || InterruptGuard::interrupted()
@@ -220,7 +230,10 @@ int runCompose(const std::vector<std::string>& arguments) {
         finalMask = stitcher.maskFinal();
         stitcher.clear();
     }
-    if (InterruptGuard::interrupted()) {
+    // Past this point a signal no longer stops the command: the outputs are written whole and
+    // reported as written.
+    pauseAt("saving");
+    if (!commitToFinishing()) {
         bar.reset();
         return fail(kExitProcessingFailed, "stopped");
     }

@@ -66,7 +66,7 @@ class ImageSetPathsTest : public ::testing::Test {
     std::vector<std::string> temporaryFiles() {
         std::vector<std::string> present;
         for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"}) {
-            if (fileExists(dir.path(name))) {
+            if (fileExists(set.temporaryFilePath(name))) {
                 present.push_back(name);
             }
         }
