@@ -2,6 +2,7 @@
 
 #include <opencv2/core/utility.hpp>
 
+#include "ImageProcessing/AlignmentStages.h"
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "imageio/JpegCodec.h"
@@ -142,11 +143,33 @@ bool ESCapturedImageSet::processStoredSet(int index) {
 
     setEffectsQueue(ESEffectsQueue::queueForItem(item->fileNameFor(kEffectQueueFile).value_or("")));
     loadHomography(item->fileNameFor(kHomographyFile).value_or(""));
+    dropImplausibleHomographies();
 
     const ImageOrientation orientation = _image1->imageOrientation();
     ESLog("Reading image orientation: %s", imageOrientationName(orientation));
     storeCapturedOrientation(orientation);
     return true;
+}
+
+// Stored homographies are restored without a second look by the engine: ones its own
+// acceptance rule would refuse for these pictures (a damaged or crafted file: zeros, huge values,
+// strong perspective) count as missing, so the set is aligned again from its captures.
+void ESCapturedImageSet::dropImplausibleHomographies() {
+    if (_homography1.empty() || !_image1 || _image1->mat().empty() || _mask1.empty()) {
+        return;
+    }
+    const bool backgroundMode = _imageBack && _imageBack->isInitialized();
+    HomographyPair analysis, full;
+    analysis.homography1 = _homography1;
+    analysis.homography2 = _homography2;
+    full.homography1 = _homography1Full;
+    full.homography2 = _homography2Full;
+    if (isPairAcceptable(_mask1.size(), analysis, backgroundMode) &&
+        isPairAcceptable(_image1->mat().size(), full, backgroundMode)) {
+        return;
+    }
+    ESLog("Stored homographies are implausible: the set is aligned again");
+    emptyHomographies();
 }
 
 bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {

@@ -156,6 +156,7 @@ class ESCapturedImageSet {
     void setHomographies(const HomographySet& homographies);
     void emptyHomographies();
     bool processStoredSet(int index);
+    void dropImplausibleHomographies();
     bool writeSetFiles(const Picture& finalPicture, const Picture& finalMask,
                        const std::string& base, bool isNewSet);
     bool copyTemporaryFilesTo(const std::string& pathBase);

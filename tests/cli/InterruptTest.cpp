@@ -9,18 +9,21 @@
 #include "cli/CliRunner.h"
 #include "cli/ScenePictures.h"
 #include "common/AtomicFile.h"
+#include "common/Paths.h"
 #include "imagesets/ESImageDatabase.h"
 #include "test_support/ChildProcess.h"
 
 namespace nembrix {
 namespace {
 
-// Every file of the documents folder (and inside its subfolders) with its content.
+// Every file of the documents folder (and inside its subfolders) with its content, but for the
+// lock and the database.
 std::map<std::string, Bytes> contents(const std::string& directory) {
     std::map<std::string, Bytes> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
         const std::string relative = entry.path().lexically_relative(directory).string();
-        if (entry.is_regular_file() && relative != "nembrix.lock") {
+        // The store's file may change (its name counter moves on); its list of sets may not.
+        if (entry.is_regular_file() && relative != "nembrix.lock" && relative != "images.db") {
             files[relative] = readFileBytes(entry.path().string()).value_or(Bytes{});
         } else if (entry.is_directory()) {
             files[relative + "/"] = {};

@@ -205,8 +205,15 @@ TEST_F(StoreSafety, AFullDiskFailsTheSaveAndLeavesNoPartialSet) {
         }
     }
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"images.db", "nembrix.lock", "temp_1.jpg",
-                                              "temp_2.jpg", "temp_back.jpg"}));
+    // The captures stay in their own folder for another try.
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0].rfind("captures-", 0), 0u) << left[0];
+    EXPECT_EQ(std::vector<std::string>(left.begin() + 1, left.end()),
+              (std::vector<std::string>{"images.db", "nembrix.lock"}));
+    for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"}) {
+        EXPECT_TRUE(fileExists(home() + "/" + left[0] + "/" + name)) << name;
+    }
+    EXPECT_NE(added.errors.find("The disk is full"), std::string::npos) << added.errors;
 
     // Reopening under the same limit cannot write the final picture: a failure, and the stored
     // final picture is the old one.

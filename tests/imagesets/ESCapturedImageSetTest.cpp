@@ -138,7 +138,7 @@ TEST_F(ImageSetTest, VanishedTemporaryFilesFailTheSaveInsteadOfStoringAPartialSe
     EXPECT_EQ(store.getNumImages(), 0);
     // No file of the set that was not stored; what is left of the captures stays.
     for (const auto& name : dir.fileNames()) {
-        EXPECT_EQ(name.rfind("image", 0), std::string::npos) << name;
+        EXPECT_EQ(name.rfind("image1_", 0), std::string::npos) << name;
     }
     EXPECT_TRUE(fileExists(set.temporaryFilePath("temp_1.jpg")));
 }

@@ -72,7 +72,7 @@ std::vector<Fault> faults() {
              SqliteDatabase::setBusyTimeout(std::chrono::milliseconds(50));
              auto other = std::make_shared<std::optional<SqliteDatabase>>(
                  SqliteDatabase::open(home + "/images.db"));
-             EXPECT_TRUE(**other && (*other)->execute("begin exclusive"));
+             EXPECT_TRUE(other->has_value() && (*other)->execute("begin exclusive"));
              return [other] { (*other)->execute("rollback"); };
          }},
         {"documents folder held by another program", SaveProblem::Kind::LibraryInUse,
