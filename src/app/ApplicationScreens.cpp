@@ -1,12 +1,15 @@
 #include "app/ApplicationScreens.h"
 
+#include "app/DocumentsAtStart.h"
 #include "capture/ESCameraCaptureViewController.h"
+#include "common/Paths.h"
 #include "editor/ESEffectsView.h"
 #include "editor/ESImageEditor.h"
 #include "editor/ESImageProcessingController.h"
 #include "gallery/ESPhotoBrowser.h"
 #include "gallery/ESThumbnailTableViewController.h"
 #include "imagesets/ESImageDatabase.h"
+#include "imagesets/SaveProblem.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/Registry.h"
@@ -63,6 +66,25 @@ ViewControllerPtr makeCaptureScreen() {
     auto capture = std::make_shared<ESCameraCaptureViewController>();
     capture->setHandOver(handOverCapturedSet);
     return capture;
+}
+
+void checkDocumentsAtLaunch(Window& window) {
+    DocumentsAtStart what;
+    what.directory = documentsDirectory();
+    auto capture =
+        std::dynamic_pointer_cast<ESCameraCaptureViewController>(window.rootViewController());
+    if (capture) {
+        what.set = &capture->imageSet();
+        std::weak_ptr<ESCameraCaptureViewController> weak = capture;
+        what.handOver = [weak] {
+            if (auto screen = weak.lock())
+                handOverCapturedSet(*screen);
+        };
+    }
+    // The store is made only for a folder that can hold it.
+    if (!SaveProblem::checkDirectory(what.directory))
+        what.store = &ESImageDatabase::instance();
+    checkDocumentsAtStart(what, window);
 }
 
 void closeApplicationScreens(Window& window) {

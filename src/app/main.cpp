@@ -111,6 +111,7 @@ int runApplication(const AppOptions& options) {
     ESAppDelegate::Setup setup = ESAppDelegate::standardSetup();
     registerApplicationScreens();
     setup.makeRootScreen = [] { return makeCaptureScreen(); };
+    setup.afterLaunch = [window = window.get()] { checkDocumentsAtLaunch(*window); };
     auto delegate = std::make_shared<ESAppDelegate>(std::move(setup));
     Application::shared().setDelegate(delegate);
     DeviceOrientationSource::shared().beginGeneratingNotifications();

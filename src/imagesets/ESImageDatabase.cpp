@@ -280,6 +280,22 @@ std::optional<std::string> ESImageDatabase::getUniqueImageNameBase() {
     return std::nullopt;
 }
 
+std::optional<long long> ESImageDatabase::lastHandedOutNumber() {
+    Operation operation(*this);
+    auto database = openDatabase("Failed to open database");
+    if (!database) {
+        return std::nullopt;
+    }
+    const auto row = database->queryFirstRow(kSelectCounter);
+    if (!row) {
+        if (database->lastStatementFailed()) {
+            reportFailure("Select from database failed: %s", *database);
+        }
+        return std::nullopt;
+    }
+    return row->integerAt(0);
+}
+
 bool ESImageDatabase::baseNameInUse(long long number) const {
     const std::string prefix = "image" + std::to_string(number) + "_";
     std::error_code error;

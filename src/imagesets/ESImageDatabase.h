@@ -55,6 +55,13 @@ class ESImageDatabase {
     // failed save and must not make up a name.
     std::optional<std::string> getUniqueImageNameBase();
 
+    // The last number handed out for a base name; nullopt when the counter has no row yet or
+    // cannot be read.
+    std::optional<long long> lastHandedOutNumber();
+    // Forgets the list, so that the next listing reads the database again (after its file was
+    // replaced, for instance).
+    void invalidate() { _dbInvalidated = true; }
+
     // Adds a row for the set with path base `path` (documents directory + base name) whose files
     // are already written. False (with a log line) when the row could not be added.
     bool insertImage(const std::string& path);
