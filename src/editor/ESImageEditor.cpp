@@ -1,12 +1,14 @@
 #include "editor/ESImageEditor.h"
 
 #include "app/ESActionSheet.h"
+#include "app/ESBarButton.h"
 #include "app/ESLabelBubbleView.h"
 #include "app/ESSegmentedControl.h"
 #include "common/Log.h"
 #include "common/Settings.h"
 #include "editor/ESBrushView.h"
 #include "editor/ESEditorZoomingScrollView.h"
+#include "editor/ESImageProcessingController.h"
 #include "editor/ESImageSelector.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESCapturedImageSet.h"
@@ -218,10 +220,13 @@ void ESImageEditor::processImage() {
                 nav->setNavigationBarHidden(false);
             }
             const bool stopped = _imageSet.wasStopped();
+            const bool unreadable = _imageSet.capturesWereUnreadable();
             leaveCaptureFlow();
             if (!stopped) {
-                std::make_shared<AlertView>("Processing error!",
-                                            "Couldn't detect enough features on the image", "Close")
+                std::make_shared<AlertView>(
+                    "Processing error!",
+                    unreadable ? kPicturesUnreadable : "Couldn't detect enough features on the image",
+                    "Close")
                     ->show();
             }
         });

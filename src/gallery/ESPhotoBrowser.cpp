@@ -7,7 +7,10 @@
 #include "app/ESBarButton.h"
 #include "capture/ESVolumeButtonListener.h"
 #include "common/Log.h"
+#include "imagesets/DocumentsLock.h"
 #include "imagesets/ESImageDatabase.h"
+#include "imagesets/SaveProblem.h"
+#include "platform/SystemActionSheet.h"
 #include "platform/Animation.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
@@ -524,6 +527,15 @@ void ESPhotoBrowser::deleteButtonPressed() {
         sheet.close();
         deleteSheet_.reset();
         const int index = _currentPageIndex;
+        // Another program changing the folder is not waited for on the main thread.
+        DocumentsLock lock(store_.documentsDirectory(), std::chrono::milliseconds(0));
+        if (!lock.held()) {
+            std::make_shared<AlertView>(
+                "Photo not deleted",
+                SaveProblem::libraryInUse(store_.documentsDirectory()).message, "Close")
+                ->show();
+            return hideControlsAfterDelay();
+        }
         store_.removeImageAt(index);
         _photoCount = kCountUnknown;
         reloadData();

@@ -9,7 +9,10 @@
 #include "gallery/ESPhotoBrowser.h"
 #include "gallery/ThumbnailFrame.h"
 #include "imagesets/ESCapturedImageSet.h"
+#include "imagesets/DocumentsLock.h"
 #include "imagesets/ESImageDatabase.h"
+#include "imagesets/SaveProblem.h"
+#include "platform/SystemActionSheet.h"
 #include "imagesets/Thumbnails.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
@@ -413,6 +416,15 @@ void ESThumbnailTableViewController::onDelete() {
 }
 
 void ESThumbnailTableViewController::deleteSelected() {
+    // Another program changing the folder is not waited for on the main thread.
+    DocumentsLock lock(store_.documentsDirectory(), std::chrono::milliseconds(0));
+    if (!lock.held()) {
+        std::make_shared<AlertView>("Photos not deleted",
+                                    SaveProblem::libraryInUse(store_.documentsDirectory()).message,
+                                    "Close")
+            ->show();
+        return;
+    }
     // Highest first, so every index still to go keeps its meaning.
     for (auto it = selectedImages_.rbegin(); it != selectedImages_.rend(); ++it)
         store_.removeImageAt(*it);

@@ -174,6 +174,7 @@ void ESCapturedImageSet::dropImplausibleHomographies() {
 
 bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {
     _stopRequested.store(false);
+    _capturesUnreadable = false;
     _processedImageId = index;
     if (index < 0) {
         setEffectsQueue(std::make_shared<ESEffectsQueue>());
@@ -181,6 +182,7 @@ bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {
         return false;
     }
     if (!_image1 || !_image2) {
+        _capturesUnreadable = true;
         return false;
     }
 
@@ -204,6 +206,11 @@ bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {
     cv::Mat background = hasBackground && !restoring ? _imageBack->mat() : cv::Mat();
     cv::Mat matrix1 = _image1->mat();
     cv::Mat matrix2 = _image2->mat();
+    if (matrix1.empty() || matrix2.empty()) {
+        ESLog("process: the captured pictures can't be read");
+        _capturesUnreadable = true;
+        return false;
+    }
     for (auto* capture : {&_image1, &_image2, &_imageBack}) {
         if (*capture) {
             (*capture)->flush();

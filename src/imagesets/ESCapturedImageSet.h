@@ -93,6 +93,9 @@ class ESCapturedImageSet {
         _stitcher.stopProcessing();
     }
     bool wasStopped() const { return _stopRequested.load() || _stitcher.wasStopped(); }
+    // True when the last process() failed because capture 1 or 2 was missing or could not be
+    // read (its file gone or damaged), not in the engine.
+    bool capturesWereUnreadable() const { return _capturesUnreadable; }
 
     // Results (the set's own matrices, shared, not copied).
     const cv::Mat& getFinalImage() const { return _imageFinal; }
@@ -179,6 +182,7 @@ class ESCapturedImageSet {
     ImageOrientation capturedOrientation_ = ImageOrientationUp;
     // Survives the engine's reset at the start of its run.
     std::atomic<bool> _stopRequested{false};
+    bool _capturesUnreadable = false;
 
     ESImageDatabase* store_;
     std::string documentsDirectory_;

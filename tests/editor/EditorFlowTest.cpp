@@ -196,6 +196,8 @@ TEST_F(EditorFlowTest, DamagedStoredSetsOpenSafely) {
         if (c.errorPath) {
             ASSERT_EQ(alerts.size(), 1u);
             EXPECT_EQ(alerts[0]->title(), "Processing error!");
+            // What happened, not the usual cause.
+            EXPECT_EQ(alerts[0]->message(), kPicturesUnreadable);
             EXPECT_EQ(camera->presentedViewController(), nullptr);
         } else {
             EXPECT_TRUE(alerts.empty());
