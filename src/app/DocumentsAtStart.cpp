@@ -45,8 +45,8 @@ std::shared_ptr<ESActionSheet> offerToMoveAside(ESImageDatabase& store, View& pa
         std::filesystem::rename(path, aside, error);
         if (error) {
             alert("Photo library not moved", "The photo library at " + path +
-                                                  " could not be moved aside: " + error.message() +
-                                                  ".");
+                                                 " could not be moved aside: " + error.message() +
+                                                 ".");
             return;
         }
         ESLog("Damaged photo library moved aside to %s", aside.c_str());
@@ -60,8 +60,9 @@ std::shared_ptr<ESActionSheet> offerToMoveAside(ESImageDatabase& store, View& pa
 std::shared_ptr<ESActionSheet> offerToFinish(const DocumentsAtStart& what,
                                              const std::string& folder, View& parent) {
     auto sheet = ESActionSheet::create();
-    sheet->setTitle("A photo was not finished when Nembrix last ended.\nFinish it from its "
-                    "pictures?");
+    sheet->setTitle(
+        "A photo was not finished when Nembrix last ended.\nFinish it from its "
+        "pictures?");
     ESCapturedImageSet* set = what.set;
     const auto handOver = what.handOver;
     sheet->addEntryWithTitle("Finish", nullptr, false, [set, handOver, folder](ESActionSheet& s) {
@@ -107,8 +108,7 @@ std::shared_ptr<ESActionSheet> checkDocumentsAtStart(const DocumentsAtStart& wha
                 alert("Photo library in use", SaveProblem::libraryInUse(what.directory).message);
                 return nullptr;
             default:
-                alert("Photo library unreadable", "The photo library at " +
-                                                      store.databasePath() +
+                alert("Photo library unreadable", "The photo library at " + store.databasePath() +
                                                       " can't be read: " + store.lastError() + ".");
                 return nullptr;
         }
@@ -127,8 +127,8 @@ std::shared_ptr<ESActionSheet> checkDocumentsAtStart(const DocumentsAtStart& wha
             const StoreLeftovers kept = findStoreLeftovers(store);
             if (!kept.removable && !kept.names.empty()) {
                 incomplete = "The photo library at " + store.databasePath() +
-                             " lists fewer photos than " + what.directory + " holds: " +
-                             std::to_string(kept.names.size()) +
+                             " lists fewer photos than " + what.directory +
+                             " holds: " + std::to_string(kept.names.size()) +
                              " files of photos it no longer lists are kept there.";
             }
         }

@@ -26,7 +26,7 @@ class View;
 //   pictures (handed to processing and the editor) or to discard it.
 struct DocumentsAtStart {
     std::string directory;
-    ESImageDatabase* store = nullptr;  // the store in `directory`
+    ESImageDatabase* store = nullptr;   // the store in `directory`
     ESCapturedImageSet* set = nullptr;  // receives an unfinished set's pictures
     // Presents processing and the editor for `set` (the capture screen's hand-over).
     std::function<void()> handOver;

@@ -463,8 +463,9 @@ bool writeCapturedFiles(ESCapturedImageSet& set) {
     // The pictures stay in memory and are processed from there; whatever keeps the files from
     // being written (a full disk, an unusable documents folder) is what the save then reports,
     // with the photo still on screen.
-    ESLog("allImagesCaptured: the temporary files could not be written, the pictures stay in "
-          "memory");
+    ESLog(
+        "allImagesCaptured: the temporary files could not be written, the pictures stay in "
+        "memory");
     return false;
 }
 

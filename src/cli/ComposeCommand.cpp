@@ -206,8 +206,7 @@ int runCompose(const std::vector<std::string>& arguments) {
         const bool processed =
             stitcher.process(&progress, std::move(background), std::move(image1), std::move(image2),
                              cv::Mat(), cv::Mat(), areCoordinatesSwapped(orientation));
-        if (!processed || interrupted() ||
-            !stitcher.finalizeProcessing(150.0f, true, &progress)) {
+        if (!processed || interrupted() || !stitcher.finalizeProcessing(150.0f, true, &progress)) {
             bar.reset();
             return fail(kExitProcessingFailed,
                         stitcher.wasStopped() || InterruptGuard::interrupted()

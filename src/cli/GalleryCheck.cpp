@@ -1,8 +1,8 @@
 // `nembrix gallery check`: is every stored set whole, and is nothing left over?
 #include <cstdio>
 #include <filesystem>
-#include <opencv2/core.hpp>
 #include <memory>
+#include <opencv2/core.hpp>
 #include <set>
 
 #include "cli/Arguments.h"

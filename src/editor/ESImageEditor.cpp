@@ -223,10 +223,11 @@ void ESImageEditor::processImage() {
             const bool unreadable = _imageSet.capturesWereUnreadable();
             leaveCaptureFlow();
             if (!stopped) {
-                std::make_shared<AlertView>(
-                    "Processing error!",
-                    unreadable ? kPicturesUnreadable : "Couldn't detect enough features on the image",
-                    "Close")
+                std::make_shared<AlertView>("Processing error!",
+                                            unreadable
+                                                ? kPicturesUnreadable
+                                                : "Couldn't detect enough features on the image",
+                                            "Close")
                     ->show();
             }
         });
@@ -292,9 +293,8 @@ void ESImageEditor::saveFailed(const SaveProblem& problem) {
     activateButtons(true);
     updateButtons(Application::shared().statusBarOrientation());
     const std::string cause = problem ? problem.message : "The photo could not be saved.";
-    std::make_shared<AlertView>("Photo not saved",
-                                cause + " The photo stays here until it is saved or deleted.",
-                                "Close")
+    std::make_shared<AlertView>(
+        "Photo not saved", cause + " The photo stays here until it is saved or deleted.", "Close")
         ->show();
 }
 

@@ -197,10 +197,10 @@ void ESImageProcessingController::processingFailed() {
     }
     if (!stopped) {
         // The cause that occurred, not the usual one.
-        std::make_shared<AlertView>("Processing error!",
-                                    unreadable ? kPicturesUnreadable
-                                               : "Couldn't detect enough features on the image",
-                                    "Close")
+        std::make_shared<AlertView>(
+            "Processing error!",
+            unreadable ? kPicturesUnreadable : "Couldn't detect enough features on the image",
+            "Close")
             ->show();
     }
 }

@@ -10,11 +10,11 @@
 #include "imagesets/DocumentsLock.h"
 #include "imagesets/ESImageDatabase.h"
 #include "imagesets/SaveProblem.h"
-#include "platform/SystemActionSheet.h"
 #include "platform/Animation.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SystemActionSheet.h"
 #include "sharing/SharingKit.h"
 
 namespace nembrix {
@@ -531,8 +531,8 @@ void ESPhotoBrowser::deleteButtonPressed() {
         DocumentsLock lock(store_.documentsDirectory(), std::chrono::milliseconds(0));
         if (!lock.held()) {
             std::make_shared<AlertView>(
-                "Photo not deleted",
-                SaveProblem::libraryInUse(store_.documentsDirectory()).message, "Close")
+                "Photo not deleted", SaveProblem::libraryInUse(store_.documentsDirectory()).message,
+                "Close")
                 ->show();
             return hideControlsAfterDelay();
         }

@@ -8,17 +8,17 @@
 #include "common/WorkQueue.h"
 #include "gallery/ESPhotoBrowser.h"
 #include "gallery/ThumbnailFrame.h"
-#include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/DocumentsLock.h"
+#include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
 #include "imagesets/SaveProblem.h"
-#include "platform/SystemActionSheet.h"
 #include "imagesets/Thumbnails.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
+#include "platform/SystemActionSheet.h"
 
 namespace nembrix {
 

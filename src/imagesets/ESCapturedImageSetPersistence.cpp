@@ -5,11 +5,11 @@
 #include "common/AtomicFile.h"
 #include "common/Log.h"
 #include "common/Paths.h"
-#include "imagesets/Thumbnails.h"
 #include "imageio/JpegCodec.h"
-#include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/DocumentsLock.h"
+#include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
+#include "imagesets/Thumbnails.h"
 
 namespace nembrix {
 
@@ -96,8 +96,7 @@ void ESCapturedImageSet::noteWriteFailure(const std::string& path) {
     }
 }
 
-SaveOutcome ESCapturedImageSet::saveSetLocked(const Picture& finalPicture,
-                                              const Picture& finalMask,
+SaveOutcome ESCapturedImageSet::saveSetLocked(const Picture& finalPicture, const Picture& finalMask,
                                               std::chrono::milliseconds wait) {
     saveProblem_ = {};
     const std::string directory = applicationDocumentsDirectory().value_or(".");
@@ -185,8 +184,8 @@ bool ESCapturedImageSet::writeSetFiles(const Picture& finalPicture, const Pictur
 
     // 6. Subject masks, unless the set already has usable ones.
     const auto writeMask = [&](const cv::Mat& mask, int kind) {
-        return mask.empty() ||
-               writePicture(fileOf(kind, base), Picture::imageWithCVMat(mask, capturedOrientation_));
+        return mask.empty() || writePicture(fileOf(kind, base),
+                                            Picture::imageWithCVMat(mask, capturedOrientation_));
     };
     if ((_mask1.empty() && !writeMask(_stitcher.mask1(), kMask1File)) ||
         (_mask2.empty() && !writeMask(_stitcher.mask2(), kMask2File))) {

@@ -113,9 +113,9 @@ void ESImageDatabase::reportFailure(const char* format, const SqliteDatabase& da
     }
     lastError_ = database.lastErrorMessage();
     lastFailure_ = database.lastErrorMeansUnusableFile() ? Failure::Damaged
-                   : database.lastErrorMeansBusy()        ? Failure::Busy
-                   : database.lastErrorMeansFull()        ? Failure::Full
-                                                          : Failure::Other;
+                   : database.lastErrorMeansBusy()       ? Failure::Busy
+                   : database.lastErrorMeansFull()       ? Failure::Full
+                                                         : Failure::Other;
     ESLog(format, lastError_.c_str());
 }
 

@@ -9,8 +9,7 @@
 namespace nembrix {
 
 SaveProblem SaveProblem::diskFull() {
-    return {Kind::DiskFull,
-            "The disk is full. Free some space, then save again."};
+    return {Kind::DiskFull, "The disk is full. Free some space, then save again."};
 }
 
 SaveProblem SaveProblem::libraryDamaged(const std::string& databasePath) {
@@ -29,8 +28,8 @@ SaveProblem SaveProblem::libraryUnusable(const std::string& directory, const std
 }
 
 SaveProblem SaveProblem::capturesMissing(const std::string& where) {
-    return {Kind::CapturesMissing, "The captured pictures of this photo are missing from " +
-                                       where + ", so it can't be saved whole."};
+    return {Kind::CapturesMissing, "The captured pictures of this photo are missing from " + where +
+                                       ", so it can't be saved whole."};
 }
 
 SaveProblem SaveProblem::stopped() {
@@ -56,8 +55,8 @@ SaveProblem SaveProblem::fromWriteError(int error, const std::string& directory,
             if (auto problem = checkDirectory(directory)) {
                 return problem;
             }
-            return libraryUnusable(directory, file + " can't be written (" +
-                                                  std::strerror(error) + ")");
+            return libraryUnusable(directory,
+                                   file + " can't be written (" + std::strerror(error) + ")");
         default:
             return other(file + " can't be written (" +
                          std::string(error ? std::strerror(error) : "unknown error") + ")");

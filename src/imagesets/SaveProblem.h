@@ -8,12 +8,12 @@ namespace nembrix {
 struct SaveProblem {
     enum class Kind {
         None,
-        DiskFull,          // no room left for a file
-        LibraryDamaged,    // images.db is not a database or is damaged
-        LibraryInUse,      // another program holds the documents directory or the database
-        LibraryUnusable,   // the documents directory is missing, not a folder, or read-only
-        CapturesMissing,   // the set's captures are gone, so it would be stored without them
-        Stopped,           // a stop was asked before the set was stored
+        DiskFull,         // no room left for a file
+        LibraryDamaged,   // images.db is not a database or is damaged
+        LibraryInUse,     // another program holds the documents directory or the database
+        LibraryUnusable,  // the documents directory is missing, not a folder, or read-only
+        CapturesMissing,  // the set's captures are gone, so it would be stored without them
+        Stopped,          // a stop was asked before the set was stored
         Other,
     };
     Kind kind = Kind::None;

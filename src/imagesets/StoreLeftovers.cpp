@@ -46,8 +46,9 @@ StoreLeftovers findStoreLeftovers(ESImageDatabase& store) {
         const auto counter = store.lastHandedOutNumber();
         if (!counter || *counter < highest) {
             leftovers.removable = false;
-            leftovers.whyKept = "the photo library was emptied or replaced: the files may be all "
-                                "that is left of its photos";
+            leftovers.whyKept =
+                "the photo library was emptied or replaced: the files may be all "
+                "that is left of its photos";
         }
     }
     return leftovers;

@@ -56,10 +56,9 @@ class DocumentsAtStartTest : public ::testing::Test {
     std::string onlyAlert() {
         EXPECT_EQ(AlertView::visibleAlerts().size(), 1u);
         EXPECT_TRUE(AlertView::pendingAlerts().empty());
-        return AlertView::visibleAlerts().empty()
-                   ? std::string()
-                   : AlertView::visibleAlerts()[0]->title() + ": " +
-                         AlertView::visibleAlerts()[0]->message();
+        return AlertView::visibleAlerts().empty() ? std::string()
+                                                  : AlertView::visibleAlerts()[0]->title() + ": " +
+                                                        AlertView::visibleAlerts()[0]->message();
     }
 
     static void choose(const std::shared_ptr<ESActionSheet>& sheet, const std::string& title) {

@@ -54,14 +54,19 @@ class Interrupts : public ::testing::Test {
 
     std::vector<std::string> words(const char* command) const {
         if (std::string(command) == "add") {
-            return {"--home", home(), "gallery", "add", dir.path("1.jpg"), dir.path("2.jpg"),
+            return {"--home",
+                    home(),
+                    "gallery",
+                    "add",
+                    dir.path("1.jpg"),
+                    dir.path("2.jpg"),
                     dir.path("back.jpg")};
         }
         if (std::string(command) == "open") {
             return {"--home", home(), "gallery", "open", "0", "--effect", "ColorInvertEffect"};
         }
-        return {"compose", dir.path("1.jpg"), dir.path("2.jpg"), dir.path("back.jpg"), "-o",
-                dir.path("out.jpg")};
+        return {"compose", dir.path("1.jpg"),  dir.path("2.jpg"), dir.path("back.jpg"),
+                "-o",      dir.path("out.jpg")};
     }
 
     TempDir dir;
@@ -70,10 +75,12 @@ class Interrupts : public ::testing::Test {
 
 TEST_F(Interrupts, ASignalAtAnyMomentEndsWithExit5AndKeepsNothing) {
     const Moment moments[] = {
-        {"add", "start", SIGINT},      {"add", "decoding", SIGTERM}, {"add", "engine", SIGINT},
-        {"add", "saving", SIGTERM},    {"open", "start", SIGTERM},   {"open", "engine", SIGINT},
-        {"open", "saving", SIGINT},    {"compose", "start", SIGINT}, {"compose", "decoding", SIGINT},
-        {"compose", "engine", SIGTERM}, {"compose", "saving", SIGINT},
+        {"add", "start", SIGINT},        {"add", "decoding", SIGTERM},
+        {"add", "engine", SIGINT},       {"add", "saving", SIGTERM},
+        {"open", "start", SIGTERM},      {"open", "engine", SIGINT},
+        {"open", "saving", SIGINT},      {"compose", "start", SIGINT},
+        {"compose", "decoding", SIGINT}, {"compose", "engine", SIGTERM},
+        {"compose", "saving", SIGINT},
     };
     for (const Moment& m : moments) {
         SCOPED_TRACE(std::string(m.command) + " at " + m.moment);
@@ -84,8 +91,8 @@ TEST_F(Interrupts, ASignalAtAnyMomentEndsWithExit5AndKeepsNothing) {
                             "XDG_STATE_HOME=" + isolation.path("state")},
                            dir.path("child"));
         ASSERT_TRUE(child.started());
-        ASSERT_TRUE(child.waitForErrorText(std::string("paused at ") + m.moment,
-                                           std::chrono::seconds(120)))
+        ASSERT_TRUE(
+            child.waitForErrorText(std::string("paused at ") + m.moment, std::chrono::seconds(120)))
             << child.errors();
         child.signal(m.signal);
         EXPECT_EQ(child.exitCode(), 5) << child.errors();

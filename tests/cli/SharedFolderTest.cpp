@@ -74,8 +74,8 @@ TEST(SharedFolder, TheApplicationsSavesAndCommandLineWritersNeverMixSets) {
         const cv::Size first = pictureSize(*item.fileNameFor(kFirstCaptureFile));
         ASSERT_TRUE(first == cv::Size(256, 192) || first == cv::Size(320, 240))
             << item.baseName() << " " << first;
-        for (const int kind : {kSecondCaptureFile, kBackgroundCaptureFile, kMask1File,
-                               kMask2File}) {
+        for (const int kind :
+             {kSecondCaptureFile, kBackgroundCaptureFile, kMask1File, kMask2File}) {
             EXPECT_EQ(pictureSize(*item.fileNameFor(kind)), first)
                 << item.baseName() << " kind " << kind;
         }

@@ -146,8 +146,9 @@ TEST_F(StoreSafety, RepairRemovesLeftoversOnlyWhenTheLibraryVouchesForThem) {
     ASSERT_TRUE(writeFileAtomically(home() + "/image1_mask1.jpg.tmp-Ab12Cd", std::string("x")));
     const auto repaired = runNembrix(dir, gallery({"check", "--files-only", "--repair"}));
     EXPECT_EQ(repaired.exitCode, 0) << repaired.output << repaired.errors;
-    EXPECT_NE(repaired.output.find("removed\timage1_mask1.jpg.tmp-Ab12Cd\nremoved\timage2_final.jpg\n"),
-              std::string::npos)
+    EXPECT_NE(
+        repaired.output.find("removed\timage1_mask1.jpg.tmp-Ab12Cd\nremoved\timage2_final.jpg\n"),
+        std::string::npos)
         << repaired.output;
     EXPECT_FALSE(fileExists(home() + "/image2_final.jpg"));
     EXPECT_TRUE(fileExists(home() + "/image2_effectQueue.dat"));

@@ -124,7 +124,9 @@ std::string flagInArrays(size_t levels) {
     }
     const size_t dict = objects.size();
     objects.push_back("\xD1" + reference(dict + 1) + reference(dict + 2));
-    objects.push_back("\x59" "AppGratis");
+    objects.push_back(
+        "\x59"
+        "AppGratis");
     objects.push_back("\x09");
     return binaryList(objects);
 }
@@ -150,8 +152,11 @@ TEST(PropertyListTest, HostileListsAreRefusedBeforeTheParserSeesThem) {
         std::string bytes;
         bool accepted;
     } cases[] = {
-        {"binary flag", binaryList({"\xD1" + reference(1) + reference(2), "\x59" "AppGratis",
-                                    "\x09"}),
+        {"binary flag",
+         binaryList({"\xD1" + reference(1) + reference(2),
+                     "\x59"
+                     "AppGratis",
+                     "\x09"}),
          true},
         {"flag under 30 levels", flagInArrays(30), true},
         {"binary nested 40 deep", flagInArrays(40), false},
@@ -173,7 +178,9 @@ TEST(PropertyListTest, HostileListsAreRefusedBeforeTheParserSeesThem) {
         }
     }
     EXPECT_EQ(parsePropertyListDictionary(binaryList({"\xD1" + reference(1) + reference(2),
-                                                      "\x59" "AppGratis", "\x09"})),
+                                                      "\x59"
+                                                      "AppGratis",
+                                                      "\x09"})),
               nlohmann::json({{"AppGratis", true}}));
 }
 

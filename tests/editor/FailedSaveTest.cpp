@@ -66,8 +66,8 @@ std::function<void()> holdDocumentsFolder(const std::string& home) {
 
 std::function<void()> holdDatabase(const std::string& home) {
     SqliteDatabase::setBusyTimeout(std::chrono::milliseconds(50));
-    auto other = std::make_shared<std::optional<SqliteDatabase>>(
-        SqliteDatabase::open(home + "/images.db"));
+    auto other =
+        std::make_shared<std::optional<SqliteDatabase>>(SqliteDatabase::open(home + "/images.db"));
     EXPECT_TRUE(other->has_value() && (*other)->execute("begin exclusive"));
     return [other] {
         (*other)->execute("rollback");
@@ -91,7 +91,8 @@ std::function<void()> fillDisk(const std::string&) {
 TEST_F(FailedSaveTest, TheEditorStaysWithTheTouchUpAndOneAlertNamesTheCause) {
     const Cause causes[] = {
         {"damaged library", "is damaged", damageDatabase},
-        {"documents folder in use", "Another program is using the photo library", holdDocumentsFolder},
+        {"documents folder in use", "Another program is using the photo library",
+         holdDocumentsFolder},
         {"database in use", "Another program is using the photo library", holdDatabase},
         {"full disk", "The disk is full", fillDisk},
     };

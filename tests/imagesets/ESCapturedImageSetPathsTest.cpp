@@ -168,8 +168,8 @@ TEST_F(ImageSetPathsTest, AnImplausibleStoredAlignmentIsRebuiltNotRendered) {
     ASSERT_TRUE(set.process(-1, nullptr));
     ASSERT_TRUE(save());
     const std::string homographyFile = *store.getImageAt(0)->fileNameFor(kHomographyFile);
-    const cv::Mat stored = readJpegFile(*store.getImageAt(0)->fileNameFor(kFinalPictureFile))
-                               ->CVMat();
+    const cv::Mat stored =
+        readJpegFile(*store.getImageAt(0)->fileNameFor(kFinalPictureFile))->CVMat();
     const auto scaled = [](double factor) {
         cv::Mat h = cv::Mat::eye(3, 3, CV_64F) * factor;
         h.at<double>(2, 2) = 1;

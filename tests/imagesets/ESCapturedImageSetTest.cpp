@@ -149,8 +149,10 @@ TEST_F(ImageSetTest, EachSetKeepsItsTemporaryCapturesToItself) {
     const std::string mine = set.temporaryFolder();
     {
         ESCapturedImageSet other(&store, dir.root());
-        other.setImage1(ESCapturedImage::initWithUIImage(Picture(scene().picture2, ImageOrientationUp)));
-        other.setImage2(ESCapturedImage::initWithUIImage(Picture(scene().picture1, ImageOrientationUp)));
+        other.setImage1(
+            ESCapturedImage::initWithUIImage(Picture(scene().picture2, ImageOrientationUp)));
+        other.setImage2(
+            ESCapturedImage::initWithUIImage(Picture(scene().picture1, ImageOrientationUp)));
         ASSERT_TRUE(other.writeTemporaryFiles());
         EXPECT_NE(other.temporaryFolder(), mine);
         // Held by their sets: neither folder counts as abandoned.

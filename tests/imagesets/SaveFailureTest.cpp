@@ -151,8 +151,7 @@ TEST(SaveFailure, AHomeThatIsAFileIsNamedAndTheCapturesInMemoryAreKept) {
 
     std::filesystem::remove(home);
     makeDirectories(home);
-    EXPECT_EQ(set.saveSetLocked(final, mask, std::chrono::milliseconds(50)),
-              SaveOutcome::Inserted)
+    EXPECT_EQ(set.saveSetLocked(final, mask, std::chrono::milliseconds(50)), SaveOutcome::Inserted)
         << set.lastSaveProblem().message;
     ESImageDatabase reopened(home);
     ASSERT_EQ(reopened.getNumImages(), 1);

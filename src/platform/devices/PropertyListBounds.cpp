@@ -89,8 +89,8 @@ class BinaryWalk {
     // The object's container flag and its references; false when it lies outside the objects.
     bool readObject(size_t object, bool& container, std::vector<size_t>& children,
                     std::string* why) {
-        const uint64_t offset = readBigEndian(bytes_, tableOffset_ + object * offsetWidth_,
-                                              offsetWidth_);
+        const uint64_t offset =
+            readBigEndian(bytes_, tableOffset_ + object * offsetWidth_, offsetWidth_);
         if (offset < 8 || offset >= tableOffset_) {
             return refuse(why, "object outside the list");
         }
