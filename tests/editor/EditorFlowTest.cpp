@@ -16,6 +16,7 @@
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ScreenFlowFixture.h"
 #include "effects/ESEffectsQueue.h"
+#include "imagesets/DocumentsLock.h"
 
 using namespace nembrix;
 
@@ -159,7 +160,10 @@ TEST_F(EditorFlowTest, StoredSetSavedAgainReplacesOnlyItsOwnFiles) {
     }
     for (const auto& [name, stamp] : after) {
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-        EXPECT_TRUE(before.count(name) || name.rfind(ownBase, 0) == 0) << "new file " << name;
+        // The save takes the documents folder's lock, whose file stays.
+        EXPECT_TRUE(before.count(name) || name.rfind(ownBase, 0) == 0 ||
+                    name == DocumentsLock::kFileName)
+            << "new file " << name;
     }
 }
 

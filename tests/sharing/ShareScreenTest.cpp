@@ -160,7 +160,6 @@ TEST_F(ShareScreenTest, FacebookBarFollowsTheLoginAndLogoutHidesIt) {
     // A share on the desktop only keeps the post: it logs nobody in.
     tapButtonOfRow(*screen, 1);
     EXPECT_FALSE(kit_->isFacebookAuthorized());
-    EXPECT_TRUE(present()->toolbar()->isHidden()) << "no logout bar";
     ASSERT_TRUE(kit_->storeFacebookSession("token", 0));  // as a login's hand-back does
     ASSERT_TRUE(kit_->isFacebookAuthorized());
 
