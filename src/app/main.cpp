@@ -221,6 +221,7 @@ int runApplication(const AppOptions& options) {
         capture = std::dynamic_pointer_cast<ESCameraCaptureViewController>(screen);
         return screen;
     };
+    setup.afterLaunch = [window = window.get()] { checkDocumentsAtLaunch(*window); };
     auto delegate = std::make_shared<ESAppDelegate>(std::move(setup));
     Application::shared().setDelegate(delegate);
     DeviceOrientationSource::shared().beginGeneratingNotifications();

@@ -144,7 +144,7 @@ constexpr float kDecodedShare = 0.1f, kEngineEnd = 0.85f;
 // Decodes the pictures (each on its own thread; only the reduced matrix is kept, so large
 // pictures never stay in memory side by side) and checks they can be composed: kExitOk, or the
 // failure already reported.
-int readInputs(const ComposeOptions& options, const std::unique_ptr<TerminalProgressBar>& bar,
+int readInputs(const ComposeOptions& options, std::unique_ptr<TerminalProgressBar>& bar,
                ComposeInputs& composeInputs) {
     struct Input {
         bool readable = false;
@@ -167,8 +167,13 @@ int readInputs(const ComposeOptions& options, const std::unique_ptr<TerminalProg
             }
             showProgress(bar, kDecodedShare * static_cast<float>(++decoded) /
                                   static_cast<float>(inputs.size()));
+            pauseAt("decoding");
         }
     });
+    if (interrupted()) {
+        bar.reset();
+        return fail(kExitProcessingFailed, "stopped");
+    }
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (!inputs[i].readable) {
             return fail(kExitUnreadableInput, unreadablePictureMessage(options.inputs[i]));
@@ -209,10 +214,11 @@ int readInputs(const ComposeOptions& options, const std::unique_ptr<TerminalProg
 // already reported (the bar's line ended first).
 int composePhoto(ImageStitcher& stitcher, ComposeInputs inputs, int option,
                  std::unique_ptr<TerminalProgressBar>& bar, cv::Mat& result, cv::Mat& finalMask) {
+    InterruptibleProgress progress(bar.get());
     const bool processed = stitcher.process(
-        bar.get(), std::move(inputs.background), std::move(inputs.image1), std::move(inputs.image2),
+        &progress, std::move(inputs.background), std::move(inputs.image1), std::move(inputs.image2),
         cv::Mat(), cv::Mat(), areCoordinatesSwapped(inputs.orientation));
-    if (!processed || !stitcher.finalizeProcessing(150.0f, true, bar.get())) {
+    if (!processed || interrupted() || !stitcher.finalizeProcessing(150.0f, true, &progress)) {
         bar.reset();
         return fail(kExitProcessingFailed, stitcher.wasStopped() || InterruptGuard::interrupted()
                                                ? "stopped"
@@ -273,6 +279,11 @@ int runCompose(const std::vector<std::string>& arguments) {
     if (const std::string error = parseArguments(arguments, options); !error.empty()) {
         return usageError(self, error);
     }
+    catchInterrupts();
+    pauseAt("start");
+    if (interrupted()) {
+        return fail(kExitProcessingFailed, "stopped");
+    }
     auto bar = progressBarForTerminal();
     ComposeInputs inputs;
     if (const int code = readInputs(options, bar, inputs); code != kExitOk) {
@@ -284,8 +295,6 @@ int runCompose(const std::vector<std::string>& arguments) {
     if (bar) {
         bar->setEngineSpan(kDecodedShare, kEngineEnd);
     }
-    // The handler stays installed while the outputs are written: a Ctrl-C then lets the writes
-    // that have begun finish, so no file is ever cut short.
     InterruptGuard guard([&stitcher] { stitcher.stopProcessing(); });
     cv::Mat result, finalMask;
     if (const int code =
@@ -293,7 +302,10 @@ int runCompose(const std::vector<std::string>& arguments) {
         code != kExitOk) {
         return code;
     }
-    if (InterruptGuard::interrupted()) {
+    // Past this point a signal no longer stops the command: the outputs are written whole and
+    // reported as written.
+    pauseAt("saving");
+    if (!commitToFinishing()) {
         bar.reset();
         return fail(kExitProcessingFailed, "stopped");
     }

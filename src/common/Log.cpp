@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -139,6 +140,8 @@ void useSystemLogFile(bool alsoToStderr) {
 }
 
 void ESLog(const char* format, ...) {
+    // Callers log a failure and then read errno to tell why: writing the line must not change it.
+    const int savedErrno = errno;
     va_list args;
     va_start(args, format);
     va_list copy;
@@ -159,6 +162,7 @@ void ESLog(const char* format, ...) {
         sink = currentSink();
     }
     sink->write(line);
+    errno = savedErrno;
 }
 
 ScopedLogCapture::ScopedLogCapture()

@@ -57,8 +57,9 @@ TEST_F(GalleryImageSetCommand, AddOpenWithSepiaAndExport) {
             EXPECT_TRUE(fileExists(*store.getImageAt(0)->fileNameFor(kind))) << kind;
         }
     }
-    for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"}) {
-        EXPECT_FALSE(fileExists(home() + "/" + name));
+    for (const auto& entry : std::filesystem::directory_iterator(home())) {
+        EXPECT_EQ(entry.path().filename().string().rfind("captures-", 0), std::string::npos)
+            << "temporary captures left: " << entry.path();
     }
 
     const auto plain = nembrix({"export", "0", dir.path("plain.jpg")});
