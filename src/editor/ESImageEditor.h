@@ -130,6 +130,8 @@ class ESImageEditor : public ViewController,
   private:
     bool isStoredSet() const { return currentImage >= 0; }
     bool canSave() const { return _touchupPerformed || _refreshPerformed || _effectPerformed; }
+    void refreshSaveButton();
+    void placeEffectsView();
     NavigationController* navigation() const;
     std::shared_ptr<ESImageEditor> self();
     void makeScreenParts();
