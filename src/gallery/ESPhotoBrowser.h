@@ -114,6 +114,8 @@ class ESPhotoBrowser : public ViewController,
 
   private:
     static constexpr unsigned kCountUnknown = std::numeric_limits<int32_t>::max();
+    // Pages carry their index plus this as their view tag.
+    static constexpr int kPageTagBase = 1000;
 
     ESPhotoPtr photoAtIndex(unsigned index);
     void tilePages();

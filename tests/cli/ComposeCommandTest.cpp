@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,21 @@ namespace nembrix {
 namespace {
 
 using Outcome = CommandOutcome;
+
+// The percentages of the progress bar's frames ("\r[###   ]  42%") in the order drawn.
+std::vector<int> barFrames(const std::string& output) {
+    std::vector<int> frames;
+    for (size_t at = output.find("] "); at != std::string::npos; at = output.find("] ", at + 2)) {
+        const size_t percent = output.find('%', at);
+        if (percent == std::string::npos || percent > at + 6)
+            continue;
+        const std::string number = output.substr(at + 2, percent - at - 2);
+        if (number.find_first_not_of(" 0123456789") == std::string::npos &&
+            number.find_first_of("0123456789") != std::string::npos)
+            frames.push_back(std::stoi(number));
+    }
+    return frames;
+}
 
 class ComposeCommand : public ::testing::Test {
   protected:
@@ -193,8 +209,14 @@ TEST_F(ComposeCommand, TheLogGoesToItsFileAndTheBarToATerminal) {
         runCommand("script", {"-qec", line, "/dev/null"}, dir.root(),
                    {"XDG_STATE_HOME=" + dir.path("state"), "NEMBRIX_HOME=" + dir.path("home")});
     ASSERT_EQ(onTerminal.exitCode, 0) << onTerminal.output;
-    EXPECT_NE(onTerminal.output.find("]   5%"), std::string::npos) << onTerminal.output;
-    EXPECT_NE(onTerminal.output.find("] 100%"), std::string::npos) << onTerminal.output;
+    // Which frames are drawn depends on the order the decoding threads finish in (the bar never
+    // goes back, so a late 5 % is dropped after 10 %): what holds is a frame from the decoding
+    // (at most 10 %), frames that never go back, and 100 % at the end.
+    const std::vector<int> frames = barFrames(onTerminal.output);
+    ASSERT_FALSE(frames.empty()) << onTerminal.output;
+    EXPECT_LE(frames.front(), 10) << onTerminal.output;
+    EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end())) << onTerminal.output;
+    EXPECT_EQ(frames.back(), 100) << onTerminal.output;
     EXPECT_EQ(onTerminal.output.find("updateProgress"), std::string::npos);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "common/Clock.h"
 
 using namespace nembrix;
@@ -22,7 +24,15 @@ TEST(Clock, DifferencesWrapModulo2To32) {
 }
 
 TEST(Clock, CurrentTimeMatchesTheWallClock) {
-    const uint32_t a = getCurrentTimeInMs();
-    const uint32_t b = getCurrentTimeInMs();
-    EXPECT_LT(elapsedMs(b, a), 1000u);
+    // Read between two readings of the system's own wall clock, in milliseconds truncated to 32
+    // bits: it lies between them however long the process waited in between.
+    const auto wallMs = [] {
+        const auto since = std::chrono::system_clock::now().time_since_epoch();
+        return static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+    };
+    const uint32_t before = wallMs();
+    const uint32_t now = getCurrentTimeInMs();
+    const uint32_t after = wallMs();
+    EXPECT_LE(elapsedMs(now, before), elapsedMs(after, before));
 }

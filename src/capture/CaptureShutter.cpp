@@ -1,0 +1,209 @@
+// The capture screen's shutter: taking a still (by hand or by the timer), treating it when it
+// arrives, and the end of capture once the set is complete.
+#include "capture/ESCameraCaptureViewController.h"
+
+#include "common/Log.h"
+#include "imagesets/ESCapturedImageSet.h"
+#include "platform/RunLoop.h"
+
+namespace nembrix {
+
+void ESCameraCaptureViewController::onTakePicture() {
+    if (_autoTimerEnabled) {
+        const int32_t initial = _captureDelay * 1000;
+        autoTimer_->setInitialDelay(initial);
+        autoTimer_->setInterPictureDelay(std::min(initial, (_captureDelay / 2) * 1000 + 5000));
+        std::weak_ptr<bool> alive = alive_;
+        autoTimer_->startCaptureWithBlock(
+            [this, alive] {
+                if (!alive.expired())
+                    onTakePictureInternal();
+            },
+            [this, alive](int seconds) {
+                if (!alive.expired())
+                    parts_.countdown->setText(std::to_string(seconds));
+            });
+        parts_.cancel->setEnabled(true);
+        parts_.gallery->setEnabled(false);
+        parts_.settings->setEnabled(false);
+        parts_.capture->setEnabled(false);
+        AnimationOptions options;
+        options.curve = AnimationCurve::EaseIn;
+        animate(
+            0.2,
+            [&] {
+                parts_.cancel->setAlpha(1);
+                parts_.gallery->setAlpha(0);
+            },
+            {}, options);
+    } else {
+        parts_.capture->setEnabled(false);
+        onTakePictureInternal();
+    }
+}
+
+void ESCameraCaptureViewController::onTakePictureInternal() {
+    std::shared_ptr<CaptureConnection> connection;
+    if (captureManager_ && captureManager_->stillImageOutput())
+        for (auto& c : captureManager_->stillImageOutput()->connections())
+            if (c->hasVideoInputPort) {
+                connection = c;
+                break;
+            }
+    if (!connection) {
+        parts_.capture->setEnabled(true);
+        return;
+    }
+    if (connection->supportsVideoOrientation) {
+        ESLog("Configuring capturing orientation to %d", pictureOrientation_);
+        // Before any portrait or landscape reading the camera is taken as held upright.
+        connection->videoOrientation = pictureOrientation_ ? pictureOrientation_ : 1;
+    }
+    parts_.spinner->setHidden(false);
+    parts_.spinner->startAnimating();
+    captureManager_->lockFocus(true, true);
+    const bool front = captureManager_->isFrontFacingCamera();
+    std::weak_ptr<bool> alive = alive_;
+    captureManager_->stillImageOutput()->captureStillImageAsynchronously(
+        connection, [this, alive, front](std::optional<Bytes> jpeg) {
+            // Camera thread: decoding and reduction happen here, off the main thread.
+            std::optional<CapturedStill> still;
+            bool hadData = jpeg && !jpeg->empty();
+            if (!hadData)
+                ESLog("Cannot access imageData!");
+            else
+                still = prepareCapturedStill(*jpeg, front);
+            RunLoop::main().dispatchAsync([this, alive, still = std::move(still)] {
+                if (alive.expired())
+                    return;
+                if (!still) {
+                    restoreShutterAfterFailure();
+                    return;
+                }
+                autoTimer_->imageCaptured();
+                processCapturedImage(*still, true);
+            });
+        });
+}
+
+void ESCameraCaptureViewController::restoreShutterAfterFailure() {
+    // Nothing was stored: the shutter works again at once (the timer keeps waiting for a picture).
+    parts_.spinner->stopAnimating();
+    parts_.spinner->setHidden(true);
+    if (!_autoTimerEnabled)
+        parts_.capture->setEnabled(true);
+}
+
+void ESCameraCaptureViewController::processCapturedImage(const CapturedStill& still,
+                                                         bool liveCapture) {
+    if (!_autoTimerEnabled)
+        parts_.capture->setEnabled(true);
+    ESLog("Original image orientation: %s", imageOrientationName(still.picture.imageOrientation()));
+    // A picture of another size than the first cannot be combined with it.
+    if (auto& first = _imageSet.image1(); first && first->isInitialized()) {
+        const cv::Mat& firstPixels = first->mat();
+        if (firstPixels.cols != still.picture.pixelWidth() ||
+            firstPixels.rows != still.picture.pixelHeight()) {
+            ESLog("Images must have the same size!");
+            restoreShutterAfterFailure();
+            showAlert("Picture not used",
+                      "The camera delivered a picture of another size than the first one. "
+                      "Please take it again.");
+            return;
+        }
+    }
+    int n = 0;
+    auto capture = ESCapturedImage::initWithUIImage(still.picture);
+    if (!_imageSet.image1() || !_imageSet.image1()->isInitialized()) {
+        if (liveCapture)
+            keepCurrentOrientation();
+        ESLog("Setting image 1");
+        _imageSet.setImage1(capture);
+        firstShotMotion_ = lastMotion_;
+        n = 1;
+    } else if (!_imageSet.image2() || !_imageSet.image2()->isInitialized()) {
+        ESLog("Setting image 2");
+        _imageSet.setImage2(capture);
+        n = 2;
+    } else if (!_imageSet.imageBack() || !_imageSet.imageBack()->isInitialized()) {
+        ESLog("Setting image 3");
+        _imageSet.setImageBack(capture);
+        n = 3;
+    }
+    numOfCapturedImagesChangedTo(n);
+    if (capturedCount() == 3) {
+        allImagesCaptured(liveCapture);
+        return;
+    }
+    parts_.spinner->stopAnimating();
+    parts_.spinner->setHidden(true);
+    showImageInLandscapeOrientation(still.ghost);
+    showCaptureBubble();
+}
+
+void ESCameraCaptureViewController::showImageInLandscapeOrientation(const Picture& ghost) {
+    parts_.ghost->setImage(Image::fromPicture(ghost));
+    parts_.ghost->setHidden(false);
+    parts_.ghost->setAlpha(0.5);
+}
+
+bool writeCapturedFiles(ESCapturedImageSet& set) {
+    ESLog("Created temporary image names: %s, %s, %s", "temp_1.jpg", "temp_2.jpg", "temp_back.jpg");
+    if (set.writeTemporaryFiles()) {
+        for (const auto* image : {&set.image1(), &set.image2(), &set.imageBack()})
+            if (*image)
+                (*image)->flushUIImage();
+        return true;
+    }
+    // A failed write (a full disk) leaves no temporary file and no half-made set behind; the
+    // processing that follows then finds no pictures and ends with its error.
+    ESLog("allImagesCaptured: the temporary files could not be written");
+    set.clear();
+    set.removeTemporaryFiles();
+    return false;
+}
+
+void ESCameraCaptureViewController::allImagesCaptured(bool writeFiles) {
+    if (writeFiles) {
+        // The job may outlive this screen: it holds the set, and reports only while we exist.
+        std::weak_ptr<bool> alive = alive_;
+        ESCapturedImageSet* set = &_imageSet;
+        set->queue().async([this, set, alive] {
+            if (writeCapturedFiles(*set))
+                return;
+            RunLoop::main().dispatchAsync([this, alive] {
+                if (!alive.expired())
+                    showAlert("Pictures not saved",
+                              "There is not enough room to keep the pictures. Please free some "
+                              "space and take them again.");
+            });
+        });
+    }
+    finishCapture();
+}
+
+void ESCameraCaptureViewController::finishCapture() {
+    numOfCapturedImagesChangedTo(0);
+    stopCapture();
+    parts_.spinner->stopAnimating();
+    parts_.spinner->setHidden(true);
+    hideOverlays(true);
+    if (handOver_)
+        handOver_(*this);
+}
+
+void ESCameraCaptureViewController::onFinishCapture() {
+    animate(0.3, [&] {
+        parts_.finish->setAlpha(0);
+        parts_.confirm->setAlpha(1);
+    });
+    parts_.confirm->setEnabled(true);
+    bubbleShowsSkipHint_ = true;
+    setBubbleText("Skipping background picture may\nrequire more touching up.", 0);
+}
+
+void ESCameraCaptureViewController::onFinishCaptureConfirmation() {
+    allImagesCaptured(true);
+}
+
+}  // namespace nembrix
