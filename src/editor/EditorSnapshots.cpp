@@ -268,8 +268,8 @@ void addEditorSnapshots(SnapshotCatalogue& catalogue) {
     catalogue.add("editor-touch-up", touchUpSnapshot);
     catalogue.add("editor-effects", effectsSnapshot);
     catalogue.add("editor-landscape", landscapeSnapshot);
-    catalogue.add("editor-effects-turned", effectsLandscapeSnapshot);
-    catalogue.add("editor-after-turn", editorAfterTurnSnapshot);
+    catalogue.add("editor-effects-landscape", effectsLandscapeSnapshot);
+    catalogue.add("editor-landscape-after-turn", editorAfterTurnSnapshot);
 }
 
 }  // namespace nembrix
