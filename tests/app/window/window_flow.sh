@@ -29,32 +29,53 @@ wait_for_log() {
 close() { # $1 $2: two colours "r g b"; true when no channel differs by more than 25
     python3 -c "import sys; a=list(map(int,sys.argv[1].split())); b=list(map(int,sys.argv[2].split())); sys.exit(max(abs(x-y) for x,y in zip(a,b))>25)" "$1" "$2"
 }
+# Waits for the screen instead of for a time a busy machine may overrun: dumps the screen every
+# half second (at most $7 times) until the rectangle $2..$5 (points) shows the same mean colour in
+# two dumps in a row (an animation there is over) and that colour is not close to $6 ("-" for
+# any); prints it, the dump is $WORK/$1.xwd.
+settled_colour() {
+    local previous="" current=""
+    for _ in $(seq 1 "$7"); do
+        shot "$1"
+        current=$(colour "$1" "$2" "$3" "$4" "$5")
+        if [ "$current" = "$previous" ] && { [ "$6" = - ] || ! close "$current" "$6"; }; then
+            echo "$current"
+            return 0
+        fi
+        previous=$current
+        sleep 0.5
+    done
+    echo "the screen at $2 $3 $4 $5 did not settle away from \"$6\" (last \"$current\")" >&2
+    tail -20 "$WORK/app.log" >&2
+    exit 1
+}
 
 SHUTTER="180 524 40 36"  # the shutter button in the bottom bar
 SAVE="250 30 60 24"      # the editor's Save button
-sleep 3
+# The welcome overlay covers the whole screen, the shutter too, once the screen is drawn.
+OVERLAY=$(settled_colour start $SHUTTER "0 0 0" 240)
 tap 160 300              # the welcome overlay goes
-sleep 2
-shot capture
-CAPTURE=$(colour capture $SHUTTER)
+CAPTURE=$(settled_colour capture $SHUTTER "$OVERLAY" 240)
+CAPTURE_SAVE_AREA=$(colour capture $SAVE)
+# The shutter works again in the same turn of the main loop that logs the stored picture.
 tap 200 542
-wait_for_log "Setting image 1" 20
-sleep 2
+wait_for_log "Setting image 1" 120
 tap 200 542
-wait_for_log "Setting image 2" 20
-sleep 2
+wait_for_log "Setting image 2" 120
 tap 200 542
-wait_for_log "scale set to" 120   # processed; the editor shows the result
-sleep 4
-shot editor
-SAVE_COLOUR=$(colour editor $SAVE)
+wait_for_log "scale set to" 300   # processed; the editor shows the result
+SAVE_COLOUR=$(settled_colour editor $SAVE "$CAPTURE_SAVE_AREA" 240)
 tap 280 42
-for _ in $(seq 1 60); do
+for _ in $(seq 1 240); do
     [ "$("$CLI" --home "$WORK/home" --quiet gallery list | grep -vc '^#')" -ge 1 ] && break
-    sleep 1
+    sleep 0.5
 done
-sleep 3
-shot after
+# Saved: the editor's stack goes and the capture screen shows again.
+for _ in $(seq 1 240); do
+    shot after
+    close "$CAPTURE" "$(colour after $SHUTTER)" && ! close "$SAVE_COLOUR" "$(colour after $SAVE)" && break
+    sleep 0.5
+done
 kill $PID
 trap - EXIT
 
