@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# All tests: the folders' layering, the suite as released, the suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the fuzz targets over their seed corpora.
+# All tests: the folders' layering, the suite as released, the Debian package unpacked and run
+# away from the checkout, the suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# fuzz targets over their seed corpora.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 
@@ -10,6 +11,9 @@ python3 "$ROOT/scripts/check_layers.py" "$ROOT"
 echo "== Release build and tests"
 build_release
 ctest --test-dir "$ROOT/build" -j "$JOBS" --output-on-failure
+
+echo "== Debian package, checked with the checkout hidden"
+bash "$ROOT/scripts/package.sh"
 
 echo "== Sanitized build, tests and fuzz targets"
 build_sanitized

@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ImageProcessing/Homography.h"
+#include "ImageProcessing/IntensityAlignment.h"
 #include "common/Log.h"
 
 namespace nembrix {
@@ -21,6 +22,10 @@ constexpr double kMinimumCommonArea = 0.5;
 constexpr double kMinimumShiftResponse = 0.06;
 // Grey levels of standard deviation a picture needs before its shift is estimated.
 constexpr double kMinimumShiftDeviation = 3.0;
+
+// Correlation of the intensities once aligned: 0.97 to 0.999 for two views of a plain wall with
+// a subject of its own in each, 0.25 to 0.45 for unrelated walls.
+constexpr double kMinimumWarpCorrelation = 0.9;
 
 cv::Mat ransac(const std::vector<cv::Point2f>& source, const std::vector<cv::Point2f>& destination,
                double threshold, cv::Mat& inliers) {
@@ -164,11 +169,25 @@ std::optional<cv::Mat> estimateShift(const cv::Mat& picture, const cv::Mat& refe
     return h;
 }
 
-cv::Mat scaledShift(const cv::Mat& shift, float sx, float sy) {
-    cv::Mat h = shift.clone();
-    h.at<double>(0, 2) *= sx;
-    h.at<double>(1, 2) *= sy;
-    return h;
+std::optional<cv::Mat> estimateIntensityWarp(const cv::Mat& picture, const cv::Mat& reference,
+                                             const cv::Mat& start) {
+    const auto fit = fitIntensities(picture, reference, start);
+    if (!fit) {
+        ESLog("the pictures' intensities give no alignment");
+        return std::nullopt;
+    }
+    ESLog("alignment of the picture intensities: correlation %f over %.0f %% of the frame",
+          fit->correlation, 100 * fit->overlap);
+    if (!(fit->correlation >= kMinimumWarpCorrelation) || fit->overlap < kMinimumCommonArea) {
+        return std::nullopt;
+    }
+    return fit->homography;
+}
+
+cv::Mat scaledHomography(const cv::Mat& h, float sx, float sy) {
+    const cv::Mat scale = (cv::Mat_<double>(3, 3) << sx, 0, 0, 0, sy, 0, 0, 0, 1);
+    const cv::Mat inverse = (cv::Mat_<double>(3, 3) << 1.0 / sx, 0, 0, 0, 1.0 / sy, 0, 0, 0, 1);
+    return multiplyHomographies(multiplyHomographies(scale, h), inverse);
 }
 
 }  // namespace nembrix

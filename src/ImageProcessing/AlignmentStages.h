@@ -68,7 +68,14 @@ HomographyPair estimateFullPair(const Correspondences& full, bool backgroundMode
 // unless the correlation peak is clear and the shift below a quarter of the frame.
 std::optional<cv::Mat> estimateShift(const cv::Mat& picture, const cv::Mat& reference);
 
-// A translation homography's shift scaled to full size (x by sx, y by sy).
-cv::Mat scaledShift(const cv::Mat& shift, float sx, float sy);
+// The affine warp of `picture` into `reference` (same size, grey) from their intensities
+// (fitIntensities, starting from `start` or the identity): nullopt unless the aligned pictures
+// correlate strongly (two views of one wall do, unrelated pictures do not).
+std::optional<cv::Mat> estimateIntensityWarp(const cv::Mat& picture, const cv::Mat& reference,
+                                             const cv::Mat& start = cv::Mat());
+
+// A homography of analysis pictures as the homography of the full pictures, sx and sy times
+// larger: S * h * S^-1 with S = diag(sx, sy, 1) (a shift is scaled, a turn stays).
+cv::Mat scaledHomography(const cv::Mat& h, float sx, float sy);
 
 }  // namespace nembrix

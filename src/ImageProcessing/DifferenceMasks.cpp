@@ -9,6 +9,18 @@
 
 namespace nembrix {
 
+namespace {
+
+// A region of strong difference that the opening took away is kept when it covers at least this
+// fraction of the mask (1 / divisor)...
+constexpr int kThinPartAreaDivisor = 1000;
+// ...or reaches over this fraction of the mask's longer side (a tape, a pole, a leaf).
+constexpr int kThinPartLengthDivisor = 24;
+// In the final mask: picture 2 shows.
+constexpr int kShownLevel = 128;
+
+}  // namespace
+
 int pixelDifference(const uchar* a, const uchar* b) {
     const double ma = (double(a[0]) + a[1] + a[2]) / 3;
     const double mb = (double(b[0]) + b[1] + b[2]) / 3;
@@ -60,6 +72,43 @@ void openMask(cv::Mat& mask) {
     const cv::Mat source = mask.clone();
     cv::morphologyEx(source, mask, cv::MORPH_OPEN, element, cv::Point(-1, -1), 1,
                      cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+}
+
+void openMaskKeepingThinParts(cv::Mat& mask, int strongLevel) {
+    const cv::Mat raw = mask.clone();
+    openMask(mask);
+    cv::Mat labels, stats, centroids;
+    const int count =
+        cv::connectedComponentsWithStats(raw >= strongLevel, labels, stats, centroids, 8, CV_32S);
+    const long long minimumArea = static_cast<long long>(mask.total()) / kThinPartAreaDivisor;
+    const int minimumLength = std::max(mask.cols, mask.rows) / kThinPartLengthDivisor;
+    std::vector<uchar> keep(count, 0);
+    for (int label = 1; label < count; ++label) {
+        const int length = std::max(stats.at<int>(label, cv::CC_STAT_WIDTH),
+                                    stats.at<int>(label, cv::CC_STAT_HEIGHT));
+        keep[label] =
+            stats.at<int>(label, cv::CC_STAT_AREA) >= minimumArea || length >= minimumLength;
+    }
+    // A region part of which survived the opening is the body its thin parts belong to.
+    for (int y = 0; y < mask.rows; ++y) {
+        const uchar* opened = mask.ptr<uchar>(y);
+        const int* label = labels.ptr<int>(y);
+        for (int x = 0; x < mask.cols; ++x) {
+            if (label[x] != 0 && opened[x] >= strongLevel) {
+                keep[label[x]] = 1;
+            }
+        }
+    }
+    for (int y = 0; y < mask.rows; ++y) {
+        uchar* opened = mask.ptr<uchar>(y);
+        const uchar* before = raw.ptr<uchar>(y);
+        const int* label = labels.ptr<int>(y);
+        for (int x = 0; x < mask.cols; ++x) {
+            if (label[x] != 0 && keep[label[x]]) {
+                opened[x] = std::max(opened[x], before[x]);
+            }
+        }
+    }
 }
 
 void quantizeDifference(cv::Mat& mask) {
@@ -186,7 +235,7 @@ void combineMasks(cv::Mat& finalMask, const cv::Mat& mask1, float maskBlendingFa
             }
         }
     }
-    openMask(finalMask);
+    openMaskKeepingThinParts(finalMask, kShownLevel);
 }
 
 }  // namespace nembrix

@@ -32,6 +32,17 @@ void differenceMask(const cv::Mat& a, const cv::Mat& b, cv::Mat& mask);
 // Morphological opening with a 5x5 rectangle, in place.
 void openMask(cv::Mat& mask);
 
+// The 5x5 opening, which takes away every part narrower than 5 pixels (legs, a pole, a tape at
+// the analysis resolution), after which the regions that were at least strongLevel before it get
+// their values back where the opening lowered them, when part of the region survived the opening
+// (the body thin parts belong to), or the region covers a thousandth of the mask or reaches over
+// a 24th of its longer side (a thin part on its own). Specks, small and alone, stay removed.
+void openMaskKeepingThinParts(cv::Mat& mask, int strongLevel);
+
+// The difference above which a pixel of a difference mask belongs to a subject rather than to
+// noise, for openMaskKeepingThinParts.
+constexpr int kStrongDifference = 40;
+
 // Quantises the mask to three levels with k-means (fixed seed, so the same input always gives
 // the same levels), in place.
 void quantizeDifference(cv::Mat& mask);
@@ -48,7 +59,8 @@ int otsuValue(const MaskHistogram& histogram, int pixelCount);
 
 // Background-mode final mask: where the difference of picture 2 (finalMask, in/out), weighted by
 // the blending factor (percent) and the two masks' otsu values, is at least that of picture 1
-// (mask1), picture 2 shows. Opened at the end.
+// (mask1), picture 2 shows. Opened at the end, keeping the thin parts that show picture 2
+// (openMaskKeepingThinParts at 128).
 void combineMasks(cv::Mat& finalMask, const cv::Mat& mask1, float maskBlendingFactor);
 
 }  // namespace nembrix

@@ -152,11 +152,12 @@ class ImageStitcher {
     // The filtered matches of picture 1 (background mode) and picture 2 against their reference.
     std::pair<std::vector<cv::DMatch>, std::vector<cv::DMatch>> matchFeatures(
         const std::vector<cv::KeyPoint>& backgroundPoints, const cv::Mat& backgroundDesc);
-    // Analysis-resolution homographies with their fallbacks: the intensities' shift when there
-    // are too few correspondences, the identity when that is not clear or the estimate too
-    // distorted.
+    // Analysis-resolution homographies with their fallbacks: when there are too few
+    // correspondences or the estimate is too distorted, the alignment of the intensities (their
+    // shift, else their affine warp); the identity when that is not clear either.
     HomographyPair analysisHomographies(const Correspondences& correspondences);
-    std::optional<HomographyPair> shiftHomographies() const;
+    std::optional<HomographyPair> intensityHomographies() const;
+    HomographyPair intensityOrIdentityHomographies();
     HomographyPair fullHomographies(const Correspondences& correspondences,
                                     const HomographyPair& analysis);
     void logHomographies(const HomographyPair& full) const;
@@ -200,7 +201,7 @@ class ImageStitcher {
     bool _backgroundValid = false;
     bool _rotateToImage1 = false;
     bool _featuresValid = true;
-    bool _alignedByShift = false;  // the homographies are the intensities' shift
+    bool _alignedByIntensities = false;  // the homographies come from the intensities
     float _maskBlendingFactor = 80.0f;
     ProgressReceiver* _ctx = nullptr;
     // Two result buffers used in turn, so that a render never overwrites a picture a caller still

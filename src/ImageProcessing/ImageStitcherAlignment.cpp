@@ -170,49 +170,66 @@ std::pair<std::vector<cv::DMatch>, std::vector<cv::DMatch>> ImageStitcher::match
     return {std::move(matches1), std::move(matches2)};
 }
 
-std::optional<HomographyPair> ImageStitcher::shiftHomographies() const {
+std::optional<HomographyPair> ImageStitcher::intensityHomographies() const {
     const cv::Mat reference = greyOf(_backgroundValid ? _background : _image1);
-    const auto shift2 = estimateShift(greyOf(_image2), reference);
-    if (!shift2) {
+    // The affine warp, from the shift when that is clear: phase correlation finds a move of
+    // any size but not a turn, which shifts the corners by more than the move itself (1.5
+    // degrees: 26 pixels at the corners of a 2000-pixel picture).
+    const auto align = [&reference](const cv::Mat& picture) {
+        const cv::Mat grey = greyOf(picture);
+        const auto shift = estimateShift(grey, reference);
+        if (auto warp = estimateIntensityWarp(grey, reference, shift ? *shift : cv::Mat())) {
+            return warp;
+        }
+        return shift;
+    };
+    const auto homography2 = align(_image2);
+    if (!homography2) {
         return std::nullopt;
     }
     HomographyPair pair;
-    pair.homography2 = *shift2;
+    pair.homography2 = *homography2;
     if (_backgroundValid) {
-        const auto shift1 = estimateShift(greyOf(_image1), reference);
-        if (!shift1) {
+        const auto homography1 = align(_image1);
+        if (!homography1) {
             return std::nullopt;
         }
-        pair.homography1 = *shift1;
+        pair.homography1 = *homography1;
     } else {
-        pair.homography1 = shift2->clone();
+        pair.homography1 = homography2->clone();
     }
     return pair;
 }
 
 HomographyPair ImageStitcher::analysisHomographies(const Correspondences& correspondences) {
-    _alignedByShift = false;
+    _alignedByIntensities = false;
     if (!hasEnoughCorrespondences(correspondences, _backgroundValid)) {
         ESLog("not enough feature points - we will use identity homography");
         _featuresValid = false;
-        // Plain walls and skies have too few features; their intensities may still tell how
-        // far the camera moved.
-        if (auto shifted = shiftHomographies();
-            shifted && isPairAcceptable(_image2.size(), *shifted, _backgroundValid)) {
-            ESLog("the pictures' intensities give their shift: it replaces the identity");
-            _alignedByShift = true;
-            return *shifted;
-        }
-        return identityPair();
+        return intensityOrIdentityHomographies();
     }
     _featuresValid = true;
     HomographyPair pair = estimateAnalysisPair(correspondences, _backgroundValid, _image2.size());
     if (!isPairAcceptable(_image2.size(), pair, _backgroundValid)) {
         ESLog("Homography matrix is too distorted. We will use identity homography");
         _featuresValid = false;
-        return identityPair();
+        // The few features of a plain wall are mostly on the subjects, which stand in
+        // different places: their matches give such estimates.
+        return intensityOrIdentityHomographies();
     }
     return pair;
+}
+
+HomographyPair ImageStitcher::intensityOrIdentityHomographies() {
+    // Plain walls and skies have too few features; their intensities may still tell how the
+    // camera moved.
+    if (auto aligned = intensityHomographies();
+        aligned && isPairAcceptable(_image2.size(), *aligned, _backgroundValid)) {
+        ESLog("the pictures' intensities give their alignment: it replaces the identity");
+        _alignedByIntensities = true;
+        return *aligned;
+    }
+    return identityPair();
 }
 
 HomographyPair ImageStitcher::fullHomographies(const Correspondences& correspondences,
@@ -223,10 +240,10 @@ HomographyPair ImageStitcher::fullHomographies(const Correspondences& correspond
         logInliers("out mat 1: ", analysis.inliers1);
     }
     logInliers("out mat 2: ", analysis.inliers2);
-    if (_alignedByShift) {
+    if (_alignedByIntensities) {
         HomographyPair pair;
-        pair.homography1 = scaledShift(analysis.homography1, sx, sy);
-        pair.homography2 = scaledShift(analysis.homography2, sx, sy);
+        pair.homography1 = scaledHomography(analysis.homography1, sx, sy);
+        pair.homography2 = scaledHomography(analysis.homography2, sx, sy);
         return pair;
     }
     if (!_featuresValid) {

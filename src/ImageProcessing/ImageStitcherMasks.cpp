@@ -27,8 +27,8 @@ bool ImageStitcher::computeDifferenceMasks() {
         markUncoveredArea(_mask2, _homography2);
         differenceMask(_background, _image1, _mask1);
         differenceMask(_background, _image2, _mask2);
-        openMask(_mask1);
-        openMask(_mask2);
+        openMaskKeepingThinParts(_mask1, kStrongDifference);
+        openMaskKeepingThinParts(_mask2, kStrongDifference);
     } else {
         _mask2.setTo(0);
         markUncoveredArea(_mask2, _homography2);

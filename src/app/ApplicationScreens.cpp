@@ -1,6 +1,8 @@
 #include "app/ApplicationScreens.h"
 
+#include "app/DocumentsAtStart.h"
 #include "capture/ESCameraCaptureViewController.h"
+#include "common/Paths.h"
 #include "editor/ESEffectsView.h"
 #include "editor/ESImageEditor.h"
 #include "editor/ESImageProcessingController.h"
@@ -8,6 +10,7 @@
 #include "gallery/ESThumbnailTableViewController.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
+#include "imagesets/SaveProblem.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/Registry.h"
@@ -79,6 +82,25 @@ ViewControllerPtr makeCaptureScreen() {
     auto capture = std::make_shared<ESCameraCaptureViewController>();
     capture->setHandOver(handOverCapturedSet);
     return capture;
+}
+
+void checkDocumentsAtLaunch(Window& window) {
+    DocumentsAtStart what;
+    what.directory = documentsDirectory();
+    auto capture =
+        std::dynamic_pointer_cast<ESCameraCaptureViewController>(window.rootViewController());
+    if (capture) {
+        what.set = &capture->imageSet();
+        std::weak_ptr<ESCameraCaptureViewController> weak = capture;
+        what.handOver = [weak] {
+            if (auto screen = weak.lock())
+                handOverCapturedSet(*screen);
+        };
+    }
+    // The store is made only for a folder that can hold it.
+    if (!SaveProblem::checkDirectory(what.directory))
+        what.store = &ESImageDatabase::instance();
+    checkDocumentsAtStart(what, window);
 }
 
 void closeApplicationScreens(Window& window) {

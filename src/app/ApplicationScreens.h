@@ -21,6 +21,10 @@ void handOverCapturedSet(ESCameraCaptureViewController& capture);
 // The first screen: the capture screen, handing complete sets over as above.
 ViewControllerPtr makeCaptureScreen();
 
+// The checks of the documents folder at start (DocumentsAtStart) for the capture screen at the
+// window's root: an unfinished set is finished through its hand-over.
+void checkDocumentsAtLaunch(Window& window);
+
 // The end of the application: the window's screens go, then the ones pending animations and
 // delayed calls still hold (the main loop starts over on the same clock), while everything they
 // use is still there; last it waits for the effect previews already queued, so that none runs

@@ -49,6 +49,9 @@ bool ESAppDelegate::didFinishLaunching() {
             window->setRootViewController(setup_.makeRootScreen());
         }
     }
+    if (setup_.afterLaunch) {
+        setup_.afterLaunch();
+    }
     countUse();
     return true;
 }

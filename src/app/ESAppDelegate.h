@@ -26,6 +26,8 @@ class ESAppDelegate : public ApplicationDelegate {
         SharingEnvironment sharing;
         // The first screen (the capture screen); none leaves the window empty.
         std::function<ViewControllerPtr()> makeRootScreen;
+        // Runs once the first screen is in the window (the documents folder's checks).
+        std::function<void()> afterLaunch;
     };
     // The application's own setup: the shared settings, the wall clock, the standard sharing
     // environment and no first screen.

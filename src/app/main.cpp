@@ -1,19 +1,27 @@
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/ApplicationScreens.h"
 #include "app/ESAppDelegate.h"
+#include "app/OpenedPictures.h"
 #include "capture/CaptureSnapshots.h"
+#include "capture/ESCameraCaptureViewController.h"
 #include "common/AllocatorTuning.h"
 #include "common/Log.h"
 #include "common/Paths.h"
+#include "common/Resources.h"
+#include "common/Version.h"
 #include "editor/EditorSnapshots.h"
 #include "gallery/GallerySnapshot.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SdlWindowBackend.h"
+#include "platform/SystemActionSheet.h"
 #include "platform/devices/DesktopDevices.h"
 #include "platform/devices/DeviceOrientationSource.h"
 #include "sharing/ShareSnapshot.h"
@@ -35,23 +43,95 @@ SnapshotCatalogue makeSnapshotCatalogue() {
     return catalogue;
 }
 
+// Exit codes, as the help lists them.
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitFailure = 1,
+    kExitUsage = 2,
+    kExitUnreadablePicture = 3,
+    kExitNoDisplay = 4,
+};
+
+constexpr const char* kUsage =
+    "usage: nembrix-app [--verbose] [--home DIR] [--camera-dir DIR] [PICTURE1 PICTURE2 "
+    "[BACKGROUND]]\n"
+    "       nembrix-app [--verbose] --snapshot NAME OUT.png\n"
+    "       nembrix-app --snapshot list\n"
+    "       nembrix-app [--verbose] --window NAME\n"
+    "       nembrix-app --help | --version\n";
+
+constexpr const char* kHelp =
+    "Puts the same person into one photograph twice: take two pictures (and one of the empty\n"
+    "background) from one place, and the subject appears in both places at once.\n"
+    "\n"
+    "  Without --snapshot or --window the application runs in a window, at the camera. With\n"
+    "  pictures it opens them as a new set instead (processing, then the editor), as \"Open\n"
+    "  with\" from a file manager does: PICTURE1, PICTURE2 and an optional BACKGROUND, JPEG or\n"
+    "  PNG, all of one size.\n"
+    "  --home DIR        the documents folder (default: $NEMBRIX_HOME, else\n"
+    "                    $XDG_DATA_HOME/nembrix, else ~/.local/share/nembrix)\n"
+    "  --camera-dir DIR  a folder of JPEG pictures the camera takes in turn (else the webcam)\n"
+    "  --verbose         also show the system log here (it always goes to nembrix.log in\n"
+    "                    $XDG_STATE_HOME/nembrix, else ~/.local/state/nembrix)\n"
+    "  --snapshot NAME OUT.png  draws a named screen state headless (portrait states are\n"
+    "                    640x1136 pixels, landscape ones 1136x640); 'list' prints the names\n"
+    "  --window NAME     shows widgets or widgets-landscape in a desktop window\n"
+    "  --help, --version this text; the version\n"
+    "\n"
+    "In the window: the mouse is a finger; wheel or Ctrl-drag: pinch; Page Up / Page Down: volume\n"
+    "buttons (the shutter); Ctrl+Left / Ctrl+Right: turn the device a quarter; 1..6: hold it in\n"
+    "that orientation; M: silent switch.\n"
+    "\n"
+    "exit codes:\n"
+    "  0  done\n"
+    "  1  any other failure (the documents folder can't be used, a resource is missing, ...)\n"
+    "  2  wrong arguments\n"
+    "  3  a picture to open can't be read or used\n"
+    "  4  no display to show the window on\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: nembrix-app [--verbose] [--home DIR] [--camera-dir DIR]\n"
-                 "       nembrix-app [--verbose] --snapshot NAME OUT.png\n"
-                 "       nembrix-app --snapshot list\n"
-                 "       nembrix-app [--verbose] --window NAME\n"
-                 "  The log goes to nembrix.log in the state directory ($XDG_STATE_HOME/nembrix);\n"
-                 "  --verbose also shows it here.\n"
-                 "  Without --snapshot or --window the application runs in a window: --home\n"
-                 "  chooses the documents directory, --camera-dir a folder of JPEG pictures the\n"
-                 "  camera takes in turn (else the webcam). Mouse: a finger; wheel or Ctrl-drag:\n"
-                 "  pinch; Page Up / Page Down: volume buttons; Ctrl+Left / Ctrl+Right: turn the\n"
-                 "  device a quarter; 1..6: hold it in that orientation; M: silent switch.\n"
-                 "  --snapshot draws a named screen state headless (portrait states are\n"
-                 "  640x1136 pixels, landscape ones 1136x640); list prints the names.\n"
-                 "  --window shows widgets or widgets-landscape in a desktop window.\n");
-    return 2;
+    std::fputs(kUsage, stderr);
+    std::fputs("Try 'nembrix-app --help' for more.\n", stderr);
+    return kExitUsage;
+}
+
+int fail(int code, const std::string& message) {
+    std::fprintf(stderr, "nembrix-app: %s\n", message.c_str());
+    return code;
+}
+
+// Empty when a window can be shown; else why not. SDL would otherwise carry on with no window
+// anyone sees when no display server is named.
+std::string displayProblem() {
+    const auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && value[0] != '\0';
+    };
+    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("SDL_VIDEODRIVER"))
+        return {};
+    return "there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+           "set); --snapshot NAME OUT.png draws screens without one";
+}
+
+// Says on stderr and in the log (each by name and folder), and in a short alert in the window, the
+// resources found missing since the last call; `shown` counts those already said.
+void reportMissingResources(size_t& shown) {
+    const auto missing = missingResources();
+    if (missing.size() <= shown)
+        return;
+    for (size_t i = shown; i < missing.size(); ++i) {
+        const std::string line = missingResourceMessage(missing[i]);
+        std::fprintf(stderr, "nembrix-app: %s\n", line.c_str());
+        ESLog("%s", line.c_str());
+    }
+    const size_t count = missing.size() - shown;
+    shown = missing.size();
+    std::make_shared<AlertView>("Nembrix is incomplete",
+                                (count == 1 ? std::string("One of its files is")
+                                            : std::to_string(count) + " of its files are") +
+                                    " missing (the log names them). Please reinstall Nembrix.",
+                                "OK")
+        ->show();
 }
 
 // Shows a screen of widgets in a desktop window until it is closed.
@@ -64,9 +144,11 @@ int showInWindow(const std::string& name) {
     Size size = screen.root->bounds().size;
     auto window = View::create<Window>(Rect{0, 0, size.width, size.height});
     window->addSubview(screen.root);
+    if (auto problem = displayProblem(); !problem.empty())
+        return fail(kExitNoDisplay, problem);
     SdlWindowBackend backend;
     if (!backend.open("Nembrix", size, 2))
-        return 1;
+        return fail(kExitNoDisplay, "can't open a window; see the log (--verbose)");
     backend.run(*window);
     screen.sheet->close();
     return 0;
@@ -88,8 +170,19 @@ int snapshot(int argc, char** argv) {
     }
     // Snapshots run on the virtual clock so animations can be run to their end at once.
     RunLoop::reset(RunLoop::ClockKind::Virtual);
-    if (!catalogue.write(argv[2], argv[3]))
-        return 1;
+    const bool written = catalogue.write(argv[2], argv[3]);
+    // A state drawn without some of its resources is not the screen it names.
+    if (const auto missing = missingResources(); !missing.empty()) {
+        constexpr size_t kNamed = 3;
+        for (size_t i = 0; i < std::min(missing.size(), kNamed); ++i)
+            std::fprintf(stderr, "nembrix-app: %s\n", missingResourceMessage(missing[i]).c_str());
+        if (missing.size() > kNamed)
+            std::fprintf(stderr, "nembrix-app: and %zu more resources\n", missing.size() - kNamed);
+        return fail(kExitFailure, std::string("snapshot ") + argv[2] + " is incomplete");
+    }
+    if (!written)
+        return fail(kExitFailure,
+                    std::string("can't draw snapshot ") + argv[2] + " into " + argv[3]);
     std::printf("%s\n", argv[3]);
     return 0;
 }
@@ -97,12 +190,24 @@ int snapshot(int argc, char** argv) {
 struct AppOptions {
     std::string home;
     std::string cameraDir;
+    std::vector<std::string> pictures;  // to open as a new set
 };
 
 // The whole application in a desktop window, starting at the capture screen.
 int runApplication(const AppOptions& options) {
     if (!options.home.empty())
         setDocumentsDirectoryOverride(options.home);
+    if (auto problem = documentsDirectoryProblem(); !problem.empty())
+        return fail(kExitFailure, problem);
+    std::vector<Picture> pictures;
+    if (!options.pictures.empty()) {
+        auto read = readPicturesForNewSet(options.pictures);
+        if (const auto* problem = std::get_if<std::string>(&read))
+            return fail(kExitUnreadablePicture, *problem);
+        pictures = std::move(std::get<std::vector<Picture>>(read));
+    }
+    if (auto problem = displayProblem(); !problem.empty())
+        return fail(kExitNoDisplay, problem);
     RunLoop::reset(RunLoop::ClockKind::Real);
 
     const Screen& screen = Screen::main();
@@ -110,18 +215,33 @@ int runApplication(const AppOptions& options) {
     Application::shared().setWindow(window);
     ESAppDelegate::Setup setup = ESAppDelegate::standardSetup();
     registerApplicationScreens();
-    setup.makeRootScreen = [] { return makeCaptureScreen(); };
+    std::shared_ptr<ESCameraCaptureViewController> capture;
+    setup.makeRootScreen = [&capture] {
+        auto screen = makeCaptureScreen();
+        capture = std::dynamic_pointer_cast<ESCameraCaptureViewController>(screen);
+        return screen;
+    };
+    setup.afterLaunch = [window = window.get()] { checkDocumentsAtLaunch(*window); };
     auto delegate = std::make_shared<ESAppDelegate>(std::move(setup));
     Application::shared().setDelegate(delegate);
     DeviceOrientationSource::shared().beginGeneratingNotifications();
 
     SdlWindowBackend backend;
     if (!backend.open("Nembrix", screen.size, screen.scale))
-        return 1;
+        return fail(kExitNoDisplay, "can't open a window; see the log (--verbose)");
     const auto speaker = installDesktopDevices(options.cameraDir, backend);
     delegate->didFinishLaunching();
     Application::shared().didBecomeActive();
+    if (!pictures.empty() && capture) {
+        RunLoop::main().dispatchAsync(
+            [&capture, &pictures] { openAsNewSet(std::move(pictures), *capture); });
+    }
+    size_t missingShown = 0;
+    reportMissingResources(missingShown);
+    const auto resourceCheck = RunLoop::main().scheduleRepeating(
+        1.0, 0.5, [&missingShown] { reportMissingResources(missingShown); });
     backend.run(*window);
+    resourceCheck->invalidate();
     Application::shared().willResignActive();
     Application::shared().didEnterBackground();
     delegate->willTerminate();
@@ -144,6 +264,15 @@ int main(int argc, char** argv) {
     }
     argc = static_cast<int>(words.size());
     argv = words.data();
+    // Help and version are answered before anything touches the disk.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("%s\n%s", kUsage, kHelp);
+        return kExitOk;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("nembrix-app %s\n", nembrixVersion());
+        return kExitOk;
+    }
     useSystemLogFile(verbose);
 
     if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0)
@@ -151,14 +280,25 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--window") == 0)
         return showInWindow(argv[2]);
     AppOptions options;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--home") == 0 && hasValue)
+        if (optionsEnded || argv[i][0] != '-' || std::strcmp(argv[i], "-") == 0)
+            options.pictures.push_back(argv[i]);
+        else if (std::strcmp(argv[i], "--") == 0)
+            optionsEnded = true;
+        else if (std::strcmp(argv[i], "--home") == 0 && hasValue)
             options.home = argv[++i];
         else if (std::strcmp(argv[i], "--camera-dir") == 0 && hasValue)
             options.cameraDir = argv[++i];
         else
             return usage();
+    }
+    if (!options.pictures.empty() && (options.pictures.size() < 2 || options.pictures.size() > 3)) {
+        std::fprintf(stderr,
+                     "nembrix-app: a new set needs two pictures and, optionally, one of the "
+                     "background\n");
+        return usage();
     }
     return runApplication(options);
 }

@@ -2,7 +2,7 @@
 // sound, and the panel sliding in from below the camera area.
 #include "capture/ESCameraCaptureViewController.h"
 #include "common/Log.h"
-#include "common/Paths.h"
+#include "common/Resources.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "platform/RunLoop.h"
 #include "platform/devices/Audio.h"
@@ -116,6 +116,8 @@ void ESCameraCaptureViewController::playTickSound() {
     if (_player) {
         _player->setVolume(0.2f);
         _player->play();
+    } else {
+        noteMissingResource("sounds/tick.aiff");
     }
 }
 

@@ -155,29 +155,19 @@ bool writeCapturedFiles(ESCapturedImageSet& set) {
                 (*image)->flushUIImage();
         return true;
     }
-    // A failed write (a full disk) leaves no temporary file and no half-made set behind; the
-    // processing that follows then finds no pictures and ends with its error.
-    ESLog("allImagesCaptured: the temporary files could not be written");
-    set.clear();
-    set.removeTemporaryFiles();
+    // The pictures stay in memory and are processed from there; whatever keeps the files from
+    // being written (a full disk, an unusable documents folder) is what the save then reports,
+    // with the photo still on screen.
+    ESLog(
+        "allImagesCaptured: the temporary files could not be written, the pictures stay in "
+        "memory");
     return false;
 }
 
 void ESCameraCaptureViewController::allImagesCaptured(bool writeFiles) {
     if (writeFiles) {
-        // The job may outlive this screen: it holds the set, and reports only while we exist.
-        std::weak_ptr<bool> alive = alive_;
         ESCapturedImageSet* set = &_imageSet;
-        set->queue().async([this, set, alive] {
-            if (writeCapturedFiles(*set))
-                return;
-            RunLoop::main().dispatchAsync([this, alive] {
-                if (!alive.expired())
-                    showAlert("Pictures not saved",
-                              "There is not enough room to keep the pictures. Please free some "
-                              "space and take them again.");
-            });
-        });
+        set->queue().async([set] { writeCapturedFiles(*set); });
     }
     finishCapture();
 }

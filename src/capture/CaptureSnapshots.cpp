@@ -9,6 +9,7 @@
 #include "capture/ESCameraCaptureViewController.h"
 #include "common/Log.h"
 #include "common/Paths.h"
+#include "common/Resources.h"
 #include "imageio/PngCodec.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
@@ -35,8 +36,10 @@ class CaptureStage {
         std::string pattern = (std::filesystem::temp_directory_path() / "nembrix-snap-XXXXXX");
         if (::mkdtemp(pattern.data()))
             home_ = pattern;
-        CaptureDevice::setDefaultDevice(
-            makeDesktopCamera(joinPath(resourceDirectory(), "../samples/street")));
+        const std::string street = joinPath(sampleDirectory(), "street");
+        if (!std::filesystem::is_directory(street))
+            noteMissingResource("samples/street");
+        CaptureDevice::setDefaultDevice(makeDesktopCamera(street));
         sensor = std::make_shared<ScriptedMotionSensor>();
         MotionManager::setSensor(sensor);
         applyTheme();

@@ -1,7 +1,7 @@
 #include "capture/ESAutoTimer.h"
 
 #include "common/Log.h"
-#include "common/Paths.h"
+#include "common/Resources.h"
 #include "platform/RunLoop.h"
 #include "platform/devices/Audio.h"
 #include "platform/devices/CaptureDevice.h"
@@ -118,8 +118,10 @@ void ESAutoTimer::playSound(const std::string& name, bool waitForFinish) {
     destroyPlayer();
     _player = AudioPlayer::create(resourcePath("sounds/" + name + ".mp3"));
     _soundFinished = false;
-    if (!_player)
+    if (!_player) {
+        noteMissingResource("sounds/" + name + ".mp3");
         return;
+    }
     std::weak_ptr<ESAutoTimer> weak = weak_from_this();
     _player->didFinishPlaying = [weak](AudioPlayer&, bool) {
         if (auto self = weak.lock()) {

@@ -1,6 +1,6 @@
 #include "capture/ESMuteDetector.h"
 
-#include "common/Paths.h"
+#include "common/Resources.h"
 #include "platform/devices/Audio.h"
 #include "platform/devices/DeviceClock.h"
 

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/Resources.h"
 #include "effects/ESEffectsQueue.h"
+#include "effects/EffectFactory.h"
 
 namespace nembrix::cli {
 
@@ -144,6 +146,47 @@ bool isSameFile(const std::string& a, const std::string& b) {
 
 bool hasPngEnding(const std::string& path) {
     return path.size() >= 4 && lowerCase(path.substr(path.size() - 4)) == ".png";
+}
+
+std::string outputEndingProblem(const std::string& path, const std::vector<std::string>& endings) {
+    const std::string lower = lowerCase(path);
+    std::string names;
+    for (const auto& ending : endings) {
+        if (lower.size() > ending.size() && lower.ends_with(ending)) {
+            return {};
+        }
+        names += (names.empty() ? "" : (&ending == &endings.back() ? " or " : ", ")) + ending;
+    }
+    return path + ": the output's name must end in " + names + " (it decides the format)";
+}
+
+std::string effectValueProblem(const EffectChoice& choice) {
+    const EffectCatalogueEntry* entry = choice.entry;
+    if (entry == nullptr || !choice.value || !entry->hasSlider) {
+        return {};
+    }
+    const float value = *choice.value;
+    if (value >= entry->sliderMin && value <= entry->sliderMax) {
+        return {};
+    }
+    char text[160];
+    std::snprintf(text, sizeof(text), "%s takes values from %g to %g, not %g",
+                  effectDisplayName(entry->code), static_cast<double>(entry->sliderMin),
+                  static_cast<double>(entry->sliderMax), static_cast<double>(value));
+    return text;
+}
+
+std::string effectBuildProblem(const EffectCatalogueEntry& entry) {
+    if (createEffectByName(entry.storedName)) {
+        return {};
+    }
+    std::string message =
+        std::string("the effect ") + effectDisplayName(entry.code) + " can't be built";
+    // A resource it needs is missing (the only way a catalogued effect fails to build).
+    if (const auto missing = missingResources(); !missing.empty()) {
+        message += ": " + missingResourceMessage(missing.back());
+    }
+    return message;
 }
 
 }  // namespace nembrix::cli

@@ -52,4 +52,19 @@ bool isSameFile(const std::string& a, const std::string& b);
 // True when `path` ends in ".png" (any letter case).
 bool hasPngEnding(const std::string& path);
 
+// Output endings: what the written bytes are is chosen by the name, so a name is refused unless
+// it ends in one of these (any letter case).
+inline const std::vector<std::string> kJpegEndings = {".jpg", ".jpeg"};
+inline const std::vector<std::string> kPictureEndings = {".jpg", ".jpeg", ".png"};
+inline const std::vector<std::string> kPngEndings = {".png"};
+// Empty when `path` ends in one of `endings`; else a message naming them.
+std::string outputEndingProblem(const std::string& path, const std::vector<std::string>& endings);
+
+// Empty when the chosen value lies on the effect's slider (or the effect has none); else why not.
+std::string effectValueProblem(const EffectChoice& choice);
+
+// Empty when the effect can be built here; else why not (the resource it misses and where it was
+// looked for).
+std::string effectBuildProblem(const EffectCatalogueEntry& entry);
+
 }  // namespace nembrix::cli

@@ -65,7 +65,7 @@ void printHelp(const Command& command) {
         "  0  done\n"
         "  1  any other failure (no such set, a busy or unreadable store, ...)\n"
         "  2  wrong arguments\n"
-        "  3  an input picture or file cannot be read\n"
+        "  3  an input picture or file cannot be read (or is too small to use)\n"
         "  4  the pictures have different sizes\n"
         "  5  processing failed or was stopped (Ctrl-C)\n"
         "  6  the result could not be written (nothing partial is left behind)\n");

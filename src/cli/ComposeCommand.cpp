@@ -13,6 +13,7 @@
 #include "cli/ProcessingSupport.h"
 #include "common/Log.h"
 #include "imageio/JpegCodec.h"
+#include "imageio/PictureProblems.h"
 #include "imageio/PngCodec.h"
 
 namespace nembrix::cli {
@@ -90,6 +91,14 @@ std::string parseArguments(const std::vector<std::string>& arguments, ComposeOpt
     if (options.output.empty()) {
         return "-o OUT.jpg is needed";
     }
+    if (auto problem = outputEndingProblem(options.output, kPictureEndings); !problem.empty()) {
+        return problem;
+    }
+    if (!options.maskOutput.empty()) {
+        if (auto problem = outputEndingProblem(options.maskOutput, kPngEndings); !problem.empty()) {
+            return problem;
+        }
+    }
     if (options.option != 0 && options.inputs.size() == 3) {
         return "--option chooses a placement only when there is no background";
     }
@@ -135,7 +144,7 @@ constexpr float kDecodedShare = 0.1f, kEngineEnd = 0.85f;
 // Decodes the pictures (each on its own thread; only the reduced matrix is kept, so large
 // pictures never stay in memory side by side) and checks they can be composed: kExitOk, or the
 // failure already reported.
-int readInputs(const ComposeOptions& options, const std::unique_ptr<TerminalProgressBar>& bar,
+int readInputs(const ComposeOptions& options, std::unique_ptr<TerminalProgressBar>& bar,
                ComposeInputs& composeInputs) {
     struct Input {
         bool readable = false;
@@ -158,11 +167,21 @@ int readInputs(const ComposeOptions& options, const std::unique_ptr<TerminalProg
             }
             showProgress(bar, kDecodedShare * static_cast<float>(++decoded) /
                                   static_cast<float>(inputs.size()));
+            pauseAt("decoding");
         }
     });
+    if (interrupted()) {
+        bar.reset();
+        return fail(kExitProcessingFailed, "stopped");
+    }
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (!inputs[i].readable) {
-            return fail(kExitUnreadableInput, "can't read " + options.inputs[i]);
+            return fail(kExitUnreadableInput, unreadablePictureMessage(options.inputs[i]));
+        }
+        const cv::Size stored = inputs[i].storedSize;
+        if (auto problem = pictureSizeProblem(options.inputs[i], stored.width, stored.height);
+            !problem.empty()) {
+            return fail(kExitUnreadableInput, problem);
         }
     }
     const auto sizeText = [](cv::Size size) {
@@ -195,10 +214,11 @@ int readInputs(const ComposeOptions& options, const std::unique_ptr<TerminalProg
 // already reported (the bar's line ended first).
 int composePhoto(ImageStitcher& stitcher, ComposeInputs inputs, int option,
                  std::unique_ptr<TerminalProgressBar>& bar, cv::Mat& result, cv::Mat& finalMask) {
+    InterruptibleProgress progress(bar.get());
     const bool processed = stitcher.process(
-        bar.get(), std::move(inputs.background), std::move(inputs.image1), std::move(inputs.image2),
+        &progress, std::move(inputs.background), std::move(inputs.image1), std::move(inputs.image2),
         cv::Mat(), cv::Mat(), areCoordinatesSwapped(inputs.orientation));
-    if (!processed || !stitcher.finalizeProcessing(150.0f, true, bar.get())) {
+    if (!processed || interrupted() || !stitcher.finalizeProcessing(150.0f, true, &progress)) {
         bar.reset();
         return fail(kExitProcessingFailed, stitcher.wasStopped() || InterruptGuard::interrupted()
                                                ? "stopped"
@@ -259,6 +279,11 @@ int runCompose(const std::vector<std::string>& arguments) {
     if (const std::string error = parseArguments(arguments, options); !error.empty()) {
         return usageError(self, error);
     }
+    catchInterrupts();
+    pauseAt("start");
+    if (interrupted()) {
+        return fail(kExitProcessingFailed, "stopped");
+    }
     auto bar = progressBarForTerminal();
     ComposeInputs inputs;
     if (const int code = readInputs(options, bar, inputs); code != kExitOk) {
@@ -270,8 +295,6 @@ int runCompose(const std::vector<std::string>& arguments) {
     if (bar) {
         bar->setEngineSpan(kDecodedShare, kEngineEnd);
     }
-    // The handler stays installed while the outputs are written: a Ctrl-C then lets the writes
-    // that have begun finish, so no file is ever cut short.
     InterruptGuard guard([&stitcher] { stitcher.stopProcessing(); });
     cv::Mat result, finalMask;
     if (const int code =
@@ -279,7 +302,10 @@ int runCompose(const std::vector<std::string>& arguments) {
         code != kExitOk) {
         return code;
     }
-    if (InterruptGuard::interrupted()) {
+    // Past this point a signal no longer stops the command: the outputs are written whole and
+    // reported as written.
+    pauseAt("saving");
+    if (!commitToFinishing()) {
         bar.reset();
         return fail(kExitProcessingFailed, "stopped");
     }

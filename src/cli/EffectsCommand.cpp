@@ -12,6 +12,7 @@
 #include "effects/ESEffectsQueue.h"
 #include "effects/EffectCatalogue.h"
 #include "imageio/JpegCodec.h"
+#include "imageio/PictureProblems.h"
 #include "imageio/PngCodec.h"
 
 namespace nembrix::cli {
@@ -98,19 +99,27 @@ int runEffect(const std::vector<std::string>& arguments) {
                                     "' names no effect that can be built; see 'nembrix effects'");
     }
     const EffectCatalogueEntry* entry = choice->entry;
+    if (auto problem = effectValueProblem({entry, value}); !problem.empty()) {
+        return usageError(self, problem);
+    }
+    if (auto problem = outputEndingProblem(positional[2], kPictureEndings); !problem.empty()) {
+        return usageError(self, problem);
+    }
     if (isSameFile(positional[1], positional[2])) {
         return usageError(self, positional[2] + " is also the input; choose another output file");
     }
+    if (auto problem = effectBuildProblem(*entry); !problem.empty()) {
+        return fail(kExitProcessingFailed, problem);
+    }
     const auto input = readPictureFile(positional[1]);
     if (!input) {
-        return fail(kExitUnreadableInput, "can't read " + positional[1]);
+        return fail(kExitUnreadableInput, unreadablePictureMessage(positional[1]));
     }
 
     ESEffectsQueue queue;
     queue.setFilterByType(entry->code);
     if (queue.getFilterType() != entry->code) {
-        return fail(kExitProcessingFailed,
-                    std::string("effect ") + entry->storedName + " can't be built");
+        return fail(kExitProcessingFailed, effectBuildProblem(*entry));
     }
     value = EffectChoice{entry, value}.valueOrDefault();
     if (value) {

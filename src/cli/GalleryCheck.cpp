@@ -1,8 +1,8 @@
 // `nembrix gallery check`: is every stored set whole, and is nothing left over?
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <opencv2/core.hpp>
-#include <regex>
 #include <set>
 
 #include "cli/Arguments.h"
@@ -10,8 +10,11 @@
 #include "cli/GalleryImageSetCommands.h"
 #include "common/Paths.h"
 #include "imageio/JpegCodec.h"
+#include "imagesets/CaptureFolder.h"
+#include "imagesets/DocumentsLock.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
+#include "imagesets/StoreLeftovers.h"
 
 namespace nembrix::cli {
 
@@ -96,40 +99,27 @@ std::optional<std::string> reopenProblem(ESImageDatabase& store, int index) {
     return problem;  // no clear(): it would remove temporary captures that are not its own
 }
 
-// Files named like a set's that belong to no listed set (a deleted set's effect file stays by
-// design), and half-written files.
-std::vector<std::string> leftovers(const std::string& directory,
-                                   const std::set<std::string>& bases) {
-    static const std::regex setFile("(image[0-9]+_)(.*)");
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        const std::string name = entry.path().filename().string();
-        std::smatch match;
-        const bool ofSet = std::regex_match(name, match, setFile);
-        if (name.find(".tmp-") != std::string::npos ||
-            (ofSet && !bases.count(match[1]) && match[2] != "effectQueue.dat")) {
-            found.push_back(name);
-        }
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 }  // namespace
 
 int runGalleryCheck(ESImageDatabase& store, const std::vector<std::string>& arguments) {
-    const auto split = splitArguments(arguments, {}, {"--files-only"});
+    const auto split = splitArguments(arguments, {}, {"--files-only", "--repair"});
     if (!split.error.empty() || !split.positional.empty()) {
         std::fprintf(stderr, "nembrix: %s\nusage: nembrix gallery %s\n", split.error.c_str(),
                      kGalleryCheckUsage);
         return kExitUsage;
     }
+    // Repairing changes the folder: it waits for other programs' changes like every change.
+    std::unique_ptr<DocumentsLock> lock;
+    if (split.has("--repair")) {
+        lock = std::make_unique<DocumentsLock>(store.documentsDirectory(), storeWaitLimit());
+        if (!lock->held()) {
+            return fail(kExitFailure, lock->error());
+        }
+    }
     int troubled = 0;
-    std::set<std::string> bases;
     const int count = store.getNumImages();
     for (int index = 0; index < count; ++index) {
         const auto item = *store.getImageAt(index);
-        bases.insert(item.baseName());
         auto problems = fileProblems(item);
         if (problems.empty() && !split.has("--files-only")) {
             if (auto problem = reopenProblem(store, index)) {
@@ -143,12 +133,27 @@ int runGalleryCheck(ESImageDatabase& store, const std::vector<std::string>& argu
         std::printf("%s\n", (problems.empty() ? line + "whole" : line).c_str());
         troubled += problems.empty() ? 0 : 1;
     }
-    const auto left = leftovers(store.documentsDirectory(), bases);
-    for (const auto& name : left) {
+    auto left = findStoreLeftovers(store);
+    if (split.has("--repair") && left.removable) {
+        for (const auto& name : removeStoreLeftovers(store)) {
+            std::printf("removed\t%s\n", name.c_str());
+        }
+        left = findStoreLeftovers(store);
+    }
+    for (const auto& name : left.names) {
         std::printf("left over\t%s\n", name.c_str());
     }
-    std::printf("# sets: %d, not whole: %d, files left over: %zu\n", count, troubled, left.size());
-    return troubled == 0 && left.empty() ? kExitOk : kExitFailure;
+    if (!left.names.empty() && !left.removable) {
+        std::printf("# left-over files kept: %s\n", left.whyKept.c_str());
+    }
+    // A new set whose program ended before it was saved: its pictures wait for the application,
+    // which offers to finish it.
+    for (const auto& folder : CaptureFolder::abandoned(store.documentsDirectory())) {
+        std::printf("unfinished set\t%s\n", lastPathComponent(folder).c_str());
+    }
+    std::printf("# sets: %d, not whole: %d, files left over: %zu\n", count, troubled,
+                left.names.size());
+    return troubled == 0 && left.names.empty() ? kExitOk : kExitFailure;
 }
 
 }  // namespace nembrix::cli

@@ -76,7 +76,9 @@ const CommandRegistration registration{
      "  export INDEX OUT.jpg  writes a set's photo turned upright\n"
      "  check             tells whether every set is whole (its files of one set, its photo\n"
      "                    rendered again from them) and lists files left over; --files-only\n"
-     "                    skips the rendering\n"
+     "                    skips the rendering; --repair removes the left-over files (those of\n"
+     "                    sets whose save or deletion was cut short) when the library vouches\n"
+     "                    that they belong to no set\n"
      "\n"
      "Commands that change the folder (add, open, delete, thumbnails) take turns: one waits for\n"
      "another, saying so, for up to $NEMBRIX_LOCK_TIMEOUT seconds (default 120), then gives up.\n"
@@ -93,11 +95,11 @@ int gallerySubcommandUsage(const GallerySubcommand& subcommand, const std::strin
 // Opens the store (under the lock when the subcommand changes it) and runs the subcommand; a
 // store that cannot be read is an error, never an empty gallery.
 int runWithStore(const GallerySubcommand& subcommand, const std::vector<std::string>& arguments) {
-    const std::string directory = documentsDirectory();
-    std::error_code error;
-    if (!std::filesystem::is_directory(directory, error)) {
-        return fail(kExitFailure, "the documents folder " + directory + " is not a folder");
+    if (const std::string problem = documentsDirectoryProblem(subcommand.changesStore);
+        !problem.empty()) {
+        return fail(kExitFailure, problem);
     }
+    const std::string directory = documentsDirectory();
     std::unique_ptr<DocumentsLock> lock;
     if (subcommand.changesStore) {
         lock = std::make_unique<DocumentsLock>(directory, storeWaitLimit(), [&directory] {

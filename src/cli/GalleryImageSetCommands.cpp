@@ -13,6 +13,7 @@
 #include "common/Paths.h"
 #include "effects/EffectCatalogue.h"
 #include "imageio/JpegCodec.h"
+#include "imageio/PictureProblems.h"
 #include "imageio/PngCodec.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
@@ -38,6 +39,8 @@ std::optional<EffectChoice> effectOption(const SplitArguments& split, std::strin
     auto effect = parseEffectChoice(*text, true);
     if (!effect) {
         error = "unknown effect '" + *text + "'; see 'nembrix effects'";
+    } else {
+        error = effectValueProblem(*effect);
     }
     return effect;
 }
@@ -145,6 +148,23 @@ int processingFailure(ESCapturedImageSet& set) {
     return fail(kExitProcessingFailed, stopped ? "processing stopped" : "processing failed");
 }
 
+std::string saveFailure(const ESCapturedImageSet& set) {
+    const SaveProblem& problem = set.lastSaveProblem();
+    return problem ? problem.message : "its photo could not be rendered.";
+}
+
+int stoppedBeforeStoring() {
+    return fail(kExitProcessingFailed, "stopped; nothing was stored");
+}
+
+// A save that may still be stopped until its point of no return (see commitToFinishing).
+void stopSavesOnInterrupt(ESCapturedImageSet& set) {
+    set.setSaveCommitCheck([] {
+        pauseAt("saving");
+        return commitToFinishing();
+    });
+}
+
 // Shares of the bar: decoding the pictures, then the engine; saving ends it.
 constexpr float kDecodedShare = 0.1f, kEngineEnd = 0.9f;
 
@@ -157,7 +177,15 @@ std::variant<std::vector<Picture>, int> readCaptures(const std::vector<std::stri
     for (const auto& input : inputs) {
         const auto picture = readPictureFile(input);
         if (!picture) {
-            return fail(kExitUnreadableInput, "can't read " + input);
+            return fail(kExitUnreadableInput, unreadablePictureMessage(input));
+        }
+        if (auto problem = pictureSizeProblem(input, picture->pixelWidth(), picture->pixelHeight());
+            !problem.empty()) {
+            return fail(kExitUnreadableInput, problem);
+        }
+        pauseAt("decoding");
+        if (interrupted()) {
+            return stoppedBeforeStoring();
         }
         pictures.push_back(rescaleCapturedPicture(*picture));
         orientations.push_back(picture->imageOrientation());
@@ -183,6 +211,17 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
     if (!error.empty()) {
         return usage(kGalleryAddUsage, error);
     }
+    // Known before any work: an effect that can't be built here would be lost from the saved set.
+    if (request.effect) {
+        if (auto problem = effectBuildProblem(*request.effect->entry); !problem.empty()) {
+            return fail(kExitProcessingFailed, problem);
+        }
+    }
+    catchInterrupts();
+    pauseAt("start");
+    if (interrupted()) {
+        return stoppedBeforeStoring();
+    }
     const auto bar = progressBarForTerminal();
     auto read = readCaptures(request.inputs, bar.get());
     if (const int* code = std::get_if<int>(&read)) {
@@ -205,15 +244,21 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
         bar->setEngineSpan(kDecodedShare, kEngineEnd);
     }
     bool written = false;
+    InterruptibleProgress progress(bar.get());
     const bool processed = runOnQueue(set, [&] {
         written = set.writeTemporaryFiles();
-        return written && set.process(-1, bar.get());
+        return written && set.process(-1, &progress);
     });
     if (!processed) {
         set.clear();
         return written ? processingFailure(set)
                        : fail(kExitOutputFailed, "can't write the temporary capture files");
     }
+    if (interrupted()) {
+        set.clear();
+        return stoppedBeforeStoring();
+    }
+    stopSavesOnInterrupt(set);
     const bool saved = runOnQueue(set, [&] {
         if (!hasBackground) {
             request.option == 2 ? set.selectOptionMask2() : set.selectOptionMask1();
@@ -225,11 +270,15 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
     });
     showProgress(bar, 1.0f);
     if (!saved) {
+        if (set.lastSaveProblem().kind == SaveProblem::Kind::Stopped || interrupted()) {
+            set.clear();
+            return stoppedBeforeStoring();
+        }
         // No clear(): the temporary captures stay for another try.
+        const std::string folder = set.temporaryFolder();
         return fail(kExitOutputFailed,
-                    "the set could not be saved (is the disk full?); the "
-                    "captures are kept in " +
-                        set.temporaryFilePath("temp_*.jpg"));
+                    "the set could not be saved: " + saveFailure(set) +
+                        (folder.empty() ? "" : " The pictures are kept in " + folder + "."));
     }
     std::printf("%d\n", store.getNumImages() - 1);
     return kExitOk;
@@ -241,14 +290,24 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
     if (!error.empty()) {
         return usage(kGalleryOpenUsage, error);
     }
+    catchInterrupts();
+    pauseAt("start");
+    if (interrupted()) {
+        return stoppedBeforeStoring();
+    }
     if (request.index >= store.getNumImages()) {
         return fail(kExitFailure, "no stored set at index " + std::to_string(request.index));
+    }
+    if (request.effect) {
+        if (auto problem = effectBuildProblem(*request.effect->entry); !problem.empty()) {
+            return fail(kExitProcessingFailed, problem);
+        }
     }
     cv::Mat mask;
     if (!request.maskPath.empty()) {
         const auto picture = readPictureFile(request.maskPath);
         if (!picture) {
-            return fail(kExitUnreadableInput, "can't read " + request.maskPath);
+            return fail(kExitUnreadableInput, unreadablePictureMessage(request.maskPath));
         }
         mask = picture->CVGrayscaleMat();
     }
@@ -258,9 +317,14 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
     if (bar) {
         bar->setEngineSpan(0.0f, kEngineEnd);
     }
-    if (!runOnQueue(set, [&] { return set.process(request.index, bar.get()); })) {
+    InterruptibleProgress progress(bar.get());
+    if (!runOnQueue(set, [&] { return set.process(request.index, &progress); })) {
         set.clear();
         return processingFailure(set);
+    }
+    if (interrupted()) {
+        set.clear();
+        return stoppedBeforeStoring();
     }
     const cv::Size setSize = set.getProcessedImage1().size();
     if (!mask.empty() && mask.size() != setSize) {
@@ -270,6 +334,7 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
                                            std::to_string(setSize.width) + "x" +
                                            std::to_string(setSize.height));
     }
+    stopSavesOnInterrupt(set);
     const bool saved = runOnQueue(set, [&] {
         if (request.recalculate) {
             set.recalculate();
@@ -287,8 +352,10 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
     showProgress(bar, 1.0f);
     set.clear();
     if (!saved) {
-        return fail(kExitOutputFailed,
-                    "the set could not be saved (is the disk full?); its files are as before");
+        if (set.lastSaveProblem().kind == SaveProblem::Kind::Stopped || interrupted()) {
+            return stoppedBeforeStoring();
+        }
+        return fail(kExitOutputFailed, "the set could not be saved: " + saveFailure(set));
     }
     std::printf("%d\n", request.index);
     return kExitOk;
@@ -303,6 +370,9 @@ int runGalleryExport(ESImageDatabase& store, const std::vector<std::string>& wor
     const auto index = parseIndex(arguments[0]);
     if (!index) {
         return usage(kGalleryExportUsage, "not a set index: '" + arguments[0] + "'");
+    }
+    if (auto problem = outputEndingProblem(arguments[1], kJpegEndings); !problem.empty()) {
+        return usage(kGalleryExportUsage, problem);
     }
     const auto item = store.getImageAt(*index);
     if (!item) {

@@ -1,11 +1,14 @@
 #include "cli/ProcessingSupport.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <opencv2/imgproc.hpp>
@@ -16,17 +19,20 @@ namespace nembrix::cli {
 
 namespace {
 
-// What the signal handler may touch: a flag and the stop function installed by the guard.
-std::atomic<bool> signalled{false};
-std::function<void()>* stopFunction = nullptr;
+// What the signal handler may touch: the command's state and the stop function of the guard.
+enum State : int { kRunning, kInterrupted, kCommitted };
+std::atomic<int> state{kRunning};
+std::atomic<std::function<void()>*> stopFunction{nullptr};
 
 // True while a bar's line waits for its end.
 std::atomic<bool> progressLineOpen{false};
 
 void onInterrupt(int) {
-    signalled.store(true);
-    if (stopFunction) {
-        (*stopFunction)();
+    int expected = kRunning;
+    if (state.compare_exchange_strong(expected, kInterrupted)) {
+        if (auto* stop = stopFunction.load()) {
+            (*stop)();
+        }
     }
 }
 
@@ -57,26 +63,54 @@ Picture rescaleCapturedPicture(const Picture& picture) {
     return Picture(reduceToCapturedSize(colour), picture.imageOrientation());
 }
 
-InterruptGuard::InterruptGuard(std::function<void()> stop) {
-    signalled.store(false);
-    static std::function<void()> installed;
-    installed = std::move(stop);
-    stopFunction = &installed;
+void catchInterrupts() {
     struct sigaction action {};
     action.sa_handler = &onInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previousInt_);
-    sigaction(SIGTERM, &action, &previousTerm_);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool interrupted() {
+    return state.load() == kInterrupted;
+}
+
+bool commitToFinishing() {
+    int expected = kRunning;
+    return state.compare_exchange_strong(expected, kCommitted) || expected == kCommitted;
+}
+
+void pauseAt(const char* moment) {
+    const char* wanted = std::getenv("NEMBRIX_PAUSE_AT");
+    if (wanted == nullptr || std::strcmp(wanted, moment) != 0) {
+        return;
+    }
+    std::fprintf(stderr, "nembrix: paused at %s\n", moment);
+    std::fflush(stderr);
+    while (!interrupted()) {
+        ::usleep(1000);
+    }
+}
+
+InterruptGuard::InterruptGuard(std::function<void()> stop) : stop_(std::move(stop)) {
+    stopFunction.store(&stop_);
+    if (interrupted()) {
+        stop_();
+    }
 }
 
 InterruptGuard::~InterruptGuard() {
-    sigaction(SIGINT, &previousInt_, nullptr);
-    sigaction(SIGTERM, &previousTerm_, nullptr);
-    stopFunction = nullptr;
+    stopFunction.store(nullptr);
 }
 
-bool InterruptGuard::interrupted() {
-    return signalled.load();
+void InterruptibleProgress::updateProgressFromEngine(float fraction) {
+    if (!reported_.exchange(true)) {
+        pauseAt("engine");
+    }
+    if (next_) {
+        next_->updateProgressFromEngine(fraction);
+    }
 }
 
 void warnAboutMixedOrientations(const std::vector<std::string>& paths,

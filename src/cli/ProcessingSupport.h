@@ -1,6 +1,6 @@
 #pragma once
 
-#include <signal.h>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,8 +22,26 @@ cv::Mat reduceToCapturedSize(const cv::Mat& pixels);
 // The same for a picture, keeping its tag; the pixels come back as red, green, blue, unused.
 Picture rescaleCapturedPicture(const Picture& picture);
 
-// While it lives, Ctrl-C (and SIGTERM) calls `stop` instead of killing the process, so a running
-// job can end cleanly without leaving partial files. `stop` must only set an atomic flag.
+// Ctrl-C and SIGTERM for a command that makes something (add, open, compose). Once
+// catchInterrupts() has run, a signal is never lost: it is remembered for the rest of the run
+// (interrupted()) and asks the work under way to stop (the InterruptGuard's function). The
+// command checks interrupted() between its steps and ends with exit 5, keeping nothing it made.
+// Its last step is preceded by commitToFinishing(): from then on a signal no longer stops it, so
+// the files it writes are never cut short and what it reports is what happened.
+//
+// NEMBRIX_PAUSE_AT=MOMENT (start, decoding, engine, saving) makes the command stop at that moment,
+// say "nembrix: paused at MOMENT" on stderr and wait there for a signal; for testing a signal at
+// a known moment.
+void catchInterrupts();
+// True when the command may still be stopped and a signal has arrived.
+bool interrupted();
+// False when a signal came first: the command must then end as stopped.
+bool commitToFinishing();
+// Waits for a signal when NEMBRIX_PAUSE_AT names `moment` (see above); returns at once otherwise.
+void pauseAt(const char* moment);
+
+// While it lives, a signal calls `stop` (at once when one has already arrived), so a running
+// job ends early. `stop` must only set an atomic flag.
 class InterruptGuard {
   public:
     explicit InterruptGuard(std::function<void()> stop);
@@ -32,11 +50,21 @@ class InterruptGuard {
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
     // True once a signal arrived.
-    static bool interrupted();
+    static bool interrupted() { return cli::interrupted(); }
 
   private:
-    struct sigaction previousInt_ {};
-    struct sigaction previousTerm_ {};
+    std::function<void()> stop_;
+};
+
+// Passes the engine's progress on, and pauses at the "engine" moment on its first report.
+class InterruptibleProgress : public ProgressReceiver {
+  public:
+    explicit InterruptibleProgress(ProgressReceiver* next) : next_(next) {}
+    void updateProgressFromEngine(float fraction) override;
+
+  private:
+    ProgressReceiver* next_;
+    std::atomic<bool> reported_{false};
 };
 
 // A one-line bar on stderr, redrawn in place, that covers a whole command: its own steps

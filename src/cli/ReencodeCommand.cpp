@@ -3,6 +3,7 @@
 #include "cli/Arguments.h"
 #include "cli/Command.h"
 #include "imageio/JpegCodec.h"
+#include "imageio/PictureProblems.h"
 #include "imageio/PngCodec.h"
 
 namespace nembrix::cli {
@@ -24,12 +25,15 @@ int runReencode(const std::vector<std::string>& words) {
         return usageError(self, split.error);
     }
     const auto& arguments = split.positional;
+    if (auto problem = outputEndingProblem(arguments[1], kJpegEndings); !problem.empty()) {
+        return usageError(self, problem);
+    }
     if (isSameFile(arguments[0], arguments[1])) {
         return usageError(self, arguments[1] + " is also the input; choose another output file");
     }
     const auto picture = readPictureFile(arguments[0]);
     if (!picture) {
-        return fail(kExitUnreadableInput, "can't read " + arguments[0]);
+        return fail(kExitUnreadableInput, unreadablePictureMessage(arguments[0]));
     }
     if (!writeJpegFile(arguments[1], *picture)) {
         return fail(kExitOutputFailed, "can't write " + arguments[1]);

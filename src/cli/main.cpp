@@ -7,6 +7,7 @@
 #include "common/AllocatorTuning.h"
 #include "common/Log.h"
 #include "common/Paths.h"
+#include "common/Version.h"
 #include "imagesets/SqliteDatabase.h"
 
 using namespace nembrix;
@@ -24,10 +25,13 @@ constexpr const char* kGlobalHelp =
     "  --verbose    also show the system log on stderr (it always goes to\n"
     "               $XDG_STATE_HOME/nembrix/nembrix.log, else ~/.local/state/nembrix/nembrix.log)\n"
     "  --quiet      never show the system log on stderr, even with --verbose\n"
-    "  --help, -h   this text; 'nembrix COMMAND --help' explains one command\n";
+    "  --help, -h   this text; 'nembrix COMMAND --help' explains one command\n"
+    "  --version    the version of nembrix\n";
 
 void printUsage(std::FILE* stream) {
-    std::fprintf(stream, "usage: nembrix [--home DIR] [--verbose] [--quiet] COMMAND ...\n\n");
+    std::fprintf(stream,
+                 "usage: nembrix [--home DIR] [--verbose] [--quiet] COMMAND ...\n"
+                 "       nembrix --help | --version\n\n");
     if (stream == stdout) {
         std::fprintf(stream, "%s\n", kGlobalHelp);
     }
@@ -81,6 +85,10 @@ int main(int argc, char** argv) {
     if (arguments.empty()) {
         printUsage(stderr);
         return kExitUsage;
+    }
+    if (arguments[0] == "--version") {
+        std::printf("nembrix %s\n", nembrixVersion());
+        return kExitOk;
     }
     if (arguments[0] == "--help" || arguments[0] == "-h" ||
         (arguments[0] == "help" && arguments.size() == 1)) {

@@ -2,18 +2,25 @@
 
 namespace nembrix {
 
-// Makes the C allocator keep freed large buffers for reuse. By default glibc serves every
-// allocation above a moving threshold (128 KiB at first) with its own mapping and gives it back to
-// the kernel when freed, so a picture-sized buffer allocated again after a free is faulted in page
-// by page once more. Pictures here are a few to 18 MB and come and go stage after stage; with the
-// thresholds raised, buffers up to 32 MiB come from the heap and freed memory stays there (up to
-// 512 MiB) for the next stage. Call once at the start of main, before other threads exist. Does
-// nothing when GLIBC_TUNABLES sets malloc options, so the defaults can still be measured.
+// Makes the C allocator keep freed large buffers for reuse and serve them from huge pages. By
+// default glibc serves every allocation above a moving threshold (128 KiB at first) with its own
+// mapping and gives it back to the kernel when freed, so a picture-sized buffer allocated again
+// after a free is faulted in page by page once more. Pictures here are a few to 18 MB and come
+// and go stage after stage; with mapping turned off and the trim threshold raised, every buffer
+// comes from the heap and freed memory stays there (up to 512 MiB) for the next stage. The heap
+// is grown once by 384 MiB of address space marked for transparent huge pages (madvise), so the
+// pages a buffer first touches come 2 MiB at a time. Call once at the start of main, before other
+// threads exist. Does nothing when GLIBC_TUNABLES sets malloc options, so the defaults can still
+// be measured.
 void tuneAllocatorForLargePictures();
 
-// Gives the heap's free pages back to the kernel. For the moment before a buffer larger than the
+// Whether tuneAllocatorForLargePictures prepared the huge-page heap.
+bool hugePageHeapPrepared();
+
+// Gives the heap's free pages back to the kernel, for the moment before a buffer larger than the
 // mapping threshold is made: it gets a mapping of its own and cannot reuse those pages, which
-// would otherwise stay resident beside it.
+// would otherwise stay resident beside it. Does nothing once the huge-page heap is prepared,
+// where large buffers come from the heap and reuse them.
 void releaseFreeHeapPages();
 
 }  // namespace nembrix

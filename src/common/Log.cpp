@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -119,7 +120,17 @@ std::shared_ptr<LogSink> setLogSink(std::shared_ptr<LogSink> sink) {
 }
 
 void useSystemLogFile(bool alsoToStderr) {
-    auto file = std::make_shared<FileLogSink>(joinPath(stateDirectory(), "nembrix.log"));
+    const std::string directory = stateDirectory();
+    if (directory.empty()) {
+        // No home to keep a log in: the lines go where the user asked, or nowhere.
+        if (alsoToStderr) {
+            setLogSink(std::make_shared<StderrLogSink>());
+        } else {
+            setLogSink(std::make_shared<QuietLogSink>());
+        }
+        return;
+    }
+    auto file = std::make_shared<FileLogSink>(joinPath(directory, "nembrix.log"));
     if (alsoToStderr) {
         setLogSink(std::make_shared<TeeLogSink>(
             std::vector<std::shared_ptr<LogSink>>{file, std::make_shared<StderrLogSink>()}));
@@ -129,6 +140,8 @@ void useSystemLogFile(bool alsoToStderr) {
 }
 
 void ESLog(const char* format, ...) {
+    // Callers log a failure and then read errno to tell why: writing the line must not change it.
+    const int savedErrno = errno;
     va_list args;
     va_start(args, format);
     va_list copy;
@@ -149,6 +162,7 @@ void ESLog(const char* format, ...) {
         sink = currentSink();
     }
     sink->write(line);
+    errno = savedErrno;
 }
 
 ScopedLogCapture::ScopedLogCapture()

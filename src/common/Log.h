@@ -80,7 +80,8 @@ std::shared_ptr<LogSink> setLogSink(std::shared_ptr<LogSink> sink);
 // directory, also copied to stderr when `alsoToStderr` (their --verbose).
 void useSystemLogFile(bool alsoToStderr);
 
-// printf-style diagnostic line, as the format strings of the system give them.
+// printf-style diagnostic line, as the format strings of the system give them. Leaves errno as
+// it was.
 void ESLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Captures the log for the lifetime of the object, then puts the previous sink back.

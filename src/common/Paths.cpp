@@ -1,5 +1,8 @@
 #include "common/Paths.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -23,19 +26,21 @@ std::string environment(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
-std::string homeSubdirectory(const char* xdgVariable, const char* fallback) {
+}  // namespace
+
+std::string xdgSubdirectory(const char* xdgVariable, const char* fallback) {
+    // Relative XDG paths are invalid and ignored; without a home there is no place at all (never a
+    // shared folder such as /tmp, where another user could have prepared it).
     const std::string xdg = environment(xdgVariable);
-    if (!xdg.empty()) {
+    if (!xdg.empty() && xdg.front() == '/') {
         return joinPath(xdg, "nembrix");
     }
-    std::string home = environment("HOME");
-    if (home.empty()) {
-        home = "/tmp";
+    const std::string home = environment("HOME");
+    if (home.empty() || home.front() != '/') {
+        return {};
     }
     return joinPath(joinPath(home, fallback), "nembrix");
 }
-
-}  // namespace
 
 std::string joinPath(const std::string& directory, const std::string& name) {
     if (directory.empty()) {
@@ -63,7 +68,9 @@ void setDocumentsDirectoryOverride(const std::string& directory) {
     documentsOverride() = directory;
 }
 
-std::string documentsDirectory() {
+namespace {
+
+std::string chosenDocumentsDirectory() {
     std::string directory;
     {
         std::lock_guard lock(overrideMutex());
@@ -73,10 +80,40 @@ std::string documentsDirectory() {
         directory = environment("NEMBRIX_HOME");
     }
     if (directory.empty()) {
-        directory = homeSubdirectory("XDG_DATA_HOME", ".local/share");
+        directory = xdgSubdirectory("XDG_DATA_HOME", ".local/share");
     }
-    makeDirectories(directory);
     return directory;
+}
+
+}  // namespace
+
+std::string documentsDirectory() {
+    const std::string directory = chosenDocumentsDirectory();
+    if (!directory.empty()) {
+        makeDirectories(directory);
+    }
+    return directory;
+}
+
+std::string documentsDirectoryProblem(bool forWriting) {
+    const std::string directory = chosenDocumentsDirectory();
+    if (directory.empty()) {
+        return "there is no place for the documents folder: HOME is not set (nor XDG_DATA_HOME "
+               "to an absolute path); choose one with --home DIR or NEMBRIX_HOME";
+    }
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error && !std::filesystem::exists(directory)) {
+        return "can't make the documents folder " + directory + ": " + error.message();
+    }
+    if (!std::filesystem::is_directory(directory)) {
+        return "the documents folder " + directory + " is not a folder";
+    }
+    if (forWriting && ::access(directory.c_str(), W_OK | X_OK) != 0) {
+        return "the documents folder " + directory + " can't be written (" +
+               std::generic_category().message(errno) + ")";
+    }
+    return {};
 }
 
 std::string configDirectory() {
@@ -84,27 +121,11 @@ std::string configDirectory() {
     if (!direct.empty()) {
         return direct;
     }
-    return homeSubdirectory("XDG_CONFIG_HOME", ".config");
+    return xdgSubdirectory("XDG_CONFIG_HOME", ".config");
 }
 
 std::string stateDirectory() {
-    return homeSubdirectory("XDG_STATE_HOME", ".local/state");
-}
-
-std::string resourceDirectory() {
-    const std::string fromEnvironment = environment("NEMBRIX_RESOURCES");
-    if (!fromEnvironment.empty()) {
-        return fromEnvironment;
-    }
-#ifdef NEMBRIX_RESOURCE_DIR
-    return NEMBRIX_RESOURCE_DIR;
-#else
-    return "resources";
-#endif
-}
-
-std::string resourcePath(const std::string& name) {
-    return joinPath(resourceDirectory(), name);
+    return xdgSubdirectory("XDG_STATE_HOME", ".local/state");
 }
 
 }  // namespace nembrix

@@ -32,7 +32,10 @@ Settings::Settings(std::string filePath) : filePath_(std::move(filePath)) {}
 Settings& Settings::shared() {
     static std::mutex mutex;
     static std::unique_ptr<Settings> settings;
-    const std::string path = joinPath(configDirectory(), "settings.json");
+    // No home: no file (nothing is read from or written to the current folder).
+    const std::string directory = configDirectory();
+    const std::string path =
+        directory.empty() ? std::string() : joinPath(directory, "settings.json");
     std::lock_guard lock(mutex);
     if (!settings || settings->filePath() != path) {
         // The previous object stays alive for callers still holding it; it is a few bytes.
@@ -147,6 +150,10 @@ std::optional<double> Settings::getNumber(const std::string& key) const {
 
 bool Settings::store(const std::string& key, nlohmann::json newValue) {
     std::lock_guard lock(mutex_);
+    if (filePath_.empty()) {
+        ESLog("Settings can't be saved: there is no home folder for them");
+        return false;
+    }
     auto all = load();
     if (newValue.is_null()) {
         all.erase(key);

@@ -1,12 +1,15 @@
 #include "editor/ESImageEditor.h"
 
 #include "common/Log.h"
+#include "common/Settings.h"
 #include "editor/ESBrushView.h"
 #include "editor/ESEditorZoomingScrollView.h"
+#include "editor/ESImageProcessingController.h"
 #include "editor/ESImageSelector.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
+#include "imagesets/SaveProblem.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/RunLoop.h"
@@ -217,10 +220,14 @@ void ESImageEditor::processImage() {
                 nav->setNavigationBarHidden(false);
             }
             const bool stopped = _imageSet.wasStopped();
+            const bool unreadable = _imageSet.capturesWereUnreadable();
             leaveCaptureFlow();
             if (!stopped) {
                 std::make_shared<AlertView>("Processing error!",
-                                            "Couldn't detect enough features on the image", "Close")
+                                            unreadable
+                                                ? kPicturesUnreadable
+                                                : "Couldn't detect enough features on the image",
+                                            "Close")
                     ->show();
             }
         });
@@ -236,25 +243,59 @@ void ESImageEditor::leaveCaptureFlow() {
 }
 
 void ESImageEditor::onSave() {
+    if (saving_)
+        return;
     const std::optional<Picture> finalPicture = imageView_->getFinalImage();
+    if (!finalPicture) {
+        ESLog("onSave: there is no picture to save");
+        return;
+    }
     const Picture mask = imageView_->getMask();
-    // Frees the full-size copies the painting view holds before the save needs memory.
-    imageView_->setImage(std::nullopt);
-    imageView_->setMask(nullptr, _imageSet.capturedOrientation());
+    // The canvas keeps its picture and mask until the save has succeeded: a failed save leaves
+    // the editor exactly as it was, touch-up and all. Nothing can be changed meanwhile.
+    saving_ = true;
+    activateButtons(false);
+    if (rightBarButton_ == saveButton_)
+        if (auto save = rightBarButton())
+            save->setEnabled(false);
     ESCapturedImageSet* set = &_imageSet;
+    auto outcome = std::make_shared<SaveOutcome>(SaveOutcome::Failed);
+    auto problem = std::make_shared<SaveProblem>();
     runJob(
-        [set, finalPicture, mask] {
-            if (finalPicture)
-                set->save(*finalPicture, mask);
-            else
-                ESLog("onSave: there is no picture to save");
+        [set, finalPicture, mask, outcome, problem] {
+            *outcome = set->saveSetLocked(*finalPicture, mask, saveLockWait());
+            *problem = set->lastSaveProblem();
         },
-        [this] {
+        [this, outcome, problem] {
+            saving_ = false;
+            if (!imageView_)
+                return;
+            if (*outcome == SaveOutcome::Failed)
+                return saveFailed(*problem);
+            imageView_->setImage(std::nullopt);
+            imageView_->setMask(nullptr, _imageSet.capturedOrientation());
             if (!isStoredSet())
                 return leaveCaptureFlow();
             if (auto* nav = navigation())
                 nav->popViewController(false);
         });
+}
+
+std::chrono::milliseconds ESImageEditor::saveLockWait() {
+    constexpr double kDefaultSeconds = 10;
+    double seconds = Settings::shared().getNumber("lockTimeout").value_or(kDefaultSeconds);
+    if (!(seconds >= 0) || seconds > 3600)
+        seconds = kDefaultSeconds;
+    return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+}
+
+void ESImageEditor::saveFailed(const SaveProblem& problem) {
+    activateButtons(true);
+    updateButtons(Application::shared().statusBarOrientation());
+    const std::string cause = problem ? problem.message : "The photo could not be saved.";
+    std::make_shared<AlertView>(
+        "Photo not saved", cause + " The photo stays here until it is saved or deleted.", "Close")
+        ->show();
 }
 
 void ESImageEditor::showSheet(const std::string& sheetTitle, const std::string& destructive,

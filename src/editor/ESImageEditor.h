@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -126,10 +127,17 @@ class ESImageEditor : public ViewController,
     const std::shared_ptr<class ESActionSheet>& sheet() const { return sheet_; }
     // True while a job of the editor runs on the set's queue.
     bool isBusy() const { return jobsRunning_ > 0; }
+    // True from Save until the save's outcome is known.
+    bool isSaving() const { return saving_; }
+    // How long a save waits for another program that is changing the documents directory
+    // before it says so: $NEMBRIX_LOCK_TIMEOUT seconds when set, else 10 seconds.
+    static std::chrono::milliseconds saveLockWait();
 
   private:
     bool isStoredSet() const { return currentImage >= 0; }
-    bool canSave() const { return _touchupPerformed || _refreshPerformed || _effectPerformed; }
+    bool canSave() const {
+        return !saving_ && (_touchupPerformed || _refreshPerformed || _effectPerformed);
+    }
     void refreshSaveButton();
     void placeEffectsView();
     NavigationController* navigation() const;
@@ -137,6 +145,7 @@ class ESImageEditor : public ViewController,
     void makeScreenParts();
     void showStoredFinalPicture();
     void leaveCaptureFlow();
+    void saveFailed(const struct SaveProblem& problem);
     void hideBubble();
     ImagePtr brushImage(int which);
     void hideBrushViewAfter(double seconds);
@@ -167,6 +176,7 @@ class ESImageEditor : public ViewController,
     uint32_t _brushImageStartTime = 0;
     int32_t _brushImageShown = -1;
     int jobsRunning_ = 0;
+    bool saving_ = false;
     std::optional<ShownPicture> preparedPicture_;
 };
 

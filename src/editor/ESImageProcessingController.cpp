@@ -185,6 +185,7 @@ void ESImageProcessingController::processingFailed() {
     }
     enableActivityAnimation(false);
     const bool stopped = _imageSet.wasStopped() || cancelRequested_;
+    const bool unreadable = _imageSet.capturesWereUnreadable();
     _imageSet.clear();
     if (currentImage < 0) {
         _imageSet.removeTemporaryFiles();
@@ -195,8 +196,11 @@ void ESImageProcessingController::processingFailed() {
         navigation->popViewController(true);
     }
     if (!stopped) {
-        std::make_shared<AlertView>("Processing error!",
-                                    "Couldn't detect enough features on the image", "Close")
+        // The cause that occurred, not the usual one.
+        std::make_shared<AlertView>(
+            "Processing error!",
+            unreadable ? kPicturesUnreadable : "Couldn't detect enough features on the image",
+            "Close")
             ->show();
     }
 }

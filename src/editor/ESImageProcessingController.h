@@ -11,6 +11,10 @@
 
 namespace nembrix {
 
+// The processing alert's message when the pictures themselves could not be read.
+inline constexpr const char* kPicturesUnreadable =
+    "The pictures of this photo can't be read: their files are missing or damaged.";
+
 class ESCapturedImageSet;
 class ESImageEditor;
 class ESActionSheet;

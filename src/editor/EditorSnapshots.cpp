@@ -10,6 +10,7 @@
 
 #include "common/Log.h"
 #include "common/Paths.h"
+#include "common/Resources.h"
 #include "common/Settings.h"
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ESImageEditor.h"
@@ -33,9 +34,9 @@ namespace nembrix {
 
 namespace {
 
-// The samples lie next to the resources in the source tree.
+// One of the bundled sample pictures.
 std::string samplePath(const std::string& name) {
-    return joinPath(joinPath(resourceDirectory(), "../samples/plant-aloe"), name);
+    return joinPath(joinPath(sampleDirectory(), "plant-aloe"), name);
 }
 
 // A sample picture at half size: plenty for a 640-pixel-wide screen, and quick to process. The
@@ -45,6 +46,7 @@ std::optional<Picture> halfSample(const std::string& name) {
     auto full = readJpegFile(samplePath(name));
     if (!full) {
         ESLog("snapshot: sample %s is missing", samplePath(name).c_str());
+        noteMissingResource("samples/plant-aloe/" + name);
         return std::nullopt;
     }
     cv::Mat half;

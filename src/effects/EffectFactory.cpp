@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "common/Log.h"
-#include "common/Paths.h"
+#include "common/Resources.h"
 #include "effects/CellGridEffects.h"
 #include "effects/ColourEffects.h"
 #include "effects/EdgeEffects.h"
@@ -32,6 +32,7 @@ std::shared_ptr<const cv::Mat> loadTileSet() {
         const auto picture = readPngFile(path);
         if (!picture || picture->pixelWidth() < 8 || picture->pixelHeight() < 8) {
             ESLog("Tile set %s can't be loaded", path.c_str());
+            noteMissingResource(kTileSetName);
             return nullptr;
         }
         tileSet = std::make_shared<const cv::Mat>(picture->CVMat());

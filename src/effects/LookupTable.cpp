@@ -8,7 +8,7 @@
 #include <opencv2/core/hal/intrin.hpp>
 
 #include "common/Log.h"
-#include "common/Paths.h"
+#include "common/Resources.h"
 #include "effects/EffectSampling.h"
 #include "imageio/PngCodec.h"
 
@@ -96,6 +96,7 @@ std::shared_ptr<const LookupTable> LookupTable::loadResource(const std::string& 
     }
     if (!table) {
         ESLog("Lookup table %s can't be loaded", path.c_str());
+        noteMissingResource(name);
         return nullptr;
     }
     loaded.emplace(path, table);

@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include "common/Log.h"
+#include "imagesets/DocumentsLock.h"
 #include "imagesets/ESImageDatabase.h"
+#include "imagesets/SaveProblem.h"
 #include "platform/Animation.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SystemActionSheet.h"
 #include "platform/devices/ESVolumeButtonListener.h"
 #include "widgets/ESActionSheet.h"
 #include "widgets/ESBarButton.h"
@@ -320,6 +323,15 @@ void ESPhotoBrowser::deleteButtonPressed() {
         sheet.close();
         deleteSheet_.reset();
         const int index = _currentPageIndex;
+        // Another program changing the folder is not waited for on the main thread.
+        DocumentsLock lock(store_.documentsDirectory(), std::chrono::milliseconds(0));
+        if (!lock.held()) {
+            std::make_shared<AlertView>(
+                "Photo not deleted", SaveProblem::libraryInUse(store_.documentsDirectory()).message,
+                "Close")
+                ->show();
+            return hideControlsAfterDelay();
+        }
         store_.removeImageAt(index);
         _photoCount = kCountUnknown;
         reloadData();

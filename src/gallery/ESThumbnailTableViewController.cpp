@@ -5,14 +5,17 @@
 #include "common/WorkQueue.h"
 #include "gallery/ESPhotoBrowser.h"
 #include "gallery/ThumbnailFrame.h"
+#include "imagesets/DocumentsLock.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
+#include "imagesets/SaveProblem.h"
 #include "imagesets/Thumbnails.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
+#include "platform/SystemActionSheet.h"
 #include "platform/devices/ESVolumeButtonListener.h"
 #include "widgets/ESActionSheet.h"
 #include "widgets/ESBarButton.h"
@@ -413,6 +416,15 @@ void ESThumbnailTableViewController::onDelete() {
 }
 
 void ESThumbnailTableViewController::deleteSelected() {
+    // Another program changing the folder is not waited for on the main thread.
+    DocumentsLock lock(store_.documentsDirectory(), std::chrono::milliseconds(0));
+    if (!lock.held()) {
+        std::make_shared<AlertView>("Photos not deleted",
+                                    SaveProblem::libraryInUse(store_.documentsDirectory()).message,
+                                    "Close")
+            ->show();
+        return;
+    }
     // Highest first, so every index still to go keeps its meaning.
     for (auto it = selectedImages_.rbegin(); it != selectedImages_.rend(); ++it)
         store_.removeImageAt(*it);

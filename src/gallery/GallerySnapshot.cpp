@@ -5,6 +5,7 @@
 
 #include "common/Log.h"
 #include "common/Paths.h"
+#include "common/Resources.h"
 #include "common/Settings.h"
 #include "common/WorkQueue.h"
 #include "gallery/ESPhotoBrowser.h"
@@ -85,9 +86,11 @@ class SnapshotGallery {
         const char* samples[] = {"street/1.jpg",     "plant-aloe/1.jpg", "street/2.jpg",
                                  "plant-aloe/2.jpg", "street/back.jpg",  "plant-aloe/back.jpg"};
         for (int i = 0; i < kSets; ++i) {
-            auto picture = readJpegFile(std::string(NEMBRIX_SAMPLES_DIR) + "/" + samples[i % 6]);
-            if (!picture)
+            auto picture = readJpegFile(joinPath(sampleDirectory(), samples[i % 6]));
+            if (!picture) {
+                noteMissingResource(std::string("samples/") + samples[i % 6]);
                 continue;
+            }
             cv::Mat small;
             cv::resize(picture->pixels(), small, {640, 480}, 0, 0, cv::INTER_AREA);
             if (i >= 6)

@@ -27,6 +27,13 @@ struct TurboJpegBufferDeleter {
 // Room for the largest JPEG anyone should hand us; keeps a runaway file from filling memory.
 constexpr size_t kMaxJpegFileBytes = size_t(512) << 20;
 
+// Every scan of a progressive file walks all blocks of its components again, even a scan that
+// adds almost nothing, so the decoding work grows with the number of scans while the file stays
+// small. Encoders write about 10 (6 for grey pictures); an 8000x8000 file of 100 scans on one
+// component decodes in 1.5 times the time of a 10-scan one of its size, one of 498 in 2.8 times.
+// TurboJPEG's own limit (500) stays as a second guard.
+constexpr size_t kMaxJpegScans = 100;
+
 // CMYK JPEGs carry their inks inverted (255 = no ink), as the software that writes nearly all of
 // them does and marks with its APP14 segment: each colour is its channel scaled by the black.
 void convertInvertedCmykToRgbx(cv::Mat& pixels) {
@@ -98,6 +105,11 @@ std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::s
         return std::nullopt;
     }
     const int width = header->width, height = header->height, colorspace = header->colorspace;
+    if (const size_t scans = countJpegScans(data, size); scans > kMaxJpegScans) {
+        ESLog("Can't read picture %s: %zu scans is more than the limit of %zu", source.c_str(),
+              scans, kMaxJpegScans);
+        return std::nullopt;
+    }
 
     const bool grey = colorspace == TJCS_GRAY;
     // Print-ready pictures are CMYK (or YCCK, which the library turns into CMYK); the library

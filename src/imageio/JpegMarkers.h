@@ -49,4 +49,9 @@ bool forEachJpegSegment(const uint8_t* data, size_t size, Visitor&& visit) {
 // Where the EXIF block (APP1 starting with "Exif\0\0") lies, if the header has one.
 std::optional<JpegSegment> findExifSegment(const uint8_t* data, size_t size);
 
+// How many scans (start-of-scan markers) the file holds, walking the segments and skipping each
+// scan's entropy-coded data (stuffed 0xFF 0x00 bytes, restart markers); stops at the end of the
+// image or of the bytes, or at a segment length running past the end.
+size_t countJpegScans(const uint8_t* data, size_t size);
+
 }  // namespace nembrix

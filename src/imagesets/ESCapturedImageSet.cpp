@@ -2,6 +2,7 @@
 
 #include <opencv2/core/utility.hpp>
 
+#include "ImageProcessing/AlignmentStages.h"
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "imageio/JpegCodec.h"
@@ -142,6 +143,7 @@ bool ESCapturedImageSet::processStoredSet(int index) {
 
     setEffectsQueue(ESEffectsQueue::queueForItem(item->fileNameFor(kEffectQueueFile).value_or("")));
     loadHomography(item->fileNameFor(kHomographyFile).value_or(""));
+    dropImplausibleHomographies();
 
     const ImageOrientation orientation = _image1->imageOrientation();
     ESLog("Reading image orientation: %s", imageOrientationName(orientation));
@@ -149,8 +151,30 @@ bool ESCapturedImageSet::processStoredSet(int index) {
     return true;
 }
 
+// Stored homographies are restored without a second look by the engine: ones its own
+// acceptance rule would refuse for these pictures (a damaged or crafted file: zeros, huge values,
+// strong perspective) count as missing, so the set is aligned again from its captures.
+void ESCapturedImageSet::dropImplausibleHomographies() {
+    if (_homography1.empty() || !_image1 || _image1->mat().empty() || _mask1.empty()) {
+        return;
+    }
+    const bool backgroundMode = _imageBack && _imageBack->isInitialized();
+    HomographyPair analysis, full;
+    analysis.homography1 = _homography1;
+    analysis.homography2 = _homography2;
+    full.homography1 = _homography1Full;
+    full.homography2 = _homography2Full;
+    if (isPairAcceptable(_mask1.size(), analysis, backgroundMode) &&
+        isPairAcceptable(_image1->mat().size(), full, backgroundMode)) {
+        return;
+    }
+    ESLog("Stored homographies are implausible: the set is aligned again");
+    emptyHomographies();
+}
+
 bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {
     _stopRequested.store(false);
+    _capturesUnreadable = false;
     _processedImageId = index;
     if (index < 0) {
         setEffectsQueue(std::make_shared<ESEffectsQueue>());
@@ -158,6 +182,7 @@ bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {
         return false;
     }
     if (!_image1 || !_image2) {
+        _capturesUnreadable = true;
         return false;
     }
 
@@ -181,6 +206,11 @@ bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {
     cv::Mat background = hasBackground && !restoring ? _imageBack->mat() : cv::Mat();
     cv::Mat matrix1 = _image1->mat();
     cv::Mat matrix2 = _image2->mat();
+    if (matrix1.empty() || matrix2.empty()) {
+        ESLog("process: the captured pictures can't be read");
+        _capturesUnreadable = true;
+        return false;
+    }
     for (auto* capture : {&_image1, &_image2, &_imageBack}) {
         if (*capture) {
             (*capture)->flush();

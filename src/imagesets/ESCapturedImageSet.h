@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,15 +13,18 @@
 #include "common/WorkQueue.h"
 #include "effects/ESEffectsQueue.h"
 #include "imageio/Picture.h"
+#include "imagesets/CaptureFolder.h"
 #include "imagesets/ESCapturedImage.h"
 #include "imagesets/HomographyFile.h"
+#include "imagesets/SaveProblem.h"
 
 namespace nembrix {
 
 class ESImageDatabase;
 
 // What a save did: a new set stored, a stored set updated in place, or nothing (a file could not
-// be written or the store refused the set; a new set then leaves no file behind).
+// be written, the captures were missing, the store refused the set or a stop was asked; a new set
+// then leaves no file behind, and lastSaveProblem() says why).
 enum class SaveOutcome { Inserted, Updated, Failed };
 
 // The one image set the application works on: the three captures of a new set, or a stored set
@@ -67,7 +72,7 @@ class ESCapturedImageSet {
     const std::shared_ptr<ESEffectsQueue>& effectsQueue() const { return _effectsQueue; }
     void setEffectsQueue(std::shared_ptr<ESEffectsQueue> queue);
 
-    // Empties the set: captures, masks, homographies, engine, effect holder, temporary files.
+    // Empties the set: captures, masks, homographies, engine, effect holder, temporary captures.
     void clear();
 
     // Processes the new set (index -1, captures set beforehand) or reopens the stored set at
@@ -88,6 +93,9 @@ class ESCapturedImageSet {
         _stitcher.stopProcessing();
     }
     bool wasStopped() const { return _stopRequested.load() || _stitcher.wasStopped(); }
+    // True when the last process() failed because capture 1 or 2 was missing or could not be
+    // read (its file gone or damaged), not in the engine.
+    bool capturesWereUnreadable() const { return _capturesUnreadable; }
 
     // Results (the set's own matrices, shared, not copied).
     const cv::Mat& getFinalImage() const { return _imageFinal; }
@@ -104,22 +112,43 @@ class ESCapturedImageSet {
     ImageStitcher& stitcher() { return _stitcher; }
 
     // Saving. save() writes the set's files (atomically, each one) and inserts a new set into the
-    // store last, so a listed set always has its final picture, masks and homographies. True only
-    // when a new set was inserted; an update of a stored set answers false. saveSet() does the
-    // same and tells a failed save from an update.
+    // store last, so a listed set always has its final picture, masks, homographies and both
+    // subject captures. True only when a new set was inserted; an update of a stored set answers
+    // false. saveSet() does the same and tells a failed save from an update; after a failure
+    // lastSaveProblem() says why and the set is as it was, temporary captures included. A stop
+    // asked (stopProcessing) before a new set is inserted fails its save.
     bool save(const Picture& finalPicture, const Picture& finalMask);
     SaveOutcome saveSet(const Picture& finalPicture, const Picture& finalMask);
+    // saveSet() while holding the documents directory's lock (DocumentsLock), waiting for it at
+    // most `wait`: for a program that does not hold the lock for its whole run. Run on queue().
+    SaveOutcome saveSetLocked(const Picture& finalPicture, const Picture& finalMask,
+                              std::chrono::milliseconds wait);
+    const SaveProblem& lastSaveProblem() const { return saveProblem_; }
+    // Asked on the save's thread at the point of no return: just before a new set (its files
+    // written) is inserted, and before the first file of a stored set is replaced. Answering false
+    // ends the save as stopped, with nothing stored or replaced.
+    void setSaveCommitCheck(std::function<bool()> check) { saveCommitCheck_ = std::move(check); }
     bool saveHomography(const std::string& path);
     bool loadHomography(const std::string& path);
     bool saveTemporaryFilesTo(const std::string& pathBase);
+    // Deletes the set's temporary captures with their folder.
     void removeTemporaryFiles();
-    // Writes the captures to the temporary files and makes each capture file-backed with only its
-    // matrix in memory, as the capture flow does after its last picture. False when capture 1 or
-    // 2 is missing or a file could not be written.
+    // Writes the captures to temporary files in a capture folder of the set's own (CaptureFolder)
+    // and makes each capture file-backed with only its matrix in memory, as the capture flow does
+    // after its last picture. False when capture 1 or 2 is missing or a file could not be
+    // written; the captures then stay in memory as they were and no folder is left.
     bool writeTemporaryFiles();
+    // Takes the captures of an interrupted new set from its abandoned capture folder (file-backed,
+    // as after writeTemporaryFiles). False, the set unchanged, when the folder is held by another
+    // program or lacks capture 1 or 2.
+    bool adoptTemporaryFiles(const std::string& captureFolder);
+    // The folder of the set's temporary captures; empty when it has none.
+    std::string temporaryFolder() const;
     // documentsDirectory + a new base name from the store; nullopt when the store has none.
     std::optional<std::string> generateUniqueSetName();
     std::optional<std::string> applicationDocumentsDirectory() const;
+    // The temporary capture `name` ("temp_1.jpg", ...) in the set's capture folder; empty when
+    // the set has no folder.
     std::string temporaryFilePath(const char* name) const;
 
     // The four homographies (analysis 1, 2, full 1, 2), as the homography file holds them.
@@ -130,9 +159,14 @@ class ESCapturedImageSet {
     void setHomographies(const HomographySet& homographies);
     void emptyHomographies();
     bool processStoredSet(int index);
+    void dropImplausibleHomographies();
     bool writeSetFiles(const Picture& finalPicture, const Picture& finalMask,
                        const std::string& base, bool isNewSet);
     bool copyTemporaryFilesTo(const std::string& pathBase);
+    bool writeCapturesFromMemory(const std::string& pathBase);
+    SaveOutcome failSave(SaveProblem problem);
+    SaveProblem storeProblem();
+    void noteWriteFailure(const std::string& path);
 
     ImageStitcher _stitcher;
     cv::Mat _homography1, _homography2;
@@ -148,9 +182,13 @@ class ESCapturedImageSet {
     ImageOrientation capturedOrientation_ = ImageOrientationUp;
     // Survives the engine's reset at the start of its run.
     std::atomic<bool> _stopRequested{false};
+    bool _capturesUnreadable = false;
 
     ESImageDatabase* store_;
     std::string documentsDirectory_;
+    std::unique_ptr<CaptureFolder> captureFolder_;
+    SaveProblem saveProblem_;
+    std::function<bool()> saveCommitCheck_;
     // Last member: its thread must stop before the fields its jobs use go away.
     WorkQueue _queue;
 };

@@ -1,13 +1,15 @@
 // Saving an image set as its family of files, the homography file and the temporary captures.
+#include <cerrno>
 #include <cstdio>
 
 #include "common/AtomicFile.h"
 #include "common/Log.h"
 #include "common/Paths.h"
-#include "imagesets/Thumbnails.h"
 #include "imageio/JpegCodec.h"
+#include "imagesets/DocumentsLock.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
+#include "imagesets/Thumbnails.h"
 
 namespace nembrix {
 
@@ -26,11 +28,6 @@ bool copyFileAtomically(const std::string& from, const std::string& to) {
     return bytes && writeFileAtomically(to, *bytes);
 }
 
-// True when there is no mask to write or it was written.
-bool writeGreyMask(const cv::Mat& mask, ImageOrientation orientation, const std::string& path) {
-    return mask.empty() || writeJpegFile(path, Picture::imageWithCVMat(mask, orientation));
-}
-
 }  // namespace
 
 std::optional<std::string> ESCapturedImageSet::applicationDocumentsDirectory() const {
@@ -43,7 +40,11 @@ std::optional<std::string> ESCapturedImageSet::applicationDocumentsDirectory() c
 }
 
 std::string ESCapturedImageSet::temporaryFilePath(const char* name) const {
-    return joinPath(applicationDocumentsDirectory().value_or("."), name);
+    return captureFolder_ ? captureFolder_->file(name) : std::string();
+}
+
+std::string ESCapturedImageSet::temporaryFolder() const {
+    return captureFolder_ ? captureFolder_->path() : std::string();
 }
 
 std::optional<std::string> ESCapturedImageSet::generateUniqueSetName() {
@@ -59,7 +60,63 @@ bool ESCapturedImageSet::save(const Picture& finalPicture, const Picture& finalM
     return saveSet(finalPicture, finalMask) == SaveOutcome::Inserted;
 }
 
+SaveOutcome ESCapturedImageSet::failSave(SaveProblem problem) {
+    ESLog("onSave: %s", problem.message.c_str());
+    saveProblem_ = std::move(problem);
+    return SaveOutcome::Failed;
+}
+
+// The store's last failure in a user's words.
+SaveProblem ESCapturedImageSet::storeProblem() {
+    ESImageDatabase& database = store();
+    const std::string directory = applicationDocumentsDirectory().value_or(".");
+    switch (database.lastFailure()) {
+        case ESImageDatabase::Failure::Damaged:
+            return SaveProblem::libraryDamaged(database.databasePath());
+        case ESImageDatabase::Failure::Busy:
+            return SaveProblem::libraryInUse(directory);
+        case ESImageDatabase::Failure::Full:
+            return SaveProblem::diskFull();
+        case ESImageDatabase::Failure::CantOpen:
+            if (auto problem = SaveProblem::checkDirectory(directory)) {
+                return problem;
+            }
+            return SaveProblem::libraryUnusable(directory, "images.db can't be opened");
+        default:
+            return SaveProblem::other(database.lastError().empty() ? "the photo library refused it"
+                                                                   : database.lastError());
+    }
+}
+
+void ESCapturedImageSet::noteWriteFailure(const std::string& path) {
+    // Only the first failure counts: what follows it is its consequence.
+    if (!saveProblem_) {
+        saveProblem_ = SaveProblem::fromWriteError(
+            errno, applicationDocumentsDirectory().value_or("."), lastPathComponent(path));
+    }
+}
+
+SaveOutcome ESCapturedImageSet::saveSetLocked(const Picture& finalPicture, const Picture& finalMask,
+                                              std::chrono::milliseconds wait) {
+    saveProblem_ = {};
+    const std::string directory = applicationDocumentsDirectory().value_or(".");
+    if (auto problem = SaveProblem::checkDirectory(directory)) {
+        return failSave(std::move(problem));
+    }
+    DocumentsLock lock(directory, wait);
+    if (!lock.held()) {
+        ESLog("onSave: %s", lock.error().c_str());
+        return failSave(SaveProblem::libraryInUse(directory));
+    }
+    return saveSet(finalPicture, finalMask);
+}
+
 SaveOutcome ESCapturedImageSet::saveSet(const Picture& finalPicture, const Picture& finalMask) {
+    saveProblem_ = {};
+    const std::string directory = applicationDocumentsDirectory().value_or(".");
+    if (auto problem = SaveProblem::checkDirectory(directory)) {
+        return failSave(std::move(problem));
+    }
     // 1. The path base: a new name for a new set, the stored one otherwise.
     std::string base;
     const bool isNewSet = _processedImageId < 0;
@@ -67,16 +124,21 @@ SaveOutcome ESCapturedImageSet::saveSet(const Picture& finalPicture, const Pictu
         const auto name = generateUniqueSetName();
         if (!name) {
             ESLog("onSave: can't get a new image name, nothing saved");
-            return SaveOutcome::Failed;
+            return failSave(storeProblem());
         }
         base = *name;
     } else {
         const auto item = store().getImageAt(_processedImageId);
         if (!item) {
             ESLog("Error! can't acquire current database item!");
-            return SaveOutcome::Failed;
+            return failSave(store().loadFailed() ? storeProblem()
+                                                 : SaveProblem::other("the photo is no longer "
+                                                                      "in the library"));
         }
         base = item->imagePath();
+        if (saveCommitCheck_ && !saveCommitCheck_()) {
+            return failSave(SaveProblem::stopped());
+        }
     }
     if (!writeSetFiles(finalPicture, finalMask, base, isNewSet)) {
         // A new set's name was never used before: every file under it is ours to take back. The
@@ -88,7 +150,7 @@ SaveOutcome ESCapturedImageSet::saveSet(const Picture& finalPicture, const Pictu
             }
         }
         ESLog("onSave: writing the files of %s failed, nothing saved", base.c_str());
-        return SaveOutcome::Failed;
+        return failSave(saveProblem_ ? saveProblem_ : SaveProblem::other("a file failed"));
     }
     if (!isNewSet) {
         return SaveOutcome::Updated;
@@ -99,27 +161,34 @@ SaveOutcome ESCapturedImageSet::saveSet(const Picture& finalPicture, const Pictu
 
 bool ESCapturedImageSet::writeSetFiles(const Picture& finalPicture, const Picture& finalMask,
                                        const std::string& base, bool isNewSet) {
+    const auto writePicture = [this](const std::string& path, const Picture& picture) {
+        if (writeJpegFile(path, picture)) {
+            return true;
+        }
+        noteWriteFailure(path);
+        return false;
+    };
     // 2-5. Final picture, thumbnails, blend mask. Every file is replaced atomically, so a stored
     // set always has a whole final picture; thumbnails are remade on display when missing, so
     // failing to write one fails nothing.
     std::remove(fileOf(kLandscapeThumbnailFile, base).c_str());
     std::remove(fileOf(kPortraitThumbnailFile, base).c_str());
-    if (!writeJpegFile(fileOf(kFinalPictureFile, base), finalPicture)) {
+    if (!writePicture(fileOf(kFinalPictureFile, base), finalPicture)) {
         return false;
     }
     generateThumbnailFor(finalPicture, fileOf(kPortraitThumbnailFile, base), false);
     generateThumbnailFor(finalPicture, fileOf(kLandscapeThumbnailFile, base), true);
-    if (!writeJpegFile(fileOf(kBlendedMaskFile, base), finalMask)) {
+    if (!writePicture(fileOf(kBlendedMaskFile, base), finalMask)) {
         return false;
     }
 
     // 6. Subject masks, unless the set already has usable ones.
-    if (_mask1.empty() &&
-        !writeGreyMask(_stitcher.mask1(), capturedOrientation_, fileOf(kMask1File, base))) {
-        return false;
-    }
-    if (_mask2.empty() &&
-        !writeGreyMask(_stitcher.mask2(), capturedOrientation_, fileOf(kMask2File, base))) {
+    const auto writeMask = [&](const cv::Mat& mask, int kind) {
+        return mask.empty() || writePicture(fileOf(kind, base),
+                                            Picture::imageWithCVMat(mask, capturedOrientation_));
+    };
+    if ((_mask1.empty() && !writeMask(_stitcher.mask1(), kMask1File)) ||
+        (_mask2.empty() && !writeMask(_stitcher.mask2(), kMask2File))) {
         return false;
     }
 
@@ -129,8 +198,13 @@ bool ESCapturedImageSet::writeSetFiles(const Picture& finalPicture, const Pictur
         _homography2 = _stitcher.homography2();
         _homography1Full = _stitcher.homography1Full();
         _homography2Full = _stitcher.homography2Full();
+        if (encodeHomographies(homographies()).empty()) {
+            ESLog("%s", kInvalidHomographies);
+            saveProblem_ = SaveProblem::other("the pictures could not be aligned");
+        }
         if (!saveHomography(fileOf(kHomographyFile, base))) {
             ESLog("%s", kInvalidHomographies);
+            noteWriteFailure(fileOf(kHomographyFile, base));
             return false;
         }
     }
@@ -140,6 +214,7 @@ bool ESCapturedImageSet::writeSetFiles(const Picture& finalPicture, const Pictur
         setEffectsQueue(std::make_shared<ESEffectsQueue>());
     }
     if (!_effectsQueue->saveQueueTo(fileOf(kEffectQueueFile, base))) {
+        noteWriteFailure(fileOf(kEffectQueueFile, base));
         return false;
     }
 
@@ -149,28 +224,48 @@ bool ESCapturedImageSet::writeSetFiles(const Picture& finalPicture, const Pictur
     }
 
     // 10. The captures: copied from the temporary files (removed only once the set is stored),
-    // or encoded from memory.
+    // or encoded from memory. A set without both subject captures is never stored.
     if (!copyTemporaryFilesTo(base)) {
         ESLog("onSave: problem with temporary files. Compressing RAM images to jpegs");
-        // A capture with nothing left to load is skipped, as before; one that cannot be
-        // written fails the save.
-        const auto writeCapture = [](const std::shared_ptr<ESCapturedImage>& capture,
-                                     const std::string& path) {
-            const auto picture = capture ? capture->image() : std::nullopt;
-            return !picture || writeJpegFile(path, *picture);
-        };
-        if (!writeCapture(_image1, fileOf(kFirstCaptureFile, base)) ||
-            !writeCapture(_image2, fileOf(kSecondCaptureFile, base))) {
-            return false;
-        }
-        if (_imageBack && _imageBack->isInitialized() &&
-            !writeCapture(_imageBack, fileOf(kBackgroundCaptureFile, base))) {
+        if (!writeCapturesFromMemory(base)) {
             return false;
         }
     }
 
-    // 11. Only now does the set appear in the store.
-    return store().insertImage(base);
+    // 11. Only now does the set appear in the store, unless a stop came first.
+    if (_stopRequested.load() || (saveCommitCheck_ && !saveCommitCheck_())) {
+        saveProblem_ = SaveProblem::stopped();
+        return false;
+    }
+    if (!store().insertImage(base)) {
+        saveProblem_ = storeProblem();
+        return false;
+    }
+    return true;
+}
+
+bool ESCapturedImageSet::writeCapturesFromMemory(const std::string& base) {
+    const auto writeCapture = [this](const std::shared_ptr<ESCapturedImage>& capture,
+                                     const std::string& path) {
+        const auto picture = capture ? capture->image() : std::nullopt;
+        if (!picture) {
+            saveProblem_ = SaveProblem::capturesMissing(
+                temporaryFolder().empty() ? applicationDocumentsDirectory().value_or(".")
+                                          : temporaryFolder());
+            return false;
+        }
+        if (!writeJpegFile(path, *picture)) {
+            noteWriteFailure(path);
+            return false;
+        }
+        return true;
+    };
+    if (!writeCapture(_image1, fileOf(kFirstCaptureFile, base)) ||
+        !writeCapture(_image2, fileOf(kSecondCaptureFile, base))) {
+        return false;
+    }
+    return !(_imageBack && _imageBack->isInitialized()) ||
+           writeCapture(_imageBack, fileOf(kBackgroundCaptureFile, base));
 }
 
 bool ESCapturedImageSet::saveHomography(const std::string& path) {
@@ -222,7 +317,7 @@ bool ESCapturedImageSet::copyTemporaryFilesTo(const std::string& pathBase) {
           kTemporaryNames[1], kTemporaryNames[2]);
     ESLog("moveTemporaryFilesTo: created unique    image names: %s, %s, %s",
           destinations[0].c_str(), destinations[1].c_str(), destinations[2].c_str());
-    if (!fileExists(sources[0]) || !fileExists(sources[1])) {
+    if (!captureFolder_ || !fileExists(sources[0]) || !fileExists(sources[1])) {
         return false;
     }
     // The temporary files are the only copy of the captures: the caller removes them only when
@@ -239,8 +334,9 @@ bool ESCapturedImageSet::copyTemporaryFilesTo(const std::string& pathBase) {
 }
 
 void ESCapturedImageSet::removeTemporaryFiles() {
-    for (const char* name : kTemporaryNames) {
-        std::remove(temporaryFilePath(name).c_str());
+    if (captureFolder_) {
+        captureFolder_->remove();
+        captureFolder_.reset();
     }
 }
 
@@ -248,20 +344,66 @@ bool ESCapturedImageSet::writeTemporaryFiles() {
     if (!_image1 || !_image2) {
         return false;
     }
+    removeTemporaryFiles();
+    const std::string directory = applicationDocumentsDirectory().value_or(".");
+    auto folder = CaptureFolder::create(directory);
+    if (!folder) {
+        ESLog("Can't make a capture folder in %s", directory.c_str());
+        return false;
+    }
+    // Every file first: the captures change to their files only when all are written.
     std::shared_ptr<ESCapturedImage>* captures[3] = {&_image1, &_image2, &_imageBack};
+    bool written[3] = {false, false, false};
     for (int i = 0; i < 3; ++i) {
         auto& capture = *captures[i];
         if (!capture || !capture->isInitialized()) {
             continue;
         }
         const auto picture = capture->image();
-        const std::string path = temporaryFilePath(kTemporaryNames[i]);
-        if (!picture || !writeJpegFile(path, *picture)) {
+        if (!picture || !writeJpegFile(folder->file(kTemporaryNames[i]), *picture)) {
+            folder->remove();
             return false;
         }
-        capture = ESCapturedImage::initWithPath(path);
-        capture->flushUIImage();
+        written[i] = true;
     }
+    for (int i = 0; i < 3; ++i) {
+        if (written[i]) {
+            auto& capture = *captures[i];
+            capture = ESCapturedImage::initWithPath(folder->file(kTemporaryNames[i]));
+            capture->flushUIImage();
+        }
+    }
+    captureFolder_ = std::move(folder);
+    return true;
+}
+
+bool ESCapturedImageSet::adoptTemporaryFiles(const std::string& path) {
+    auto folder = CaptureFolder::adopt(path);
+    if (!folder) {
+        return false;
+    }
+    std::shared_ptr<ESCapturedImage> captures[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string file = folder->file(kTemporaryNames[i]);
+        if (fileExists(file)) {
+            captures[i] = ESCapturedImage::initWithPath(file);
+            captures[i]->flushUIImage();
+        }
+    }
+    const auto usable = [](const std::shared_ptr<ESCapturedImage>& capture) {
+        return capture && capture->isInitialized();
+    };
+    if (!usable(captures[0]) || !usable(captures[1])) {
+        return false;
+    }
+    clear();
+    _image1 = std::move(captures[0]);
+    _image2 = std::move(captures[1]);
+    if (usable(captures[2])) {
+        _imageBack = std::move(captures[2]);
+    }
+    storeCapturedOrientation(_image1->imageOrientation());
+    captureFolder_ = std::move(folder);
     return true;
 }
 

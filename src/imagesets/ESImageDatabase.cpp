@@ -71,13 +71,17 @@ void ESImageDatabase::init() {
     _databasePath = joinPath(documentsDirectory_, "images.db");
     _dbInvalidated = true;
     if (auto database = openDatabase("Failed to open/create database")) {
-        bool created = database->execute(kCreateImagesTable);
-        created = database->execute(kCreateCounterTable) && created;
-        if (!created) {
+        if (!tablesMade_) {
             reportFailure("Failed to create table: %s", *database);
         }
     }
     loadFromDb();
+}
+
+bool ESImageDatabase::makeTables(SqliteDatabase& database) {
+    bool created = database.execute(kCreateImagesTable);
+    created = database.execute(kCreateCounterTable) && created;
+    return created;
 }
 
 std::optional<SqliteDatabase> ESImageDatabase::openDatabase(const char* failureFormat) {
@@ -88,7 +92,14 @@ std::optional<SqliteDatabase> ESImageDatabase::openDatabase(const char* failureF
     if (!database) {
         ESLog("%s", failureFormat);
         lastError_ = "can't open " + _databasePath;
+        lastFailure_ = Failure::CantOpen;
         operationFailed_ = true;
+        return database;
+    }
+    // The tables are made as soon as the file can take them: a documents directory that was
+    // unusable at start and has been mended since works from then on.
+    if (!tablesMade_) {
+        tablesMade_ = makeTables(*database);
     }
     return database;
 }
@@ -101,6 +112,10 @@ void ESImageDatabase::reportFailure(const char* format, const SqliteDatabase& da
         operationFailed_ = true;
     }
     lastError_ = database.lastErrorMessage();
+    lastFailure_ = database.lastErrorMeansUnusableFile() ? Failure::Damaged
+                   : database.lastErrorMeansBusy()       ? Failure::Busy
+                   : database.lastErrorMeansFull()       ? Failure::Full
+                                                         : Failure::Other;
     ESLog(format, lastError_.c_str());
 }
 
@@ -235,6 +250,7 @@ std::optional<long long> ESImageDatabase::advanceCounter() {
     if (database->changes() != 1) {
         // Someone else advanced the counter between the read and the update: N+1 may be taken.
         ESLog("update if database failed: %s", "the counter changed meanwhile");
+        lastFailure_ = Failure::Busy;
         return std::nullopt;
     }
     ESLog("update of database succeeded");
@@ -262,6 +278,22 @@ std::optional<std::string> ESImageDatabase::getUniqueImageNameBase() {
     }
     ESLog("update if database failed: %s", "no free image name");
     return std::nullopt;
+}
+
+std::optional<long long> ESImageDatabase::lastHandedOutNumber() {
+    Operation operation(*this);
+    auto database = openDatabase("Failed to open database");
+    if (!database) {
+        return std::nullopt;
+    }
+    const auto row = database->queryFirstRow(kSelectCounter);
+    if (!row) {
+        if (database->lastStatementFailed()) {
+            reportFailure("Select from database failed: %s", *database);
+        }
+        return std::nullopt;
+    }
+    return row->integerAt(0);
 }
 
 bool ESImageDatabase::baseNameInUse(long long number) const {

@@ -40,6 +40,9 @@ class ESImageDatabase {
     // list is then empty or partial, not a true picture of the store. lastError() says why.
     bool loadFailed() const { return loadFailed_; }
     const std::string& lastError() const { return lastError_; }
+    // What kind of failure the last failing step met (None after construction until then).
+    enum class Failure { None, CantOpen, Damaged, Busy, Full, Other };
+    Failure lastFailure() const { return lastFailure_; }
     // Number of listed sets.
     int getNumImages();
     // The set at `index`; nullopt when the index is negative or not below the count.
@@ -51,6 +54,13 @@ class ESImageDatabase {
     // line) when the counter could not be read or advanced: the caller must treat that as a
     // failed save and must not make up a name.
     std::optional<std::string> getUniqueImageNameBase();
+
+    // The last number handed out for a base name; nullopt when the counter has no row yet or
+    // cannot be read.
+    std::optional<long long> lastHandedOutNumber();
+    // Forgets the list, so that the next listing reads the database again (after its file was
+    // replaced, for instance).
+    void invalidate() { _dbInvalidated = true; }
 
     // Adds a row for the set with path base `path` (documents directory + base name) whose files
     // are already written. False (with a log line) when the row could not be added.
@@ -82,6 +92,7 @@ class ESImageDatabase {
     void init();
     std::optional<SqliteDatabase> openDatabase(const char* failureFormat);
     void reportFailure(const char* format, const SqliteDatabase& database);
+    static bool makeTables(SqliteDatabase& database);
     std::optional<long long> seedFromUserDefaults() const;
     bool ensureCounterRow();
     std::optional<long long> advanceCounter();
@@ -91,8 +102,10 @@ class ESImageDatabase {
     Settings* userDefaults_ = nullptr;
     std::string _databasePath;
     bool _dbInvalidated = true;
+    bool tablesMade_ = false;
     bool loadFailed_ = false;
     std::string lastError_;
+    Failure lastFailure_ = Failure::None;
     std::vector<ESImageDatabaseItem> images;
 
     // Within one public operation, an unusable database (cannot be opened, not a database,

@@ -103,6 +103,15 @@ bool SqliteDatabase::lastErrorMeansUnusableFile() const {
     return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
+bool SqliteDatabase::lastErrorMeansBusy() const {
+    const int code = lastErrorCode();
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+bool SqliteDatabase::lastErrorMeansFull() const {
+    return lastErrorCode() == SQLITE_FULL;
+}
+
 SqliteDatabase::Statement::Statement(sqlite3* connection, const std::string& sql,
                                      const std::vector<SqlValue>& parameters) {
     if (sqlite3_prepare_v2(connection, sql.c_str(), static_cast<int>(sql.size()) + 1, &statement_,

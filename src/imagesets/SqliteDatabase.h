@@ -69,6 +69,10 @@ class SqliteDatabase {
 
     // True when the last error says the file is not a database or is damaged.
     bool lastErrorMeansUnusableFile() const;
+    // True when the last error says another connection holds the database.
+    bool lastErrorMeansBusy() const;
+    // True when the last error says the disk is full.
+    bool lastErrorMeansFull() const;
 
     // True when the last execute, query or forEachRow failed (as opposed to finding no row).
     bool lastStatementFailed() const { return lastStatementFailed_; }

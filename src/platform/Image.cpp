@@ -10,6 +10,7 @@
 
 #include "common/Log.h"
 #include "common/Paths.h"
+#include "common/Resources.h"
 #include "imageio/PngCodec.h"
 
 namespace nembrix {
@@ -187,6 +188,7 @@ ImagePtr Image::named(const std::string& name, double scale) {
         return image;
     }
     ESLog("Image resource not found: %s", name.c_str());
+    noteMissingResource("artwork/" + name + ".png");
     return nullptr;
 }
 

@@ -1,5 +1,8 @@
 #include "platform/SystemActionSheet.h"
 
+#include <algorithm>
+#include <deque>
+
 #include "common/Log.h"
 #include "platform/Application.h"
 
@@ -91,6 +94,12 @@ std::vector<std::shared_ptr<AlertView>>& shownAlerts() {
     static auto& alerts = *new std::vector<std::shared_ptr<AlertView>>;
     return alerts;
 }
+
+// Alerts asked for while another is on screen, in order; each waits for the one before it.
+std::deque<std::shared_ptr<AlertView>>& waitingAlerts() {
+    static auto& alerts = *new std::deque<std::shared_ptr<AlertView>>;
+    return alerts;
+}
 }  // namespace
 
 AlertView::AlertView(std::string title, std::string message, std::string buttonTitle,
@@ -101,9 +110,18 @@ AlertView::AlertView(std::string title, std::string message, std::string buttonT
       onDismiss_(std::move(onDismiss)) {}
 
 void AlertView::show() {
+    auto self = shared_from_this();
+    if (!shownAlerts().empty()) {
+        // One alert at a time: a second one never covers the first.
+        if (std::find(waitingAlerts().begin(), waitingAlerts().end(), self) ==
+                waitingAlerts().end() &&
+            std::find(shownAlerts().begin(), shownAlerts().end(), self) == shownAlerts().end())
+            waitingAlerts().push_back(self);
+        return;
+    }
     auto window = Application::shared().window();
     ESLog("Alert: %s - %s", title_.c_str(), message_.c_str());
-    shownAlerts().push_back(shared_from_this());
+    shownAlerts().push_back(self);
     if (!window)
         return;
     Rect b = window->bounds();
@@ -139,13 +157,25 @@ void AlertView::dismiss() {
     if (overlay_)
         overlay_->removeFromSuperview();
     overlay_.reset();
-    std::erase(shownAlerts(), self);
+    const bool wasShown = std::erase(shownAlerts(), self) > 0;
+    std::erase(waitingAlerts(), self);
     if (onDismiss_)
         onDismiss_();
+    // The next waiting alert comes up once this one is gone (and not before, if its own
+    // dismissal handler showed another).
+    if (wasShown && shownAlerts().empty() && !waitingAlerts().empty()) {
+        auto next = waitingAlerts().front();
+        waitingAlerts().pop_front();
+        next->show();
+    }
 }
 
 std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
     return shownAlerts();
+}
+
+std::vector<std::shared_ptr<AlertView>> AlertView::pendingAlerts() {
+    return {waitingAlerts().begin(), waitingAlerts().end()};
 }
 
 }  // namespace nembrix

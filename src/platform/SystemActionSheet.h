@@ -53,7 +53,8 @@ class SystemActionSheet : public std::enable_shared_from_this<SystemActionSheet>
     std::shared_ptr<SystemActionSheet> keepAlive_;
 };
 
-// A modal message with one button.
+// A modal message with one button. Alerts never stack: one shown while another is on screen
+// waits for it.
 class AlertView : public std::enable_shared_from_this<AlertView> {
   public:
     AlertView(std::string title, std::string message, std::string buttonTitle,
@@ -64,8 +65,10 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
     const std::string& title() const { return title_; }
     const std::string& message() const { return message_; }
     const std::shared_ptr<Button>& button() const { return button_; }
-    // Alerts shown and not yet dismissed, oldest first.
+    // The alert on screen (at most one: show() queues an alert while another is shown, and it
+    // comes up when those before it have been dismissed), and those waiting, oldest first.
     static std::vector<std::shared_ptr<AlertView>> visibleAlerts();
+    static std::vector<std::shared_ptr<AlertView>> pendingAlerts();
 
   private:
     std::string title_, message_, buttonTitle_;

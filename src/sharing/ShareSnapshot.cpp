@@ -27,7 +27,7 @@ bool writeShareSnapshot(const std::string& path) {
     env.sessionDirectory = scratch + "/config";
     env.now = [] { return std::time(nullptr); };
     SharingKit kit(SharingConfiguration{}, env);
-    kit.storeFacebookSession("", 0);
+    kit.storeFacebookSession("snapshot", 0);
 
     applyTheme();
     Application::reset();

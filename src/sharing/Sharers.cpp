@@ -123,10 +123,6 @@ class PendingPostSharer : public Sharer {
 
   private:
     Outcome post(const ShareItem& item) override {
-        if (name() == kFacebookSharer && !kit_.isFacebookAuthorized() &&
-            !kit_.storeFacebookSession("", 0)) {
-            return {false, "", "Could not keep the Facebook login."};
-        }
         const auto& env = kit_.environment();
         const std::time_t now = env.now();
         const std::string folder = joinPath(env.documentsDirectory, "pending");
@@ -152,7 +148,8 @@ class PendingPostSharer : public Sharer {
             std::remove(picture->c_str());
             return {false, "", error};
         }
-        return {true, *record, "The post waits in " + folder};
+        // On the desktop nothing is posted yet: the user is told so, and where the post is.
+        return {true, *record, "Saved for posting: the picture waits in " + folder};
     }
 
     SharingKit& kit_;

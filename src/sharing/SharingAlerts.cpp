@@ -8,9 +8,10 @@
 namespace nembrix {
 
 void SharingAlerts::sharerFinishedSending(Sharer& sharer) {
+    // Posts to Facebook and Twitter are only kept for posting on the desktop.
     const char* title = sharer.name() == kEmailSharer        ? "E-mail ready"
                         : sharer.name() == kPhotoAlbumSharer ? "Saved to Photo Album"
-                                                             : "Shared";
+                                                             : "Saved for posting";
     std::make_shared<AlertView>(title, sharer.resultMessage(), "Close")->show();
 }
 

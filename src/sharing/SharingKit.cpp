@@ -126,6 +126,11 @@ bool SharingKit::isFacebookAuthorized() const {
     if (!session) {
         return false;
     }
+    // A session is a token; a file without one (as earlier versions wrote) is no login.
+    const auto token = session->find("accessToken");
+    if (token == session->end() || !token->is_string() || token->get<std::string>().empty()) {
+        return false;
+    }
     const long long expiresAt = session->value("expiresAt", 0LL);
     return expiresAt == 0 || environment_.now() < expiresAt;
 }
@@ -137,6 +142,10 @@ void SharingKit::logoutFacebook() {
 }
 
 bool SharingKit::storeFacebookSession(const std::string& accessToken, long long expiresInSeconds) {
+    if (accessToken.empty()) {
+        ESLog("No Facebook session stored: the login gave no token");
+        return false;
+    }
     const long long expiresAt =
         expiresInSeconds > 0 ? static_cast<long long>(environment_.now()) + expiresInSeconds : 0;
     const nlohmann::json session = {{"accessToken", accessToken}, {"expiresAt", expiresAt}};

@@ -61,7 +61,8 @@ class SharingKit {
     bool isFacebookAuthorized() const;
     // Forgets the stored session.
     void logoutFacebook();
-    // Keeps a session; the token is stored in a file only its owner can read, never logged.
+    // Keeps a session; the token is stored in a file only its owner can read, never logged. An
+    // empty token is no session: nothing is stored and the answer is false.
     bool storeFacebookSession(const std::string& accessToken, long long expiresInSeconds);
     // The answer to a URL coming back from the Facebook login: true when it was a callback for
     // the configured application identifier carrying a token (which is then kept).

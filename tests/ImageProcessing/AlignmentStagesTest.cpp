@@ -164,7 +164,9 @@ TEST(AlignmentStages, LowTextureSceneShiftedBy40PixelsIsAlignedByItsIntensities)
     for (const cv::Mat* h : {&stitcher.homography2(), &stitcher.homography2Full()}) {
         EXPECT_NEAR(h->at<double>(0, 2), -40, 1);
         EXPECT_NEAR(h->at<double>(1, 2), 0, 1);
-        EXPECT_NEAR(h->at<double>(0, 0), 1, 1e-9);
+        // A move without turn or scale (the intensities' affine fit refines the shift).
+        EXPECT_NEAR(h->at<double>(0, 0), 1, 1e-3);
+        EXPECT_NEAR(h->at<double>(1, 0), 0, 1e-3);
     }
     ASSERT_TRUE(stitcher.finalizeProcessing(150.0f, true));
     // The wall lines up: picture 2 warped into picture 1's frame matches it where neither

@@ -143,3 +143,54 @@ TEST(DifferenceMasks, QuantizationGivesThreeRepeatableLevels) {
 
 }  // namespace
 }  // namespace nembrix
+
+namespace nembrix {
+namespace {
+
+// A 384x288 difference mask (a 1536x1152 set analysed at 500 pixels) with faint noise, a walker's
+// body, and the thin shapes the opening alone takes away.
+TEST(DifferenceMasks, OpeningKeepsThinPartsButNotSpecks) {
+    struct Case {
+        const char* name;
+        cv::Rect shape;
+        bool attachedToBody;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"leg under the body, 3 pixels wide", {150, 160, 3, 30}, true, true},
+        {"arm beside the body, 2 pixels high", {122, 120, 8, 2}, true, true},
+        {"tape on its own, 2 pixels high and 60 long", {220, 60, 60, 2}, false, true},
+        {"pole on its own, 2 pixels wide and 20 long", {320, 200, 2, 20}, false, true},
+        {"speck, 3 by 3", {40, 240, 3, 3}, false, false},
+        {"short scratch, 2 by 6", {300, 30, 2, 6}, false, false},
+    };
+    const cv::Rect body(130, 100, 24, 60);
+    for (const auto& c : cases) {
+        cv::Mat mask(288, 384, CV_8UC1);
+        cv::RNG(7).fill(mask, cv::RNG::UNIFORM, 0, 20);
+        mask(body).setTo(150);
+        mask(c.shape).setTo(120);
+        if (c.attachedToBody) {
+            ASSERT_TRUE(((c.shape + cv::Point(0, -1)) & body).area() > 0 ||
+                        ((c.shape + cv::Point(1, 0)) & body).area() > 0)
+                << c.name;
+        }
+        cv::Mat plain = mask.clone();
+        openMask(plain);
+        EXPECT_LT(cv::mean(plain(c.shape))[0], 40) << c.name << ": the opening removes it";
+
+        openMaskKeepingThinParts(mask, kStrongDifference);
+        EXPECT_EQ(cv::mean(mask(c.shape))[0] == 120, c.kept) << c.name;
+        // The body is what the opening leaves of it; the noise stays below the strong level.
+        EXPECT_EQ(cv::countNonZero(mask(body) != 150), 0) << c.name;
+        cv::Mat noise = mask.clone();
+        noise(body).setTo(0);
+        noise(c.shape).setTo(0);
+        double highest = 0;
+        cv::minMaxLoc(noise, nullptr, &highest);
+        EXPECT_LT(highest, kStrongDifference) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace nembrix

@@ -43,10 +43,13 @@ TEST_F(CaptureFlowTest, ThreeShotsByTheShutterEndInTheHandOverWithTheTemporaryFi
     EXPECT_EQ(handOvers, 1);
     EXPECT_FALSE(screen->cameraRunning()) << "the camera stops for processing";
     set->queue().sync([] {});
+    // In a capture folder of the set's own inside the documents folder.
+    ASSERT_EQ(std::filesystem::path(set->temporaryFolder()).parent_path(),
+              std::filesystem::path(home.root()));
     for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"})
-        EXPECT_TRUE(std::filesystem::exists(home.path(name))) << name;
+        EXPECT_TRUE(std::filesystem::exists(set->temporaryFilePath(name))) << name;
     ASSERT_TRUE(set->image1() && set->imageBack());
-    EXPECT_EQ(set->image1()->imagePath(), home.path("temp_1.jpg"));
+    EXPECT_EQ(set->image1()->imagePath(), set->temporaryFilePath("temp_1.jpg"));
     EXPECT_TRUE(set->imageBack()->isInitialized());
 }
 
@@ -69,9 +72,9 @@ TEST_F(CaptureFlowTest, SkippingTheBackgroundWritesTwoFiles) {
     settle();
     EXPECT_EQ(handOvers, 1);
     set->queue().sync([] {});
-    EXPECT_TRUE(std::filesystem::exists(home.path("temp_1.jpg")));
-    EXPECT_TRUE(std::filesystem::exists(home.path("temp_2.jpg")));
-    EXPECT_FALSE(std::filesystem::exists(home.path("temp_back.jpg")));
+    EXPECT_TRUE(std::filesystem::exists(set->temporaryFilePath("temp_1.jpg")));
+    EXPECT_TRUE(std::filesystem::exists(set->temporaryFilePath("temp_2.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(set->temporaryFilePath("temp_back.jpg")));
     EXPECT_FALSE(set->imageBack() && set->imageBack()->isInitialized());
 }
 
@@ -394,19 +397,24 @@ TEST_F(CaptureFlowTest, BadPicturesAreRefusedAndTheShutterWorksAgain) {
     EXPECT_EQ(screen->capturedCount(), 1);
 }
 
-TEST_F(CaptureFlowTest, AFailedWriteOfTheTemporaryFilesLeavesNoneBehindAndSaysSo) {
+TEST_F(CaptureFlowTest, AFailedWriteOfTheTemporaryFilesKeepsThePicturesInMemory) {
     closeInfo();
     shoot(sampleJpeg("1.jpg"));
     shoot(sampleJpeg("2.jpg"));
-    // The documents folder disappears under the set (a full or lost disk): writing fails.
+    // The documents folder disappears under the set (a lost disk): writing fails. The pictures
+    // are processed from memory, and the save later says what is wrong with the folder; no alert
+    // here, which would stack on the processing screen with a cause of its own.
     std::filesystem::remove_all(home.root());
     std::ofstream(home.root()) << "not a folder";
     shoot(sampleJpeg("back.jpg"));
     EXPECT_EQ(handOvers, 1);
     set->queue().sync([] {});
-    ASSERT_TRUE(RunLoop::main().runUntil([] { return !AlertView::visibleAlerts().empty(); }, 10));
-    EXPECT_EQ(AlertView::visibleAlerts().front()->title(), "Pictures not saved");
-    EXPECT_TRUE(set->isEmpty()) << "processing then finds no pictures";
+    RunLoop::main().drainDispatched();
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    EXPECT_EQ(set->temporaryFolder(), "");
+    ASSERT_TRUE(set->image1() && set->image2() && set->imageBack());
+    EXPECT_FALSE(set->image1()->mat().empty());
+    EXPECT_FALSE(set->imageBack()->mat().empty());
     std::filesystem::remove(home.root());
     std::filesystem::create_directories(home.root());
 }

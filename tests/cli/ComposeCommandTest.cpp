@@ -144,14 +144,65 @@ TEST_F(ComposeCommand, BadArgumentsAndInputsGiveDistinctExitCodes) {
     }
 }
 
+// Each reason a picture can't be used is said, with the formats that are read.
+TEST_F(ComposeCommand, UnusablePicturesAndOutputNamesSayWhy) {
+    const std::string out = dir.path("out.jpg");
+    ASSERT_TRUE(writeJpegFile(dir.path("tiny.jpg"), cv::Mat(20, 40, CV_8UC4, cv::Scalar::all(9)),
+                              ImageOrientationUp));
+    std::ofstream(dir.path("text.jpg")) << "not a picture";
+    std::filesystem::create_directories(dir.path("folder.jpg"));
+    {
+        std::ifstream whole(dir.path("1.jpg"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(whole)), {});
+        std::ofstream(dir.path("cut.jpg"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    {
+        // A PNG header announcing 10000x10000 pixels, with nothing after it.
+        const unsigned char header[] = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1a, '\n', 0,    0, 0,
+                                        13,   'I',  'H', 'D', 'R',  0,    0,    0x27, 0x10, 0, 0,
+                                        0x27, 0x10, 8,   2,   0,    0,    0,    0,    0,    0, 0};
+        std::ofstream(dir.path("huge.png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(header), sizeof(header));
+    }
+    struct Case {
+        std::string input;  // as the second picture
+        std::string output;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing.jpg", out, 3, "missing.jpg: there is no such file"},
+        {"folder.jpg", out, 3, "folder.jpg: it is a folder, not a picture"},
+        {"text.jpg", out, 3, "not a picture nembrix reads (it reads JPEG and PNG)"},
+        {"cut.jpg", out, 3, "the JPEG file is damaged or cut short"},
+        {"huge.png", out, 3, "10000x10000 pixels is more than the limit of 64 megapixels"},
+        {"tiny.jpg", out, 3, "is 40x20 pixels: too small to find the subject in"},
+        {"2.jpg", dir.path("out.gif"), 2, "must end in .jpg, .jpeg or .png"},
+        {"2.jpg", dir.path("out"), 2, "must end in .jpg, .jpeg or .png"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome =
+            runNembrix(dir, {"compose", dir.path("1.jpg"), dir.path(c.input), "-o", c.output});
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.input << "\n" << outcome.errors;
+        EXPECT_NE(outcome.errors.find(c.message), std::string::npos) << outcome.errors;
+        EXPECT_TRUE(outputFiles().empty()) << c.input;
+    }
+    const Outcome mask = runNembrix(dir, {"compose", dir.path("1.jpg"), dir.path("2.jpg"), "-o",
+                                          out, "--mask-out", dir.path("mask.jpg")});
+    EXPECT_EQ(mask.exitCode, 2);
+    EXPECT_NE(mask.errors.find("must end in .png"), std::string::npos) << mask.errors;
+}
+
 TEST_F(ComposeCommand, AnOutputThatIsAlsoAnInputIsRefused) {
     std::filesystem::create_symlink(dir.path("1.jpg"), dir.path("link.jpg"));
+    // A mask is written as PNG, so only a name ending in .png can reach the input through a link.
+    std::filesystem::create_symlink(dir.path("1.jpg"), dir.path("link.png"));
     const auto before = dir.fileNames();
     const std::string one = dir.path("1.jpg"), two = dir.path("2.jpg");
     const std::vector<std::string> cases[] = {
         {"compose", one, two, "-o", one},
         {"compose", one, two, "-o", dir.root() + "/./2.jpg"},
-        {"compose", one, two, "-o", dir.path("out.jpg"), "--mask-out", dir.path("link.jpg")},
+        {"compose", one, two, "-o", dir.path("out.jpg"), "--mask-out", dir.path("link.png")},
         {"effect", "20", one, dir.path("link.jpg")},
         {"reencode", two, two},
     };
@@ -274,7 +325,6 @@ TEST_F(ComposeCommand, OddPicturesGiveASoundResult) {
     const Case cases[] = {
         {"flat", cv::Mat(90, 120, CV_8UC4, cv::Scalar(90, 100, 110, 0)), {120, 90}},
         {"black", cv::Mat(90, 120, CV_8UC4, cv::Scalar::all(0)), {120, 90}},
-        {"one pixel", cv::Mat(1, 1, CV_8UC4, cv::Scalar(50, 60, 70, 0)), {1, 1}},
         {"grey", grey, {120, 90}},
         {"2000 wide", cv::Mat(60, 2000, CV_8UC4, cv::Scalar(90, 100, 110, 0)), {2000, 60}},
         {"4000 wide", cv::Mat(60, 4000, CV_8UC4, cv::Scalar(90, 100, 110, 0)), {2000, 30}},

@@ -102,5 +102,29 @@ TEST_F(EffectCommandTest, BadArgumentsAreRefused) {
     EXPECT_EQ(runCli(dir_, "effects extra").exitCode, 2);
 }
 
+TEST_F(EffectCommandTest, ValuesOffTheSliderAndUnknownOutputNamesAreRefused) {
+    const std::string in = writeInput({10, 100, 200, 255}, ImageOrientationUp);
+    struct Case {
+        std::string arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"effect 20 " + in + " " + dir_.path("out.jpg") + " --value 1000",
+         "Sepia Tone takes values from 0 to 1, not 1000"},
+        {"effect 48 " + in + " " + dir_.path("out.jpg") + " --value 0",
+         "takes values from 1 to 20, not 0"},
+        {"effect 20 " + in + " " + dir_.path("out.gif"), "must end in .jpg, .jpeg or .png"},
+    };
+    for (const auto& c : cases) {
+        const CommandOutcome outcome = runCli(dir_, c.arguments);
+        EXPECT_EQ(outcome.exitCode, 2) << c.arguments;
+        EXPECT_NE(outcome.errors.find(c.message), std::string::npos) << outcome.errors;
+    }
+    EXPECT_EQ(dir_.fileNames(), std::vector<std::string>{"in.jpg"});
+    // The ends of the slider are values like any other.
+    EXPECT_EQ(runCli(dir_, "effect 20 " + in + " " + dir_.path("out.jpg") + " --value 0").exitCode,
+              0);
+}
+
 }  // namespace
 }  // namespace nembrix

@@ -57,8 +57,9 @@ TEST_F(GalleryImageSetCommand, AddOpenWithSepiaAndExport) {
             EXPECT_TRUE(fileExists(*store.getImageAt(0)->fileNameFor(kind))) << kind;
         }
     }
-    for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"}) {
-        EXPECT_FALSE(fileExists(home() + "/" + name));
+    for (const auto& entry : std::filesystem::directory_iterator(home())) {
+        EXPECT_EQ(entry.path().filename().string().rfind("captures-", 0), std::string::npos)
+            << "temporary captures left: " << entry.path();
     }
 
     const auto plain = nembrix({"export", "0", dir.path("plain.jpg")});
@@ -90,6 +91,8 @@ TEST_F(GalleryImageSetCommand, BadRequestsGiveTheirExitCodes) {
     };
     cv::Mat small(100, 80, CV_8UC3, cv::Scalar(10, 20, 30));
     ASSERT_TRUE(writeJpegFile(dir.path("small.jpg"), small, ImageOrientationUp));
+    ASSERT_TRUE(writeJpegFile(dir.path("tiny.jpg"), cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(5)),
+                              ImageOrientationUp));
     const Case cases[] = {
         {{"add", dir.path("1.jpg")}, 2},
         {{"add", dir.path("1.jpg"), dir.path("2.jpg"), "--option", "3"}, 2},
@@ -97,6 +100,10 @@ TEST_F(GalleryImageSetCommand, BadRequestsGiveTheirExitCodes) {
         {{"add", dir.path("1.jpg"), dir.path("2.jpg"), "--effect", "1"}, 2},
         {{"add", dir.path("1.jpg"), dir.path("missing.jpg")}, 3},
         {{"add", dir.path("1.jpg"), dir.path("small.jpg")}, 4},
+        {{"add", dir.path("1.jpg"), dir.path("tiny.jpg")}, 3},
+        {{"add", dir.path("1.jpg"), dir.path("2.jpg"), "--effect", "Sepia Tone:1000"}, 2},
+        {{"open", "0", "--effect", "PosterizeEffect:50"}, 2},
+        {{"export", "0", dir.path("out.gif")}, 2},
         {{"open", "0"}, 1},
         {{"open", "x"}, 2},
         {{"open", "0", "--effect", "20", "--no-effect"}, 2},

@@ -41,6 +41,11 @@ TEST(Help, EveryCommandExplainsItselfAndCreatesNothing) {
                                                                       << outcome.output;
         EXPECT_TRUE(dir.fileNames().empty()) << shown;
     }
+    // The version, as the build names it.
+    const auto version = runNembrix(dir, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output.rfind("nembrix ", 0), 0u) << version.output;
+    EXPECT_TRUE(dir.fileNames().empty());
     // After "--" a "--help" is a word like any other.
     const auto literal = runNembrix(dir, {"--home", home, "reencode", "--", "--help", "x.jpg"},
                                     {"XDG_STATE_HOME=" + dir.path("state")});

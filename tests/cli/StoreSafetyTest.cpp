@@ -136,6 +136,36 @@ TEST_F(StoreSafety, CheckFindsSetsThatAreNotWholeAndLeftOverFiles) {
     EXPECT_NE(broken.output.find("left over\timage7_mask1.jpg"), std::string::npos);
 }
 
+TEST_F(StoreSafety, RepairRemovesLeftoversOnlyWhenTheLibraryVouchesForThem) {
+    ASSERT_EQ(runNembrix(dir, addSet("a")).exitCode, 0);
+    ASSERT_EQ(runNembrix(dir, addSet("b")).exitCode, 0);
+    ASSERT_EQ(runNembrix(dir, gallery({"delete", "1"})).exitCode, 0);
+    // What a killed deletion or save leaves: files of a number the library handed out, a
+    // half-written file; the deleted set's effect file stays by design.
+    ASSERT_TRUE(writeFileAtomically(home() + "/image2_final.jpg", std::string("x")));
+    ASSERT_TRUE(writeFileAtomically(home() + "/image1_mask1.jpg.tmp-Ab12Cd", std::string("x")));
+    const auto repaired = runNembrix(dir, gallery({"check", "--files-only", "--repair"}));
+    EXPECT_EQ(repaired.exitCode, 0) << repaired.output << repaired.errors;
+    EXPECT_NE(
+        repaired.output.find("removed\timage1_mask1.jpg.tmp-Ab12Cd\nremoved\timage2_final.jpg\n"),
+        std::string::npos)
+        << repaired.output;
+    EXPECT_FALSE(fileExists(home() + "/image2_final.jpg"));
+    EXPECT_TRUE(fileExists(home() + "/image2_effectQueue.dat"));
+    EXPECT_TRUE(fileExists(home() + "/image1_final.jpg"));
+
+    // A number the library never handed out: its database was emptied or replaced, and such
+    // files may be all that is left of its photos. They are reported and kept.
+    ASSERT_TRUE(writeFileAtomically(home() + "/image9_final.jpg", std::string("x")));
+    const auto kept = runNembrix(dir, gallery({"check", "--files-only", "--repair"}));
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_NE(kept.output.find("left over\timage9_final.jpg"), std::string::npos) << kept.output;
+    EXPECT_NE(kept.output.find("kept: the photo library was emptied or replaced"),
+              std::string::npos)
+        << kept.output;
+    EXPECT_TRUE(fileExists(home() + "/image9_final.jpg"));
+}
+
 TEST_F(StoreSafety, ABusyDirectoryOrDatabaseIsWaitedForThenAnError) {
     ASSERT_EQ(runNembrix(dir, addSet("a")).exitCode, 0);
     const std::vector<std::string> shortWait = {"NEMBRIX_LOCK_TIMEOUT=0.3"};
@@ -205,8 +235,15 @@ TEST_F(StoreSafety, AFullDiskFailsTheSaveAndLeavesNoPartialSet) {
         }
     }
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"images.db", "nembrix.lock", "temp_1.jpg",
-                                              "temp_2.jpg", "temp_back.jpg"}));
+    // The captures stay in their own folder for another try.
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0].rfind("captures-", 0), 0u) << left[0];
+    EXPECT_EQ(std::vector<std::string>(left.begin() + 1, left.end()),
+              (std::vector<std::string>{"images.db", "nembrix.lock"}));
+    for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"}) {
+        EXPECT_TRUE(fileExists(home() + "/" + left[0] + "/" + name)) << name;
+    }
+    EXPECT_NE(added.errors.find("The disk is full"), std::string::npos) << added.errors;
 
     // Reopening under the same limit cannot write the final picture: a failure, and the stored
     // final picture is the old one.

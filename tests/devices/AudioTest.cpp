@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "common/Paths.h"
+#include "common/Resources.h"
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <plist/plist.h>
+
+#include <cstdlib>
+
 #include "platform/devices/PropertyList.h"
+#include "platform/devices/PropertyListBounds.h"
 #include "test_support/LoopbackHttpServer.h"
 
 using namespace nembrix;
@@ -60,4 +65,147 @@ TEST(PropertyListTest, UnreachableServerIsUnreadable) {
         port = closed.port();
     }
     EXPECT_FALSE(propertyListFromURL("http://127.0.0.1:" + std::to_string(port) + "/x.plist", 5));
+}
+
+namespace {
+
+// A binary property list made of `objects` (each one's bytes, references 2 bytes wide) with
+// object 0 on top.
+std::string binaryList(const std::vector<std::string>& objects) {
+    std::string bytes = "bplist00";
+    std::vector<uint32_t> offsets;
+    for (const auto& object : objects) {
+        offsets.push_back(static_cast<uint32_t>(bytes.size()));
+        bytes += object;
+    }
+    const uint64_t table = bytes.size();
+    for (const uint32_t offset : offsets) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes.push_back(static_cast<char>(offset >> shift));
+        }
+    }
+    std::string trailer(32, '\0');
+    trailer[6] = 4;  // offset width
+    trailer[7] = 2;  // reference width
+    const auto put = [&](size_t at, uint64_t value) {
+        for (int i = 7; i >= 0; --i, value >>= 8) {
+            trailer[at + i] = static_cast<char>(value & 0xFF);
+        }
+    };
+    put(8, objects.size());
+    put(16, 0);
+    put(24, table);
+    return bytes + trailer;
+}
+
+std::string reference(size_t object) {
+    return {static_cast<char>(object >> 8), static_cast<char>(object & 0xFF)};
+}
+
+// Arrays nested `levels` deep around `true`; each level refers to the next `width` times.
+std::string nestedArrays(size_t levels, size_t width) {
+    std::vector<std::string> objects;
+    for (size_t level = 0; level < levels; ++level) {
+        std::string array(1, static_cast<char>(0xA0 | width));
+        for (size_t i = 0; i < width; ++i) {
+            array += reference(level + 1);
+        }
+        objects.push_back(array);
+    }
+    objects.push_back("\x09");  // true
+    return binaryList(objects);
+}
+
+// {"AppGratis": true} wrapped in `levels` arrays.
+std::string flagInArrays(size_t levels) {
+    std::vector<std::string> objects;
+    for (size_t level = 0; level < levels; ++level) {
+        objects.push_back("\xA1" + reference(level + 1));
+    }
+    const size_t dict = objects.size();
+    objects.push_back("\xD1" + reference(dict + 1) + reference(dict + 2));
+    objects.push_back(
+        "\x59"
+        "AppGratis");
+    objects.push_back("\x09");
+    return binaryList(objects);
+}
+
+std::string xmlArrays(size_t levels) {
+    std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>";
+    for (size_t i = 0; i < levels; ++i) {
+        text += "<array>";
+    }
+    for (size_t i = 0; i < levels; ++i) {
+        text += "</array>";
+    }
+    return text + "</dict></plist>";
+}
+
+}  // namespace
+
+TEST(PropertyListTest, HostileListsAreRefusedBeforeTheParserSeesThem) {
+    // A list with itself as its only element.
+    const std::string cycle = binaryList({"\xA1" + reference(0)});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool accepted;
+    } cases[] = {
+        {"binary flag",
+         binaryList({"\xD1" + reference(1) + reference(2),
+                     "\x59"
+                     "AppGratis",
+                     "\x09"}),
+         true},
+        {"flag under 30 levels", flagInArrays(30), true},
+        {"binary nested 40 deep", flagInArrays(40), false},
+        {"binary nested 60000 deep", nestedArrays(60000, 1), false},
+        {"each level twice the next", nestedArrays(28, 2), false},
+        {"a list inside itself", cycle, false},
+        {"XML nested 30 deep", xmlArrays(30), true},
+        {"XML nested 100000 deep", xmlArrays(100000), false},
+        {"XML with entities", "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aa\">]><plist/>",
+         false},
+        {"cut short", flagInArrays(3).substr(0, 20), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(propertyListWithinBounds(c.bytes), c.accepted);
+        const auto parsed = parsePropertyListDictionary(c.bytes);
+        if (!c.accepted) {
+            EXPECT_FALSE(parsed);
+        }
+    }
+    EXPECT_EQ(parsePropertyListDictionary(binaryList({"\xD1" + reference(1) + reference(2),
+                                                      "\x59"
+                                                      "AppGratis",
+                                                      "\x09"})),
+              nlohmann::json({{"AppGratis", true}}));
+}
+
+TEST(PropertyListTest, ListsWrittenByThePropertyListLibraryPass) {
+    // Its binary writer shares equal strings and numbers between containers.
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "AppGratis", plist_new_bool(1));
+    for (int i = 0; i < 20; ++i) {
+        plist_t entry = plist_new_dict();
+        plist_dict_set_item(entry, "name", plist_new_string("same"));
+        plist_dict_set_item(entry, "n", plist_new_uint(7));
+        plist_dict_set_item(root, ("entry" + std::to_string(i)).c_str(), entry);
+    }
+    for (const bool binary : {true, false}) {
+        char* data = nullptr;
+        uint32_t length = 0;
+        binary ? plist_to_bin(root, &data, &length) : plist_to_xml(root, &data, &length);
+        const std::string bytes(data, length);
+        std::free(data);
+        std::string why;
+        EXPECT_TRUE(propertyListWithinBounds(bytes, &why)) << binary << ": " << why;
+        const auto parsed = parsePropertyListDictionary(bytes);
+        ASSERT_TRUE(parsed) << binary;
+        EXPECT_EQ((*parsed)["AppGratis"], true);
+        EXPECT_EQ((*parsed)["entry7"]["name"], "same");
+    }
+    plist_free(root);
 }

@@ -14,6 +14,7 @@
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ScreenFlowFixture.h"
 #include "effects/ESEffectsQueue.h"
+#include "imagesets/DocumentsLock.h"
 #include "widgets/ESActionSheet.h"
 #include "widgets/ESSegmentedControl.h"
 
@@ -159,7 +160,10 @@ TEST_F(EditorFlowTest, StoredSetSavedAgainReplacesOnlyItsOwnFiles) {
     }
     for (const auto& [name, stamp] : after) {
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-        EXPECT_TRUE(before.count(name) || name.rfind(ownBase, 0) == 0) << "new file " << name;
+        // The save takes the documents folder's lock, whose file stays.
+        EXPECT_TRUE(before.count(name) || name.rfind(ownBase, 0) == 0 ||
+                    name == DocumentsLock::kFileName)
+            << "new file " << name;
     }
 }
 
@@ -196,6 +200,8 @@ TEST_F(EditorFlowTest, DamagedStoredSetsOpenSafely) {
         if (c.errorPath) {
             ASSERT_EQ(alerts.size(), 1u);
             EXPECT_EQ(alerts[0]->title(), "Processing error!");
+            // What happened, not the usual cause.
+            EXPECT_EQ(alerts[0]->message(), kPicturesUnreadable);
             EXPECT_EQ(camera->presentedViewController(), nullptr);
         } else {
             EXPECT_TRUE(alerts.empty());

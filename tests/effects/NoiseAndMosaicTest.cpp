@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/Paths.h"
+#include "common/Resources.h"
 #include "effects/EffectFactory.h"
 #include "effects/EffectTestSupport.h"
 #include "effects/MosaicEffect.h"

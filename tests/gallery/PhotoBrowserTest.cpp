@@ -3,8 +3,10 @@
 #include "common/Log.h"
 #include "gallery/ESPhotoBrowser.h"
 #include "gallery/GalleryFixture.h"
+#include "imagesets/DocumentsLock.h"
 #include "platform/Button.h"
 #include "sharing/ESShareViewController.h"
+#include "platform/SystemActionSheet.h"
 #include "sharing/MimeReader.h"
 #include "sharing/TestSharingEnvironment.h"
 #include "widgets/ESActionSheet.h"
@@ -157,6 +159,27 @@ TEST_F(PhotoBrowserTest, DeletingTheLastOfFiveShowsTheNewLastAndTheOnlyOneCloses
     chooseInSheet(browser->deleteSheet(), "Delete");
     EXPECT_EQ(store.getNumImages(), 0);
     EXPECT_EQ(camera->presentedViewController(), nullptr) << "the gallery closed";
+}
+
+TEST_F(PhotoBrowserTest, DeletingWhileAnotherProgramChangesTheFolderSaysSoAndKeepsThePhoto) {
+    const std::string base = addSet();
+    addSet();
+    showBrowser(0);
+    {
+        DocumentsLock other(store.documentsDirectory(), std::chrono::milliseconds(0));
+        ASSERT_TRUE(other.held());
+        browser->deleteButtonPressed();
+        chooseInSheet(browser->deleteSheet(), "Delete");
+        EXPECT_EQ(store.getNumImages(), 2);
+        EXPECT_TRUE(fileExists(*ESImageDatabaseItem::fileNameFor(kFinalPictureFile, base)));
+        ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+        EXPECT_NE(AlertView::visibleAlerts()[0]->message().find("Another program is using"),
+                  std::string::npos);
+        AlertView::visibleAlerts()[0]->dismiss();
+    }
+    browser->deleteButtonPressed();
+    chooseInSheet(browser->deleteSheet(), "Delete");
+    EXPECT_EQ(store.getNumImages(), 1);
 }
 
 TEST_F(PhotoBrowserTest, BarsHideFiveSecondsAfterTheLastTouchAndATapBringsThemBack) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <turbojpeg.h>
+
 #include "common/AtomicFile.h"
 #include "common/Log.h"
 #include "imageio/JpegCodec.h"
@@ -140,4 +142,82 @@ TEST(JpegBadInput, PictureWithoutExifIsUpAndSilent) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->imageOrientation(), ImageOrientationUp);
     EXPECT_TRUE(capture.lines().empty());
+}
+
+namespace {
+
+// A progressive JPEG as TurboJPEG writes it (10 scans for colour).
+Bytes progressiveJpeg() {
+    const cv::Mat card = makeTestCard(64, 48);
+    tjhandle handle = tjInitCompress();
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const int result =
+        tjCompress2(handle, card.data, card.cols, static_cast<int>(card.step[0]), card.rows,
+                    TJPF_RGBX, &buffer, &size, TJSAMP_444, 90, TJFLAG_PROGRESSIVE);
+    Bytes bytes;
+    if (result == 0) {
+        bytes.assign(buffer, buffer + size);
+    }
+    tjFree(buffer);
+    tjDestroy(handle);
+    return bytes;
+}
+
+// The file with its last scan (start-of-scan segment and data) repeated `copies` more times.
+Bytes withLastScanRepeated(const Bytes& jpeg, int copies) {
+    size_t lastScan = 0;
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+            lastScan = i;
+        }
+    }
+    const size_t end = jpeg.size() - 2;  // the end-of-image marker
+    Bytes result(jpeg.begin(), jpeg.begin() + end);
+    for (int i = 0; i < copies; ++i) {
+        result.insert(result.end(), jpeg.begin() + lastScan, jpeg.begin() + end);
+    }
+    result.insert(result.end(), jpeg.begin() + end, jpeg.end());
+    return result;
+}
+
+}  // namespace
+
+TEST(JpegBadInput, ScansAreCountedPastStuffedBytesAndRestarts) {
+    const Bytes baseline = goodJpeg();
+    EXPECT_EQ(countJpegScans(baseline.data(), baseline.size()), 1u);
+    const Bytes progressive = progressiveJpeg();
+    ASSERT_FALSE(progressive.empty());
+    EXPECT_EQ(countJpegScans(progressive.data(), progressive.size()), 10u);
+    // Start of image, two scans whose data holds a stuffed 0xFF, a restart and fill bytes, a
+    // comment between them, end of image; then bytes after the end that are not counted.
+    const Bytes crafted{0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x03, 0x01, 0x12, 0xFF, 0x00, 0x34,
+                        0xFF, 0xD3, 0x56, 0xFF, 0xFF, 0xFE, 0x00, 0x03, 0x41, 0xFF, 0xDA,
+                        0x00, 0x02, 0x78, 0xFF, 0xD9, 0xFF, 0xDA, 0x00, 0x02};
+    EXPECT_EQ(countJpegScans(crafted.data(), crafted.size()), 2u);
+    // A scan length running past the end stops the count.
+    const Bytes cut{0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x03, 0x01, 0xFF, 0xDA, 0x40, 0x00};
+    EXPECT_EQ(countJpegScans(cut.data(), cut.size()), 1u);
+}
+
+// Each scan of a progressive file walks every block again: a file of many scans is refused
+// before any decoding, one of the usual 10 decodes.
+TEST(JpegBadInput, ProgressiveFileOfTooManyScansIsRefused) {
+    const Bytes progressive = progressiveJpeg();
+    ASSERT_FALSE(progressive.empty());
+    {
+        ScopedLogCapture log;
+        EXPECT_TRUE(decodeJpeg(progressive.data(), progressive.size(), "ten scans"));
+    }
+    const Bytes many = withLastScanRepeated(progressive, 91);
+    ASSERT_EQ(countJpegScans(many.data(), many.size()), 101u);
+    ScopedLogCapture log;
+    EXPECT_FALSE(decodeJpeg(many.data(), many.size(), "many scans"));
+    EXPECT_TRUE(log.contains("101 scans is more than the limit of 100")) << log.lines().size();
+    // At the limit the count lets the file through to the decoder (which may still refuse a
+    // repeated scan for its own reasons).
+    const Bytes hundred = withLastScanRepeated(progressive, 90);
+    log.clear();
+    decodeJpeg(hundred.data(), hundred.size(), "a hundred scans");
+    EXPECT_FALSE(log.contains("scans is more than the limit"));
 }

@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ImageProcessing/SyntheticScene.h"
+#include "common/AtomicFile.h"
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "imageio/JpegCodec.h"
@@ -66,7 +67,7 @@ class ImageSetPathsTest : public ::testing::Test {
     std::vector<std::string> temporaryFiles() {
         std::vector<std::string> present;
         for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"}) {
-            if (fileExists(dir.path(name))) {
+            if (fileExists(set.temporaryFilePath(name))) {
                 present.push_back(name);
             }
         }
@@ -160,6 +161,48 @@ TEST_F(ImageSetPathsTest, SaveWhoseStoreRowFailsIsNotReportedAsSaved) {
     EXPECT_FALSE(save());
     EXPECT_TRUE(log.contains("Insertion into database failed"));
     EXPECT_EQ(store.getNumImages(), 0);
+}
+
+TEST_F(ImageSetPathsTest, AnImplausibleStoredAlignmentIsRebuiltNotRendered) {
+    capture(true);
+    ASSERT_TRUE(set.process(-1, nullptr));
+    ASSERT_TRUE(save());
+    const std::string homographyFile = *store.getImageAt(0)->fileNameFor(kHomographyFile);
+    const cv::Mat stored =
+        readJpegFile(*store.getImageAt(0)->fileNameFor(kFinalPictureFile))->CVMat();
+    const auto scaled = [](double factor) {
+        cv::Mat h = cv::Mat::eye(3, 3, CV_64F) * factor;
+        h.at<double>(2, 2) = 1;
+        return h;
+    };
+    cv::Mat far = cv::Mat::eye(3, 3, CV_64F);
+    far.at<double>(0, 2) = 1e300;
+    cv::Mat perspective = cv::Mat::eye(3, 3, CV_64F);
+    perspective.at<double>(2, 0) = 0.004;
+    struct Case {
+        const char* what;
+        cv::Mat homography;
+    } cases[] = {
+        {"all zeros", cv::Mat::zeros(3, 3, CV_64F)},
+        {"moved 1e300 pixels", far},
+        {"scaled a billion times", scaled(1e9)},
+        {"strong perspective", perspective},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bytes =
+            encodeHomographies({c.homography, c.homography, c.homography, c.homography});
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_TRUE(writeFileAtomically(homographyFile, bytes));
+        ESCapturedImageSet reopened(&store, dir.root());
+        ScopedLogCapture log;
+        ASSERT_TRUE(reopened.process(0, nullptr));
+        EXPECT_TRUE(log.contains("Stored homographies are implausible"));
+        reopened.renderWithMask(reopened.getFinalMask());
+        const cv::Mat rendered = reopened.getFinalImageFiltered()->CVMat();
+        ASSERT_EQ(rendered.size(), stored.size());
+        EXPECT_LT(cv::norm(rendered, stored, cv::NORM_L1) / double(stored.total() * 3), 4.0);
+    }
 }
 
 }  // namespace

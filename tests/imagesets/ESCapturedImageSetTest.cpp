@@ -11,6 +11,7 @@
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "imageio/JpegCodec.h"
+#include "imagesets/CaptureFolder.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
 #include "test_support/TempDir.h"
@@ -96,8 +97,10 @@ TEST_F(ImageSetTest, NewSetWithBackgroundStoresAllElevenFiles) {
         EXPECT_TRUE(fileExists(file(0, kind))) << kind;
     }
     EXPECT_EQ(std::filesystem::file_size(file(0, kHomographyFile)), 288u);
-    for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"}) {
-        EXPECT_FALSE(fileExists(dir.path(name))) << name;
+    EXPECT_EQ(set.temporaryFolder(), "");
+    EXPECT_TRUE(CaptureFolder::abandoned(dir.root()).empty());
+    for (const auto& name : dir.fileNames()) {
+        EXPECT_EQ(name.rfind(CaptureFolder::kPrefix, 0), std::string::npos) << name;
     }
     const auto final = readJpegFile(file(0, kFinalPictureFile));
     ASSERT_TRUE(final);
@@ -116,22 +119,52 @@ TEST_F(ImageSetTest, NewSetWithoutBackgroundHasNoBackgroundFile) {
     EXPECT_TRUE(fileExists(file(0, kHomographyFile)));
 }
 
-TEST_F(ImageSetTest, VanishedSecondTemporaryFileFallsBackToTheCapturesInMemory) {
+TEST_F(ImageSetTest, VanishedTemporaryFilesFailTheSaveInsteadOfStoringAPartialSet) {
     capture(true);
     ASSERT_TRUE(set.process(-1, &receiver));
     set.renderWithMask(set.getFinalMask());
-    std::filesystem::remove(dir.path("temp_2.jpg"));
+    const std::string folder = set.temporaryFolder();
+    // Removed by someone else while the set was on screen.
+    std::filesystem::remove(set.temporaryFilePath("temp_2.jpg"));
     ScopedLogCapture log;
-    ASSERT_TRUE(set.save(*set.getFinalImageFiltered(),
-                         Picture::imageWithCVMat(set.getFinalMask(), set.capturedOrientation())));
+    EXPECT_EQ(set.saveSet(*set.getFinalImageFiltered(),
+                          Picture::imageWithCVMat(set.getFinalMask(), set.capturedOrientation())),
+              SaveOutcome::Failed);
     EXPECT_TRUE(
         log.contains("onSave: problem with temporary files. Compressing RAM images to jpegs"));
-    EXPECT_TRUE(log.contains("moveTemporaryFilesTo: created unique    image names: "));
-    ASSERT_EQ(store.getNumImages(), 1);
-    // Capture 1 reloads from its temporary file; capture 2 has nothing left to load.
-    EXPECT_TRUE(fileExists(file(0, kFirstCaptureFile)));
-    EXPECT_FALSE(fileExists(file(0, kSecondCaptureFile)));
-    EXPECT_TRUE(fileExists(file(0, kFinalPictureFile)));
+    EXPECT_EQ(set.lastSaveProblem().kind, SaveProblem::Kind::CapturesMissing);
+    EXPECT_NE(set.lastSaveProblem().message.find(folder), std::string::npos)
+        << set.lastSaveProblem().message;
+    EXPECT_EQ(store.getNumImages(), 0);
+    // No file of the set that was not stored; what is left of the captures stays.
+    for (const auto& name : dir.fileNames()) {
+        EXPECT_EQ(name.rfind("image1_", 0), std::string::npos) << name;
+    }
+    EXPECT_TRUE(fileExists(set.temporaryFilePath("temp_1.jpg")));
+}
+
+TEST_F(ImageSetTest, EachSetKeepsItsTemporaryCapturesToItself) {
+    // A second set in the same documents folder (another program) writes and clears its own.
+    capture(true);
+    const std::string mine = set.temporaryFolder();
+    {
+        ESCapturedImageSet other(&store, dir.root());
+        other.setImage1(
+            ESCapturedImage::initWithUIImage(Picture(scene().picture2, ImageOrientationUp)));
+        other.setImage2(
+            ESCapturedImage::initWithUIImage(Picture(scene().picture1, ImageOrientationUp)));
+        ASSERT_TRUE(other.writeTemporaryFiles());
+        EXPECT_NE(other.temporaryFolder(), mine);
+        // Held by their sets: neither folder counts as abandoned.
+        EXPECT_TRUE(CaptureFolder::abandoned(dir.root()).empty());
+        other.clear();
+        EXPECT_FALSE(std::filesystem::exists(other.temporaryFolder()));
+    }
+    for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"}) {
+        EXPECT_TRUE(fileExists(set.temporaryFilePath(name))) << name;
+    }
+    ASSERT_TRUE(processAndSave(true));
+    EXPECT_FALSE(std::filesystem::exists(mine));
 }
 
 TEST_F(ImageSetTest, StoredSetIsRestoredWithItsMaskKeptExactly) {

@@ -146,6 +146,30 @@ TEST_F(ScreensTest, AlertWithOneButtonDismissesOnTap) {
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
 }
 
+TEST_F(ScreensTest, AlertsWaitForEachOtherInsteadOfStacking) {
+    std::vector<std::shared_ptr<AlertView>> alerts;
+    for (const char* title : {"First", "Second", "Third"}) {
+        alerts.push_back(std::make_shared<AlertView>(title, "", "Close"));
+        alerts.back()->show();
+    }
+    const auto overlaysOnWindow = [&] {
+        int count = 0;
+        for (const auto& alert : alerts)
+            count += alert->isVisible() ? 1 : 0;
+        return count;
+    };
+    for (const char* title : {"First", "Second", "Third"}) {
+        SCOPED_TRACE(title);
+        ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+        EXPECT_EQ(AlertView::visibleAlerts().front()->title(), title);
+        EXPECT_EQ(overlaysOnWindow(), 1);
+        auto shown = AlertView::visibleAlerts().front();
+        window->tap(shown->button()->convertRectTo(shown->button()->bounds(), nullptr).center());
+    }
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    EXPECT_TRUE(AlertView::pendingAlerts().empty());
+}
+
 TEST_F(ScreensTest, SystemActionSheetButtonIndexes) {
     auto sheet = std::make_shared<SystemActionSheet>("Stop current operation?", "Cancel", "Stop");
     int dismissedWith = -1;

@@ -157,7 +157,10 @@ TEST_F(ShareScreenTest, FacebookBarFollowsTheLoginAndLogoutHidesIt) {
     EXPECT_DOUBLE_EQ(screen->navigationBar()->frame().height(), 44);
     EXPECT_DOUBLE_EQ(screen->topShadow()->frame().y(), 44);
 
-    tapButtonOfRow(*screen, 1);  // a Facebook share logs in
+    // A share on the desktop only keeps the post: it logs nobody in.
+    tapButtonOfRow(*screen, 1);
+    EXPECT_FALSE(kit_->isFacebookAuthorized());
+    ASSERT_TRUE(kit_->storeFacebookSession("token", 0));  // as a login's hand-back does
     ASSERT_TRUE(kit_->isFacebookAuthorized());
 
     auto again = present();
@@ -197,6 +200,19 @@ TEST_F(ShareScreenTest, KitAlertsTellWhereThePictureWentOrWhyNot) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->title(), "Saved to Photo Album");
     EXPECT_NE(shown[0]->message().find(dir_.path("Pictures/Nembrix/")), std::string::npos);
+    shown[0]->dismiss();
+
+    // Facebook and Twitter on the desktop: the post is kept, and the alert says so.
+    for (const int row : {1, 2}) {
+        tapButtonOfRow(*present(), row);
+        shown = AlertView::visibleAlerts();
+        ASSERT_EQ(shown.size(), 1u) << row;
+        EXPECT_EQ(shown[0]->title(), "Saved for posting");
+        EXPECT_EQ(shown[0]->message(),
+                  "Saved for posting: the picture waits in " + dir_.path("documents/pending"));
+        shown[0]->dismiss();
+    }
+    EXPECT_FALSE(kit_->isFacebookAuthorized());
 }
 
 TEST_F(ShareScreenTest, TurnedScreenHasLowerBars) {

@@ -162,12 +162,18 @@ TEST_F(SharingKitTest, NetworksWritePendingPostsWithTextPictureAndTime) {
     EXPECT_EQ(filesIn(dir_.path("documents/pending")).size(), 6u);
 }
 
-TEST_F(SharingKitTest, FacebookSessionComesWithAShareOrAHandBackAndGoesWithLogout) {
+TEST_F(SharingKitTest, FacebookSessionComesWithAHandBackAndGoesWithLogout) {
     EXPECT_FALSE(kit_->isFacebookAuthorized());
+    // Keeping a post for later is no login, and a session without a token is none either.
     share(kFacebookSharer, turned_);
-    EXPECT_TRUE(kit_->isFacebookAuthorized());
-    kit_->logoutFacebook();
     EXPECT_FALSE(kit_->isFacebookAuthorized());
+    EXPECT_FALSE(fs::exists(dir_.path("config/facebook-session.json")));
+    EXPECT_FALSE(kit_->storeFacebookSession("", 0));
+    EXPECT_FALSE(kit_->isFacebookAuthorized());
+    fs::create_directories(dir_.path("config"));
+    ASSERT_TRUE(writeFileAtomically(dir_.path("config/facebook-session.json"),
+                                    std::string(R"({"accessToken": "", "expiresAt": 0})")));
+    EXPECT_FALSE(kit_->isFacebookAuthorized()) << "an empty session from an earlier version";
 
     EXPECT_FALSE(kit_->handleFacebookURL("fb999999999999999://authorize#access_token=abc"));
     EXPECT_FALSE(kit_->isFacebookAuthorized());

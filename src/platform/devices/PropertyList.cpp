@@ -8,6 +8,7 @@
 #include <plist/plist.h>
 
 #include "common/Log.h"
+#include "platform/devices/PropertyListBounds.h"
 
 namespace nembrix {
 
@@ -101,6 +102,12 @@ CURLcode fetch(const std::string& url, double timeoutSeconds, std::string& body)
 std::optional<nlohmann::json> parsePropertyListDictionary(const std::string& bytes) {
     if (bytes.empty() || bytes.size() > kMaxPropertyListBytes)
         return std::nullopt;
+    // The parser follows nesting and references as the bytes say: its input is checked first.
+    std::string why;
+    if (!propertyListWithinBounds(bytes, &why)) {
+        ESLog("Property list refused: %s", why.c_str());
+        return std::nullopt;
+    }
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), uint32_t(bytes.size()), &root);
     if (!root)

@@ -88,8 +88,8 @@ BASE=$(ls "$WORK/home" | sed -n 's/^\(image[0-9]*_\)final\.jpg$/\1/p' | head -1)
 for suffix in final.jpg finalThumbP.jpg finalThumbL.jpg 1.jpg 2.jpg homography.dat; do
     [ -s "$WORK/home/$BASE$suffix" ] || { echo "missing $BASE$suffix"; ls "$WORK/home"; exit 1; }
 done
-for temp in temp_1.jpg temp_2.jpg temp_back.jpg; do
-    [ ! -e "$WORK/home/$temp" ] || { echo "$temp left behind"; exit 1; }
+for left in "$WORK"/home/captures-*; do
+    [ ! -e "$left" ] || { echo "temporary captures left behind: $left"; exit 1; }
 done
 AFTER_SHUTTER=$(colour after $SHUTTER)
 AFTER_SAVE=$(colour after $SAVE)

@@ -1,0 +1,103 @@
+// A hand-held set in front of a plain wall: no features to match, and a camera that turned as well
+// as moved, so the intensities' shift is not clear either.
+
+#include <gtest/gtest.h>
+
+#include "ImageProcessing/FeaturelessWall.h"
+#include "ImageProcessing/Homography.h"
+#include "ImageProcessing/ImageStitcher.h"
+#include "common/Log.h"
+
+namespace nembrix {
+namespace {
+
+const cv::Size kFrame(2000, 1500);
+const cv::Point kLawn(400, 700), kOtherLawn(700, 700);
+
+// The largest distance between the frame's corners projected by a and by b.
+double cornerDistance(const cv::Mat& a, const cv::Mat& b) {
+    const auto pa = projectCorners(kFrame, a), pb = projectCorners(kFrame, b);
+    double largest = 0;
+    for (size_t i = 0; i < pa.size(); ++i) {
+        largest = std::max(largest, cv::norm(pa[i] - pb[i]));
+    }
+    return largest;
+}
+
+struct WallSet {
+    cv::Mat background, picture1, picture2;
+    cv::Mat truth1, truth2;  // the homographies the engine should find
+};
+
+// Picture 2 turned by 1.1 degrees, shifted by (-31, 23) and scaled by 0.994; the background turned
+// by 1.5 degrees and shifted by (-36, 33), each against picture 1. Each subject picture shows the
+// plant at a place of its own.
+WallSet makeWallSet(bool withBackground, cv::Point picture2Lawn) {
+    const cv::Mat wall = featurelessWall(kLawn);
+    const cv::Mat move2 = cameraMove(1.1, 0.994, -31, 23, kFrame);
+    const cv::Mat moveBack = cameraMove(1.5, 1.0, -36, 33, kFrame);
+    WallSet set;
+    if (wall.empty()) {
+        return set;
+    }
+    set.picture1 = wallView(wall, cv::Mat::eye(3, 3, CV_64F), kFrame, 2);
+    set.picture2 =
+        wallView(picture2Lawn == kLawn ? wall : featurelessWall(picture2Lawn), move2, kFrame, 3);
+    if (!pasteSubject(set.picture1, {300, 500}) || !pasteSubject(set.picture2, {1300, 600})) {
+        return WallSet();
+    }
+    if (withBackground) {
+        set.background = wallView(wall, moveBack, kFrame, 1);
+        set.truth1 = moveBack.inv();
+        set.truth2 = moveBack.inv() * move2;
+    } else {
+        set.truth1 = cv::Mat::eye(3, 3, CV_64F);
+        set.truth2 = move2;
+    }
+    return set;
+}
+
+TEST(FeaturelessWall, TurnedHandHeldSetIsAlignedByItsIntensities) {
+    for (const bool withBackground : {true, false}) {
+        const WallSet set = makeWallSet(withBackground, kLawn);
+        ASSERT_FALSE(set.picture1.empty()) << "the samples are readable";
+        ImageStitcher stitcher;
+        stitcher.setAnalysisResolutionOverride(ImageStitcher::slowAnalysisResolution);
+        ScopedLogCapture log;
+        ASSERT_TRUE(stitcher.process(nullptr, set.background, set.picture1, set.picture2, cv::Mat(),
+                                     cv::Mat(), false));
+        // The few features lie on the subjects, which stand in different places.
+        EXPECT_TRUE(log.contains("not enough feature points") ||
+                    log.contains("Homography matrix is too distorted"))
+            << withBackground;
+        EXPECT_TRUE(log.contains("their alignment: it replaces the identity")) << withBackground;
+        EXPECT_LT(cornerDistance(stitcher.homography2Full(), set.truth2), 2.0) << withBackground;
+        if (withBackground) {
+            EXPECT_LT(cornerDistance(stitcher.homography1Full(), set.truth1), 2.0);
+        }
+        // The analysis homographies are the same alignment at a quarter of the size.
+        const cv::Mat quarter = (cv::Mat_<double>(3, 3) << 0.25, 0, 0, 0, 0.25, 0, 0, 0, 1);
+        EXPECT_LT(
+            cv::norm(quarter * stitcher.homography2Full() * quarter.inv() - stitcher.homography2(),
+                     cv::NORM_INF),
+            1e-9);
+    }
+}
+
+TEST(FeaturelessWall, UnrelatedWallKeepsTheIdentity) {
+    for (const bool withBackground : {true, false}) {
+        const WallSet set = makeWallSet(withBackground, kOtherLawn);
+        ASSERT_FALSE(set.picture1.empty()) << "the samples are readable";
+        ImageStitcher stitcher;
+        stitcher.setAnalysisResolutionOverride(ImageStitcher::slowAnalysisResolution);
+        ScopedLogCapture log;
+        ASSERT_TRUE(stitcher.process(nullptr, set.background, set.picture1, set.picture2, cv::Mat(),
+                                     cv::Mat(), false));
+        EXPECT_FALSE(log.contains("it replaces the identity")) << withBackground;
+        EXPECT_EQ(cv::norm(stitcher.homography2Full(), identityHomography(), cv::NORM_INF), 0)
+            << withBackground;
+    }
+}
+
+}  // namespace
+}  // namespace nembrix
