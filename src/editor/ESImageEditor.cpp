@@ -16,6 +16,7 @@
 #include "platform/Screen.h"
 #include "platform/SystemActionSheet.h"
 #include "widgets/ESActionSheet.h"
+#include "widgets/ESBarButton.h"
 #include "widgets/ESLabelBubbleView.h"
 #include "widgets/ESSegmentedControl.h"
 
