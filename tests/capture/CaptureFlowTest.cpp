@@ -92,7 +92,7 @@ TEST_F(CaptureFlowTest, AThirdShotAfterTheSkipOfferFinishesWithTheBackground) {
     EXPECT_EQ(handOvers, 1);
     set->queue().sync([] {});
     for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"})
-        EXPECT_TRUE(std::filesystem::exists(home.path(name))) << name;
+        EXPECT_TRUE(std::filesystem::exists(set->temporaryFilePath(name))) << name;
     ASSERT_TRUE(set->imageBack());
     EXPECT_TRUE(set->imageBack()->isInitialized());
 }
