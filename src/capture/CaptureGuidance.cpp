@@ -13,6 +13,13 @@
 namespace nembrix {
 
 namespace {
+// The skip hint keeps this far from the screen's edges...
+constexpr double kSkipHintMargin = 4;
+// ...and, turned, ends this far above the camera area's bottom (where it is placed).
+constexpr double kSkipHintBottomGap = 60;
+constexpr double kBubbleFontSize = 16;
+constexpr double kSkipHintSmallestFontSize = 13;
+
 bool isLandscapeDevice(int o) {
     return o == 3 || o == 4;
 }
@@ -57,10 +64,23 @@ void ESCameraCaptureViewController::updateBubblePosition() {
     b.setTransform(getTransformForOrientation(o));
     b.setCalloutOrientation(o == 4 ? 1 : o == 3 ? 2 : o == 2 ? 3 : 4);
     b.setCalloutPosition(0.5f);
-    const double widthLimit = bubbleShowsSkipHint_ ? 1000 : landscape ? 130 : 300;
+    const Rect area = parts_.camera->bounds();
+    // The skip hint is as wide as its lines want, but wraps to stay on the screen: across it in
+    // portrait, along it (above the bottom bar's margin) when turned.
+    const double skipHintWidth =
+        (landscape ? area.height() - kSkipHintBottomGap : area.width()) - 2 * kSkipHintMargin;
+    const double widthLimit = bubbleShowsSkipHint_
+                                  ? skipHintWidth - 2 * ESLabelBubbleView::labelInset.width
+                              : landscape ? 130
+                                          : 300;
+    // The skip hint's lines get a little smaller before they wrap.
+    double fontSize = kBubbleFontSize;
+    b.label()->setFont(Font::boldSystemFont(fontSize));
+    while (bubbleShowsSkipHint_ && fontSize > kSkipHintSmallestFontSize &&
+           b.label()->sizeThatFits({1e6, 300}).width > widthLimit)
+        b.label()->setFont(Font::boldSystemFont(--fontSize));
     const Size size = b.sizeThatFits({widthLimit, 300});
     b.setBounds({0, 0, size.width, size.height});
-    const Rect area = parts_.camera->bounds();
     double x = area.midX();
     double y = area.height() - 70 - (landscape ? size.width : size.height) / 2;
     if (bubbleShowsSkipHint_) {
@@ -68,7 +88,7 @@ void ESCameraCaptureViewController::updateBubblePosition() {
             x = area.width() - size.height / 2 - 15;
         } else {
             b.setCalloutPosition(0.92f);
-            x = area.width() - size.width / 2;
+            x = area.width() - kSkipHintMargin - size.width / 2;
         }
         y += 10;
     }

@@ -26,7 +26,7 @@ namespace nembrix {
 
 namespace {
 
-enum class State { Step1, Step2, Timer, Moved, Landscape, InfoOverlay };
+enum class State { Step1, Step2, Timer, Moved, Landscape, InfoOverlay, SkipHint };
 
 // The capture screen with everything it needs, in an empty documents folder of its own that goes
 // away with it.
@@ -112,6 +112,12 @@ bool prepare(CaptureStage& stage, State state) {
             stage.sensor->setSample({Attitude::fromAngles(0, 0, 0.3), {}});
             stage.settle(1);
             return !stage.screen->bubbleWarning()->isHidden();
+        case State::SkipHint:
+            if (!stage.shoot() || !stage.shoot())
+                return false;
+            stage.screen->button("finish")->sendActionsForControlEvents(ControlEventTouchUpInside);
+            stage.settle(1);
+            return stage.screen->bubbleShowsSkipHint();
         default:
             return true;
     }
@@ -145,7 +151,8 @@ void addCaptureSnapshots(SnapshotCatalogue& catalogue) {
     const std::pair<const char*, State> states[] = {
         {"capture-step1", State::Step1},         {"capture-step2", State::Step2},
         {"capture-timer", State::Timer},         {"capture-moved", State::Moved},
-        {"capture-landscape", State::Landscape}, {"info-overlay", State::InfoOverlay}};
+        {"capture-landscape", State::Landscape}, {"info-overlay", State::InfoOverlay},
+        {"capture-skip-hint", State::SkipHint}};
     for (const auto& [name, state] : states)
         catalogue.add(name, [state = state](const std::string& path) {
             return writeCaptureSnapshot(state, path);

@@ -49,6 +49,9 @@ void ESAutoTimer::startCaptureWithBlock(CaptureBlock captureBlock, TimerBlock ti
 }
 
 void ESAutoTimer::startCaptureInternal() {
+    // A new sequence has no picture outstanding: one requested by an earlier sequence that was
+    // stopped before the request went out, or that never arrived, would hold its countdown still.
+    _captured = true;
     initTimer();
 }
 

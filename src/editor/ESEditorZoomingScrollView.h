@@ -35,6 +35,8 @@ class ESEditorZoomingScrollView : public ScrollView, public ESTapDetectingViewDe
     Picture getMask() const { return _paintableView->getMask(); }
     void undo() { _paintableView->undo(); }
     bool canUndo() const { return _paintableView->canUndo(); }
+    // True while the mask holds strokes (applied and not undone) since it was last given.
+    bool hasAppliedStrokes() const { return _paintableView->appliedStrokes() > 0; }
     void setPaintColor(const Color& color);
     void setInvertedPainting(bool inverted);
     void setPaintingEnabled(bool enabled);

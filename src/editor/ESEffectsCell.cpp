@@ -19,6 +19,8 @@ ESEffectsCell::ESEffectsCell() : ReusableCell(kReuseIdentifier) {
     label_->setFont(Font::boldSystemFont(11));
     label_->setTextColor(Color::white());
     label_->setTextAlignment(TextAlignment::Center);
+    // The longer names get a little smaller rather than cut short.
+    label_->setMinimumScaleFactor(0.75);
     labelOverlay_->addSubview(label_);
     addSubview(imageView_);
     addSubview(labelOverlay_);

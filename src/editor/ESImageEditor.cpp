@@ -128,6 +128,7 @@ void ESImageEditor::viewWillAppear(bool) {
 void ESImageEditor::viewWillLayoutSubviews() {
     if (imageView_)
         imageView_->setMaxMinZoomScalesForCurrentBounds();
+    placeEffectsView();
 }
 
 // Something to look at while the stored set is reprocessed.

@@ -138,6 +138,8 @@ class ESImageEditor : public ViewController,
     bool canSave() const {
         return !saving_ && (_touchupPerformed || _refreshPerformed || _effectPerformed);
     }
+    void refreshSaveButton();
+    void placeEffectsView();
     NavigationController* navigation() const;
     std::shared_ptr<ESImageEditor> self();
     void makeScreenParts();

@@ -58,6 +58,7 @@ void ESImageEditor::scaleViews(int interfaceOrientation) {
         imageView_->setFrame(
             {0, top + barHeight, bounds.width(), bounds.height() - barHeight - (top + barHeight)});
     }
+    placeEffectsView();
 }
 
 void ESImageEditor::updateButtons(int interfaceOrientation) {
@@ -105,8 +106,7 @@ void ESImageEditor::updateButtons(int interfaceOrientation) {
         saveButton_ = ESBarButton::buttonWithText("Save", 70, this, action(&ESImageEditor::onSave),
                                                   kYellow, metrics);
         rightBarButton_ = saveButton_;
-        if (auto save = buttonIn(saveButton_))
-            save->setEnabled(canSave());
+        refreshSaveButton();
         refreshButton_ = ESBarButton::toolbarButtonWithIcon(Image::named("iconRefresh"), 50, this,
                                                             action(&ESImageEditor::onRefresh),
                                                             kRegular, metrics);
@@ -129,6 +129,11 @@ void ESImageEditor::updateButtons(int interfaceOrientation) {
         item.rightItems.push_back(BarButtonItem::withCustomView(rightBarButton_));
     if (auto* nav = navigation())
         nav->refreshBars();
+}
+
+void ESImageEditor::refreshSaveButton() {
+    if (auto save = buttonIn(saveButton_))
+        save->setEnabled(canSave());
 }
 
 void ESImageEditor::activateButtons(bool active) {

@@ -57,6 +57,20 @@ void ESImageEditor::activateEffectsMode(bool active) {
     }
 }
 
+// Every layout pass (a turn, a resized window) puts the picker back where the mode wants it:
+// docked to the bottom in effects mode, just below the bottom edge otherwise. A slide under way
+// already has that frame as its end and is left alone.
+void ESImageEditor::placeEffectsView() {
+    if (!_effectsView || !_effectsView->superview())
+        return;
+    const Rect parent = _effectsView->superview()->bounds();
+    const Rect target =
+        _effectsMode ? _effectsView->dockedFrame()
+                     : Rect{0, parent.height(), parent.width(), _effectsView->frame().height()};
+    if (_effectsView->frame() != target)
+        _effectsView->setFrame(target);
+}
+
 void ESImageEditor::onEffectSelected(EffectType code, float value) {
     if (!_effectsView || !_effectsView->processedImage())
         return;

@@ -52,7 +52,8 @@ void ESImageEditor::activateTouchupMode(bool active) {
     if (active) {
         onBrushSelected();
         hideBubble();
-        undoAvailable(false);
+        // Strokes applied on an earlier visit stay applied, undoable and to be saved.
+        undoAvailable(imageView_ && imageView_->canUndo());
     } else {
         hideBrushView();
     }
@@ -93,7 +94,10 @@ void ESImageEditor::onUndo() {
 void ESImageEditor::undoAvailable(bool available) {
     if (auto undo = leftBarButton(); undo && _touchupMode)
         undo->setEnabled(available);
-    _touchupPerformed = available;
+    // The undo copy is one level deep: after two strokes and one undo a stroke is still applied.
+    _touchupPerformed = imageView_ ? imageView_->hasAppliedStrokes() : available;
+    // A render that ends after "Done" finds the normal mode's Save button.
+    refreshSaveButton();
 }
 
 void ESImageEditor::onTouchupInside() {

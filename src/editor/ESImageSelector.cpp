@@ -105,8 +105,12 @@ void ESImageSelector::viewDidLoad() {
 }
 
 void ESImageSelector::viewWillAppear(bool) {
-    if (auto* navigation = navigationController())
+    // Neither bar belongs here; the editor (reached through Refresh) leaves its tool bar shown,
+    // and takes it back when it appears again.
+    if (auto* navigation = navigationController()) {
         navigation->setNavigationBarHidden(true);
+        navigation->setToolbarHidden(true);
+    }
     view()->setBackgroundPattern(Image::named("backgroundSmall"));
     activity_->setHidden(true);
     const ImageOrientation orientation = _imageSet.capturedOrientation();
@@ -128,8 +132,10 @@ void ESImageSelector::viewWillAppear(bool) {
 }
 
 void ESImageSelector::viewDidAppear(bool) {
-    if (auto* navigation = navigationController())
+    if (auto* navigation = navigationController()) {
         navigation->setNavigationBarHidden(true);
+        navigation->setToolbarHidden(true);
+    }
 }
 
 void ESImageSelector::viewDidDisappear(bool) {

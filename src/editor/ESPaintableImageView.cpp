@@ -110,6 +110,9 @@ void ESPaintableImageView::initContextWithSize(Size size, ImageOrientation,
 void ESPaintableImageView::setMask(const cv::Mat* mask) {
     _maskImage = mask ? mask->clone() : cv::Mat();
     _prevMask = cv::Mat();
+    strokeUndoMask_ = cv::Mat();
+    _shallStoreMask = true;
+    appliedStrokes_ = 0;
 }
 
 Picture ESPaintableImageView::getMask() const {
@@ -133,7 +136,7 @@ void ESPaintableImageView::touchesMoved(const TouchSet& touches, const Event& ev
         return;
     if (_shallStoreMask) {
         _shallStoreMask = false;
-        _prevMask = _maskImage.clone();
+        strokeUndoMask_ = _maskImage.clone();
     }
     _point0 = _point1;
     _point1 = _point2;
@@ -227,8 +230,22 @@ bool ESPaintableImageView::blendMask(bool inverted) {
 }
 
 void ESPaintableImageView::recalculateMask() {
-    if (blendMask(invertedPainting_))
-        applyMask();
+    if (!blendMask(invertedPainting_)) {
+        dropStrokeUndoMask();
+        return;
+    }
+    if (!strokeUndoMask_.empty()) {
+        _prevMask = std::move(strokeUndoMask_);
+        strokeUndoMask_ = cv::Mat();
+        ++appliedStrokes_;
+    }
+    applyMask();
+}
+
+// A stroke that is not applied must not become the undo point: the next stroke takes its own.
+void ESPaintableImageView::dropStrokeUndoMask() {
+    strokeUndoMask_ = cv::Mat();
+    _shallStoreMask = true;
 }
 
 void ESPaintableImageView::applyMask() {
@@ -272,6 +289,7 @@ void ESPaintableImageView::finishApplying(ShownPicture shown) {
 }
 
 void ESPaintableImageView::clearPaintMask() {
+    dropStrokeUndoMask();
     if (!_paintView->image())
         return;
     cairo_t* cr = cairo_create(_paintContext);
@@ -289,6 +307,7 @@ void ESPaintableImageView::undo() {
         return;
     _maskImage = _prevMask.clone();
     _prevMask = cv::Mat();
+    appliedStrokes_ = std::max(0, appliedStrokes_ - 1);
     if (_editor)
         _editor->undoAvailable(false);
     applyMask();
@@ -306,6 +325,8 @@ void ESPaintableImageView::releaseResources() {
     _imageSize = Size{};
     _maskImage = cv::Mat();
     _prevMask = cv::Mat();
+    strokeUndoMask_ = cv::Mat();
+    appliedStrokes_ = 0;
     setPicture(std::nullopt);
 }
 

@@ -67,6 +67,8 @@ class ESPaintableImageView : public ESTapDetectingImageView {
     void clearPaintMask();
     bool canUndo() const { return _prevMask.total() > 0; }
     void undo();
+    // Strokes applied to the mask given last and not undone: the mask then differs from it.
+    int appliedStrokes() const { return appliedStrokes_; }
     void releaseResources();
 
     Color color() const { return color_; }
@@ -88,6 +90,7 @@ class ESPaintableImageView : public ESTapDetectingImageView {
     void unsetPoints();
     void showStrokeBitmap();
     void finishApplying(ShownPicture shown);
+    void dropStrokeUndoMask();
 
     ESCapturedImageSet& _imageSet;
     std::shared_ptr<ESStrokeLayerView> _paintView;
@@ -95,6 +98,10 @@ class ESPaintableImageView : public ESTapDetectingImageView {
     cairo_surface_t* _paintContext = nullptr;
     cv::Mat _maskImage;
     cv::Mat _prevMask;
+    // The mask as it was when the stroke now painted began; it becomes the undo copy only once
+    // the stroke is applied, so a stroke that is thrown away leaves the undo copy alone.
+    cv::Mat strokeUndoMask_;
+    int appliedStrokes_ = 0;
     float _scale = 1.0f;
     bool _shallStoreMask = true;
     Size _imageSize;

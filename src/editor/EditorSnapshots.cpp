@@ -231,6 +231,36 @@ bool landscapeSnapshot(const std::string& path) {
     return scene.write(path);
 }
 
+// Effects mode entered in portrait, then the device turned: the picker stays docked.
+bool effectsLandscapeSnapshot(const std::string& path) {
+    Scene scene;
+    if (!scene.processSample(true))
+        return false;
+    auto editor = scene.showEditor();
+    editor->onEffects();
+    scene.settle();
+    Application::shared().setStatusBarOrientation(InterfaceOrientationLandscapeLeft);
+    RunLoop::main().runUntil([&] { return editor->effectsView()->pendingPreviews() == 0; }, 120);
+    scene.settle();
+    return scene.write(path);
+}
+
+// The device turned while a portrait-only screen (the camera) was in front; the editor then
+// shown over it appears turned at once.
+bool editorAfterTurnSnapshot(const std::string& path) {
+    Scene scene;
+    if (!scene.processSample(true))
+        return false;
+    auto camera = std::make_shared<ViewController>();
+    scene.window().setRootViewController(camera);
+    Application::shared().setDeviceOrientation(DeviceOrientationLandscapeRight);
+    scene.settle();
+    auto editor = std::make_shared<ESImageEditor>(&scene.set());
+    camera->presentViewController(std::make_shared<NavigationController>(editor), false);
+    scene.settle();
+    return scene.write(path);
+}
+
 }  // namespace
 
 void addEditorSnapshots(SnapshotCatalogue& catalogue) {
@@ -240,6 +270,8 @@ void addEditorSnapshots(SnapshotCatalogue& catalogue) {
     catalogue.add("editor-touch-up", touchUpSnapshot);
     catalogue.add("editor-effects", effectsSnapshot);
     catalogue.add("editor-landscape", landscapeSnapshot);
+    catalogue.add("editor-effects-landscape", effectsLandscapeSnapshot);
+    catalogue.add("editor-landscape-after-turn", editorAfterTurnSnapshot);
 }
 
 }  // namespace nembrix

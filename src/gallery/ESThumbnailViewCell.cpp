@@ -154,8 +154,19 @@ void ESThumbnailViewCell::prepareForReuse() {
         place->clear();
 }
 
+// Only single-touch gestures count: a second finger turns the press into nothing.
 void ESThumbnailViewCell::touchesBegan(const TouchSet& touches, const Event& event) {
     if (event.allTouches.size() != 1 || touches.size() != 1) {
+        // The first finger may rest in another row.
+        for (const auto& touch : event.allTouches) {
+            auto touched = touch->view.lock();
+            for (View* v = touched.get(); v; v = v->superview()) {
+                if (auto* cell = dynamic_cast<ESThumbnailViewCell*>(v)) {
+                    cell->cancelRememberedPlaces();
+                    break;
+                }
+            }
+        }
         ReusableCell::touchesBegan(touches, event);
         return;
     }
@@ -167,7 +178,8 @@ void ESThumbnailViewCell::touchesBegan(const TouchSet& touches, const Event& eve
 }
 
 void ESThumbnailViewCell::touchesEnded(const TouchSet& touches, const Event& event) {
-    if (touches.size() != 1) {
+    if (event.allTouches.size() != 1 || touches.size() != 1) {
+        cancelRememberedPlaces();
         ReusableCell::touchesEnded(touches, event);
         return;
     }
@@ -185,6 +197,10 @@ void ESThumbnailViewCell::touchesEnded(const TouchSet& touches, const Event& eve
 }
 
 void ESThumbnailViewCell::touchesCancelled(const TouchSet&, const Event&) {
+    cancelRememberedPlaces();
+}
+
+void ESThumbnailViewCell::cancelRememberedPlaces() {
     auto remembered = std::move(_selectedImages);
     _selectedImages.clear();
     for (auto* place : remembered)

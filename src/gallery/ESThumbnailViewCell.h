@@ -73,6 +73,9 @@ class ESThumbnailViewCell : public ReusableCell {
     void touchesCancelled(const TouchSet& touches, const Event& event) override;
 
   private:
+    // Every place the gesture touched is told the gesture was cancelled, and forgotten.
+    void cancelRememberedPlaces();
+
     std::array<std::shared_ptr<ESTouchableImageView>, kMaxPlaces> places_;
     std::vector<ESTouchableImageView*> _selectedImages;
 };

@@ -147,6 +147,33 @@ void Application::setDeviceOrientation(int o) {
         setStatusBarOrientation(o);
 }
 
+void Application::attemptRotationToDeviceOrientation() {
+    if (!window_)
+        return;
+    auto screens = shownScreens(window_->rootViewController().get());
+    if (screens.empty())
+        return;
+    ViewController* front = screens.back();
+    const unsigned supported = front->supportedInterfaceOrientations();
+    const int device = deviceOrientation_;
+    const bool deviceTurnsInterface =
+        device >= DeviceOrientationPortrait && device <= DeviceOrientationLandscapeRight;
+    if (deviceTurnsInterface && front->shouldAutorotate() && (supported & (1u << device))) {
+        setStatusBarOrientation(device);
+        return;
+    }
+    if (supported & (1u << interfaceOrientation_))
+        return;
+    for (const int o :
+         {InterfaceOrientationPortrait, InterfaceOrientationLandscapeRight,
+          InterfaceOrientationLandscapeLeft, InterfaceOrientationPortraitUpsideDown}) {
+        if (supported & (1u << o)) {
+            setStatusBarOrientation(o);
+            return;
+        }
+    }
+}
+
 namespace {
 std::string schemeOf(const std::string& url) {
     auto colon = url.find(':');

@@ -74,6 +74,10 @@ class Application {
     // Posts the change; the interface follows a portrait or landscape device orientation when
     // the frontmost screen supports it.
     void setDeviceOrientation(int deviceOrientation);
+    // After a screen has appeared: the interface takes the device's orientation when the
+    // frontmost screen supports it, and otherwise leaves an orientation that screen does not
+    // support for one it does (portrait first).
+    void attemptRotationToDeviceOrientation();
 
     // URLs: schemes this system can hand over, and the hand-over itself (which, with no opener
     // installed, only logs).

@@ -47,6 +47,9 @@ void ViewController::beginAppearance(bool animated) {
 void ViewController::endAppearance(bool animated) {
     visible_ = true;
     viewDidAppear(animated);
+    // A screen that appeared while the device was turned (or that cannot be shown turned) sets
+    // the interface's orientation now, not at the next turn.
+    Application::shared().attemptRotationToDeviceOrientation();
 }
 void ViewController::beginDisappearance(bool animated) {
     viewWillDisappear(animated);

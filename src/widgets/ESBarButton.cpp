@@ -60,9 +60,11 @@ ViewPtr ESBarButton::buttonWithIcon(ImagePtr icon, const std::string& text, doub
         button->setTitle(text, ControlStateNormal);
         button->titleLabel()->setFont(Font::boldSystemFont(13));
         if (buttonClass == 3) {
-            for (unsigned state : {ControlStateNormal, ControlStateHighlighted,
-                                   ControlStateSelected, ControlStateDisabled})
+            for (unsigned state :
+                 {ControlStateNormal, ControlStateHighlighted, ControlStateSelected})
                 button->setTitleColor(Color::black(), state);
+            button->setTitleColor(Color::black().withAlpha(kDisabledBackgroundOpacity),
+                                  ControlStateDisabled);
         }
     }
     if (icon)
@@ -116,6 +118,15 @@ ViewPtr ESBarButton::toolbarButtonWithText(const std::string& text, double width
                                            const void* target, Action selector, int buttonClass,
                                            BarMetrics metrics) {
     return buttonWithText(text, width, target, std::move(selector), buttonClass, metrics);
+}
+
+void ESBarButton::draw(cairo_t* cr, const Rect& rect) {
+    if (isEnabled())
+        return Button::draw(cr, rect);
+    cairo_push_group(cr);
+    Button::draw(cr, rect);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, kDisabledBackgroundOpacity);
 }
 
 std::shared_ptr<ESBarButton> ESBarButton::buttonFromView(const View& container) {

@@ -40,6 +40,11 @@ class ESBarButton : public Button {
                                          Action selector, int buttonClass, BarMetrics metrics);
     // The button inside a container made above.
     static std::shared_ptr<ESBarButton> buttonFromView(const View& container);
+
+    // A disabled button shows its themed background faded, so it reads as disabled whatever its
+    // colour (the yellow one keeps black titles in every state).
+    static constexpr double kDisabledBackgroundOpacity = 0.45;
+    void draw(cairo_t* cr, const Rect& rect) override;
 };
 
 #define NEMBRIX_BAR_BUTTON_CLASS(Name)                           \

@@ -113,8 +113,11 @@ void ESBubbleView::updateBubble(std::function<void()> action, double delay, bool
             showBubbleAnimated(true);
         return;
     }
-    if (forceShow)
+    if (forceShow) {
         cancelSelfHiding();
+        // A fade-out under way (the time-out's) must not hide the new content when it ends.
+        ++showGeneration_;
+    }
     std::weak_ptr<View> weak = weak_from_this();
     AnimationOptions fadeOut = interactive();
     fadeOut.delay = std::max(0.0, delay);

@@ -53,7 +53,7 @@ TEST_F(CaptureFlowTest, ThreeShotsByTheShutterEndInTheHandOverWithTheTemporaryFi
     EXPECT_TRUE(set->imageBack()->isInitialized());
 }
 
-TEST_F(CaptureFlowTest, SkippingTheBackgroundWritesTwoFilesAndAThirdShotStillFinishes) {
+TEST_F(CaptureFlowTest, SkippingTheBackgroundWritesTwoFiles) {
     closeInfo();
     shoot(sampleJpeg("1.jpg"));
     shoot(sampleJpeg("2.jpg"));
@@ -76,6 +76,77 @@ TEST_F(CaptureFlowTest, SkippingTheBackgroundWritesTwoFilesAndAThirdShotStillFin
     EXPECT_TRUE(std::filesystem::exists(set->temporaryFilePath("temp_2.jpg")));
     EXPECT_FALSE(std::filesystem::exists(set->temporaryFilePath("temp_back.jpg")));
     EXPECT_FALSE(set->imageBack() && set->imageBack()->isInitialized());
+}
+
+// With the skip offered the shutter still works: the third picture is the background and the
+// capture finishes with all three files.
+TEST_F(CaptureFlowTest, AThirdShotAfterTheSkipOfferFinishesWithTheBackground) {
+    closeInfo();
+    shoot(sampleJpeg("1.jpg"));
+    shoot(sampleJpeg("2.jpg"));
+    tap("finish");
+    settle();
+    ASSERT_TRUE(screen->bubbleShowsSkipHint());
+    EXPECT_TRUE(enabled("capture"));
+    shoot(sampleJpeg("back.jpg"));
+    EXPECT_EQ(handOvers, 1);
+    set->queue().sync([] {});
+    for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"})
+        EXPECT_TRUE(std::filesystem::exists(set->temporaryFilePath(name))) << name;
+    ASSERT_TRUE(set->imageBack());
+    EXPECT_TRUE(set->imageBack()->isInitialized());
+}
+
+// The skip hint wraps its text to stay on the screen, held upright or turned.
+TEST_F(CaptureFlowTest, TheSkipHintFitsOnTheScreenHeldEitherWay) {
+    for (const int holding : {1, 3, 4}) {
+        SCOPED_TRACE(holding);
+        if (holding == 1)
+            closeInfo();
+        DeviceOrientationSource::shared().report(holding);
+        settle();
+        shoot(sampleJpeg("1.jpg"));
+        shoot(sampleJpeg("2.jpg"));
+        tap("finish");
+        settle();
+        ASSERT_TRUE(screen->bubbleShowsSkipHint());
+        auto bubble = screen->bubble();
+        const Rect area = bubble->superview()->bounds();
+        const Rect shown = bubble->convertRectTo(bubble->bounds(), bubble->superview());
+        EXPECT_GE(shown.minX(), area.minX());
+        EXPECT_LE(shown.maxX(), area.maxX());
+        EXPECT_GE(shown.minY(), area.minY());
+        EXPECT_LE(shown.maxY(), area.maxY());
+        // Every line of the text fits the bubble's label.
+        const Size text = bubble->label()->sizeThatFits({bubble->label()->bounds().width(), 1000});
+        EXPECT_LE(text.height, bubble->label()->bounds().height() + 0.5);
+        EXPECT_LE(text.width, bubble->label()->bounds().width() + 0.5);
+        // Back to an empty set for the next holding.
+        tap("cancel");
+        ASSERT_TRUE(screen->stopSheet());
+        screen->stopSheet()->entries()[0].action(*screen->stopSheet());
+        settle();
+    }
+}
+
+// The step bubble hides itself after 10 s; the skip hint asked for while it fades out stays.
+TEST_F(CaptureFlowTest, TheSkipHintOutlastsTheStepBubblesFadeOut) {
+    closeInfo();
+    shoot(sampleJpeg("1.jpg"));
+    shoot(sampleJpeg("2.jpg"));
+    ASSERT_EQ(bubbleText(), "Step 3\nTake picture of background");
+    // Until the 10 s time-out starts the fade.
+    for (int i = 0; i < 300 && screen->bubble()->presentationAlpha() >= 1; ++i)
+        settle(0.05);
+    ASSERT_FALSE(screen->bubble()->isHidden()) << "still fading out";
+    ASSERT_LT(screen->bubble()->presentationAlpha(), 1);
+    tap("finish");
+    settle(1);
+    EXPECT_EQ(bubbleText(), "Skipping background picture may\nrequire more touching up.");
+    EXPECT_DOUBLE_EQ(screen->bubble()->presentationAlpha(), 1);
+    settle(30);
+    EXPECT_EQ(bubbleText(), "Skipping background picture may\nrequire more touching up.")
+        << "the skip hint does not hide by itself";
 }
 
 TEST_F(CaptureFlowTest, StopAsksOnlyWithPicturesAndStopClearsTheSet) {

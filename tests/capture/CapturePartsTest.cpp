@@ -214,7 +214,6 @@ TEST(AutoTimerTest, StartsAfterAPauseAndWaitsForAPictureThatNeverArrives) {
     // With a 10 s delay the label counts from 10 but only five to one are spoken.
     timer->stop();
     EXPECT_FALSE(timer->isRunning());
-    timer->imageCaptured();
     output->clearPlayed();
     shown.clear();
     timer->setInitialDelay(10000);
@@ -224,6 +223,35 @@ TEST(AutoTimerTest, StartsAfterAPauseAndWaitsForAPictureThatNeverArrives) {
     const auto names = output->playedNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "five"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "one"), 1);
+    timer->stop();
+    AudioOutput::setShared(nullptr);
+}
+
+// A sequence stopped in the 100 ms between the torch going dark and the capture request leaves
+// no picture outstanding for the next one, which counts down as usual.
+TEST(AutoTimerTest, AStopJustBeforeTheCaptureDoesNotFreezeTheNextSequence) {
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    ESAutoTimer::resetAnnouncementMemory();
+    auto output = std::make_shared<ScriptedAudioOutput>();
+    AudioOutput::setShared(output);
+    auto timer = ESAutoTimer::create();
+    timer->setInitialDelay(1000);
+    timer->setInterPictureDelay(1000);
+    int requests = 0;
+    std::vector<int> shown;
+    timer->startCaptureWithBlock([&] { ++requests; }, [&](int s) { shown.push_back(s); });
+    for (int i = 0; i < 300 && (shown.empty() || shown.back() != 0); ++i)
+        RunLoop::main().advance(0.01);
+    ASSERT_EQ(shown.back(), 0) << "the tick that asks for the picture";
+    timer->stop();
+    RunLoop::main().advance(1);
+    EXPECT_EQ(requests, 0) << "stopped before the request";
+
+    shown.clear();
+    timer->startCaptureWithBlock([&] { ++requests; }, [&](int s) { shown.push_back(s); });
+    RunLoop::main().advance(2);
+    EXPECT_EQ(shown, (std::vector<int>{1, 0}));
+    EXPECT_EQ(requests, 1);
     timer->stop();
     AudioOutput::setShared(nullptr);
 }

@@ -164,6 +164,40 @@ TEST_F(EffectsViewTest, TappingACellMarksItAndTappingAgainResetsTheValue) {
     EXPECT_EQ(markedPositions(), std::vector<int>{1});
     EXPECT_EQ(cell(1)->layer().borderWidth, 2);
     EXPECT_EQ(cell(2)->layer().borderWidth, 0);
+
+    // Tapping the current effect again brings its value back to the default, and says so.
+    const int posterize = positionOf(48);
+    picker->selectItem(posterize);
+    picker->effectSlider()->setValue(17);
+    picker->effectSlider()->sendActionsForControlEvents(ControlEventValueChanged);
+    ASSERT_FLOAT_EQ(picker->getFilterValue(), 17);
+    picks.clear();
+    picker->selectItem(posterize);
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks[0].code, 48);
+    EXPECT_FLOAT_EQ(picks[0].value, 10);
+    EXPECT_FLOAT_EQ(picker->getFilterValue(), 10);
+    EXPECT_FLOAT_EQ(picker->effectSlider()->value(), 10);
+    EXPECT_EQ(picker->getFilterType(), 48);
+}
+
+// Every offered effect's name is shown whole in its cell: the longer ones get a smaller font.
+TEST_F(EffectsViewTest, EveryEffectNameFitsItsCell) {
+    open();
+    const auto offered = offeredEffects();
+    for (int position = 0; position < int(offered.size()); ++position) {
+        picker->collectionView()->scrollToItem(position, ScrollPosition::CenteredHorizontally,
+                                               false);
+        picker->collectionView()->layoutIfNeeded();
+        auto c = cell(position);
+        ASSERT_TRUE(c) << position;
+        c->layoutIfNeeded();
+        const auto& label = c->label();
+        SCOPED_TRACE(label->text());
+        EXPECT_EQ(label->text(), ESEffectsQueue::getFilterName(offered[size_t(position)]));
+        const Size needed = measureText(label->text(), label->fittedTextStyle(), {1e6, 1e6});
+        EXPECT_LE(needed.width, label->bounds().width());
+    }
 }
 
 // Entering effects mode for a set with "Vignette" at 0.6 marks it, shows 0.6 and scrolls to it;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <opencv2/imgproc.hpp>
 
 #include "editor/ESBrushView.h"
@@ -95,15 +97,49 @@ TEST_F(ImageEditorTest, StoredSetIsPreparedThenEditedAndSaveFollowsTheChanges) {
     EXPECT_TRUE(editor->touchupButton()->isEnabled());
     EXPECT_FALSE(editor->activity()->isAnimating());
 
+    const cv::Mat maskBefore = editor->imageView()->paintableView()->maskImage().clone();
     editor->onTouchup();
     paintStroke(1);
     editor->onTouchupEnded();
     EXPECT_TRUE(saveEnabled()) << "after a stroke";
+    // Coming back to touch-up keeps the stroke undoable and savable.
+    editor->onTouchup();
+    EXPECT_TRUE(editor->leftBarButton()->isEnabled()) << "Undo on re-entering";
+    editor->onTouchupEnded();
+    EXPECT_TRUE(saveEnabled()) << "after re-entering touch-up without undoing";
     editor->onTouchup();
     editor->onUndo();
     ASSERT_TRUE(pumpUntil([&] { return !editor->imageView()->paintableView()->isApplying(); }));
+    EXPECT_FALSE(editor->leftBarButton()->isEnabled()) << "one level of undo";
     editor->onTouchupEnded();
     EXPECT_FALSE(saveEnabled()) << "after undoing it";
+    EXPECT_EQ(cv::countNonZero(editor->imageView()->paintableView()->maskImage() != maskBefore), 0);
+}
+
+// "Done" tapped while the stroke still renders: Save follows once the render has ended.
+TEST_F(ImageEditorTest, DoneDuringAStrokesRenderEnablesSaveWhenItEnds) {
+    storeSampleSet();
+    openStoredSet(0);
+    settle();
+    ASSERT_FALSE(saveEnabled());
+    editor->onTouchup();
+    editor->segmentedControl()->setSelectedSegmentIndex(1);
+    editor->onBrushSelected();
+    const Rect canvas = editor->imageView()->frame();
+    const double y = canvas.midY();
+    window->touchDown(1, {canvas.minX() + 40, y});
+    for (double x : {80.0, 130.0, 180.0, 230.0})
+        window->touchMove(1, {canvas.minX() + x, y});
+    // The set's queue is held so the render cannot end before "Done".
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    set.queue().async([released] { released.wait(); });
+    window->touchUp(1, {canvas.minX() + 230, y});
+    EXPECT_TRUE(editor->imageView()->paintableView()->isApplying());
+    editor->onTouchupEnded();
+    release.set_value();
+    ASSERT_TRUE(pumpUntil([&] { return !editor->imageView()->paintableView()->isApplying(); }));
+    EXPECT_TRUE(saveEnabled());
 }
 
 TEST_F(ImageEditorTest, TouchUpModeButtonsAndBrushes) {
@@ -231,9 +267,16 @@ TEST_F(ImageEditorTest, RefreshingASetWithoutBackgroundOpensTheSelector) {
         std::dynamic_pointer_cast<ESImageSelector>(navigation->viewControllers().back());
     ASSERT_TRUE(selector);
     EXPECT_FALSE(set.isEmpty()) << "the set stays while the selector is on top";
+    // Nothing of the editor's bars covers the options.
+    const auto& toolbar = navigation->toolbar();
+    const Rect option2 = selector->button2()->convertRectTo(selector->button2()->bounds(), nullptr);
+    EXPECT_TRUE(toolbar->isHidden() ||
+                toolbar->convertRectTo(toolbar->bounds(), nullptr).intersection(option2).isEmpty());
+    EXPECT_TRUE(navigation->navigationBar()->isHidden());
     selector->onImage2Clicked();
     settle();
     EXPECT_EQ(navigation->topViewController(), editor.get());
+    EXPECT_FALSE(toolbar->isHidden()) << "the editor's tool bar is back";
     EXPECT_TRUE(saveEnabled());
 }
 
@@ -325,4 +368,64 @@ TEST_F(ImageEditorTest, LandscapeBarsAndButtons) {
     EXPECT_DOUBLE_EQ(navigation->toolbar()->frame().width(),
                      navigation->view()->bounds().width() + 12);
     EXPECT_EQ(editor->rightBarButton()->className(), "ESBarButtonYellowLandscapeIPhone");
+}
+
+// The picker entered in portrait stays docked to the bottom, full width, when the device turns,
+// and leaves below the bottom edge of the turned screen.
+TEST_F(ImageEditorTest, EffectsPickerStaysDockedThroughATurn) {
+    openNewSetInEditor();
+    editor->onEffects();
+    RunLoop::main().advance(0.5);
+    auto picker = editor->effectsView();
+    const auto docked = [&] {
+        const Rect parent = picker->superview()->bounds();
+        EXPECT_DOUBLE_EQ(picker->frame().maxY(), parent.height());
+        EXPECT_DOUBLE_EQ(picker->frame().width(), parent.width());
+        EXPECT_DOUBLE_EQ(picker->frame().minX(), 0);
+    };
+    docked();
+    for (const int orientation :
+         {InterfaceOrientationLandscapeLeft, InterfaceOrientationPortrait}) {
+        SCOPED_TRACE(orientation);
+        Application::shared().setStatusBarOrientation(orientation);
+        RunLoop::main().advance(1);
+        window->layoutIfNeeded();
+        docked();
+    }
+    Application::shared().setStatusBarOrientation(InterfaceOrientationLandscapeLeft);
+    RunLoop::main().advance(1);
+    editor->onEffectsCancelled();
+    RunLoop::main().advance(1);
+    EXPECT_DOUBLE_EQ(picker->frame().minY(), picker->superview()->bounds().height());
+    EXPECT_DOUBLE_EQ(picker->frame().width(), picker->superview()->bounds().width());
+}
+
+// The device turned on the portrait-only camera screen: the capture flow's screens appear turned
+// (not in portrait until the next turn), and back on the camera the window is portrait again.
+TEST_F(ImageEditorTest, ScreensShownAfterATurnTakeTheDevicesOrientation) {
+    Application::shared().setDeviceOrientation(InterfaceOrientationLandscapeLeft);
+    RunLoop::main().advance(1);
+    ASSERT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientationPortrait)
+        << "the camera screen stays portrait";
+    captureSample();
+    startProcessing();
+    RunLoop::main().advance(0.1);
+    EXPECT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientationLandscapeLeft)
+        << "the processing screen appears turned";
+    settle();
+    ASSERT_EQ(navigation->topViewController(), editor.get());
+    EXPECT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientationLandscapeLeft);
+    EXPECT_GT(window->bounds().width(), window->bounds().height());
+    EXPECT_DOUBLE_EQ(navigation->navigationBar()->frame().height(), 32);
+    EXPECT_DOUBLE_EQ(navigation->toolbar()->frame().maxY(), window->bounds().height());
+    EXPECT_DOUBLE_EQ(editor->imageView()->frame().width(), window->bounds().width());
+
+    editor->onDone();
+    ASSERT_TRUE(editor->sheet());
+    editor->sheet()->entries()[0].action(*editor->sheet());
+    settle();
+    ASSERT_EQ(camera->presentedViewController(), nullptr);
+    EXPECT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientationPortrait);
+    EXPECT_LT(window->bounds().width(), window->bounds().height());
+    EXPECT_EQ(camera->view()->frame(), window->bounds()) << "the camera screen fills the window";
 }

@@ -174,6 +174,45 @@ TEST_F(PaintableImageViewTest, DiscardedStrokeLeavesTheMask) {
     EXPECT_EQ(cv::countNonZero(view->maskImage() != original), 0);
 }
 
+// A stroke thrown away by a zoom or scroll is not an undo point: undo still goes back to the mask
+// before the last stroke that was applied, and the count of applied strokes follows undo.
+TEST_F(PaintableImageViewTest, UndoAfterADiscardedStrokeRestoresTheMaskBeforeTheAppliedOne) {
+    useBrush(true);
+    stroke({{40, 200}, {120, 200}, {200, 200}, {280, 200}});
+    EXPECT_EQ(view->appliedStrokes(), 1);
+    const cv::Mat afterStroke = view->maskImage().clone();
+    ASSERT_GT(cv::countNonZero(afterStroke != original), 0);
+
+    stroke({{150, 40}, {150, 140}, {150, 240}}, false);
+    view->clearPaintMask();
+    window->touchUp(1, inWindow({150, 240}));
+    EXPECT_FALSE(view->isApplying());
+    EXPECT_EQ(cv::countNonZero(view->maskImage() != afterStroke), 0);
+    EXPECT_EQ(view->appliedStrokes(), 1);
+
+    ASSERT_TRUE(view->canUndo());
+    view->undo();
+    ASSERT_TRUE(pumpUntil([&] { return !view->isApplying(); }));
+    EXPECT_EQ(cv::countNonZero(view->maskImage() != original), 0)
+        << "the mask before the applied stroke, not the one the discarded stroke began on";
+    EXPECT_EQ(view->appliedStrokes(), 0);
+}
+
+// Two strokes and one undo leave one stroke applied; a new mask starts the count again.
+TEST_F(PaintableImageViewTest, AppliedStrokesCountThroughUndoAndANewMask) {
+    useBrush(true);
+    stroke({{40, 200}, {120, 200}, {200, 200}, {280, 200}});
+    stroke({{150, 40}, {150, 140}, {150, 240}, {150, 340}});
+    EXPECT_EQ(view->appliedStrokes(), 2);
+    view->undo();
+    ASSERT_TRUE(pumpUntil([&] { return !view->isApplying(); }));
+    EXPECT_EQ(view->appliedStrokes(), 1);
+    EXPECT_GT(cv::countNonZero(view->maskImage() != original), 0) << "the first stroke stays";
+    view->setMask(&original);
+    EXPECT_EQ(view->appliedStrokes(), 0);
+    EXPECT_FALSE(view->canUndo());
+}
+
 // Strokes beyond the picture are clipped to it: wholly outside nothing is painted, partly outside
 // only the inside part counts.
 TEST_F(PaintableImageViewTest, StrokesOutsideThePictureAreClipped) {

@@ -103,5 +103,51 @@ TEST(ThumbnailFrame, FramedPictureCentresTheThumbnailUnderTheFrame) {
     EXPECT_GT(pixelAt(*empty, 6.5, size.height / 2).a, 200);
 }
 
+// The photo stays inside the frame's light border on every side: none of it shows below the
+// border (over the shadow) or beside it.
+TEST(ThumbnailFrame, NoPhotoShowsOutsideTheBorder) {
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const ThumbnailMetrics metrics({320, 480, scale});
+        const ImagePtr canvas = createMask(false, metrics);
+        ASSERT_TRUE(canvas);
+        const cv::Size thumbnailPixels = metrics.thumbnailPixelSize(false);
+        const ImagePtr thumbnail = plainPicture(
+            {thumbnailPixels.width / scale, thumbnailPixels.height / scale}, scale, {1, 0, 0, 1});
+        const ImagePtr framed = blendMask(*canvas, thumbnail.get());
+        ASSERT_TRUE(framed);
+        const cv::Mat rgba = surfaceToRgba(framed->surface());
+        const cv::Mat frame = surfaceToRgba(canvas->surface());
+        const auto isPhoto = [](const cv::Vec4b& p) { return p[3] > 40 && p[0] > 2 * p[1] + 40; };
+        // The outline and the light border, not the faint shadow below them.
+        const auto isBorder = [](const cv::Vec4b& p) { return p[3] > 127; };
+        // Along the middle column and the middle row, from each edge inwards: the border comes
+        // no later than any photo.
+        const int midX = rgba.cols / 2, midY = rgba.rows / 2;
+        const struct {
+            const char* side;
+            cv::Point start, step;
+            int length;
+        } walks[] = {{"bottom", {midX, rgba.rows - 1}, {0, -1}, rgba.rows / 2},
+                     {"top", {midX, 0}, {0, 1}, rgba.rows / 2},
+                     {"left", {0, midY}, {1, 0}, rgba.cols / 2},
+                     {"right", {rgba.cols - 1, midY}, {-1, 0}, rgba.cols / 2}};
+        for (const auto& w : walks) {
+            SCOPED_TRACE(w.side);
+            int firstBorder = -1, firstPhoto = -1;
+            for (int i = 0; i < w.length; ++i) {
+                const cv::Point at = w.start + w.step * i;
+                if (firstBorder < 0 && isBorder(frame.at<cv::Vec4b>(at)))
+                    firstBorder = i;
+                if (firstPhoto < 0 && isPhoto(rgba.at<cv::Vec4b>(at)))
+                    firstPhoto = i;
+            }
+            ASSERT_GE(firstBorder, 0);
+            ASSERT_GE(firstPhoto, 0);
+            EXPECT_LE(firstBorder, firstPhoto);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nembrix

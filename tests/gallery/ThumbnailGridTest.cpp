@@ -68,8 +68,10 @@ TEST_F(ThumbnailGridTest, RowsFollowTheStoreAndTheOrientation) {
             store.removeImageAt(store.getNumImages() - 1);
         while (store.getNumImages() < c.sets)
             addSet();
-        Application::shared().setStatusBarOrientation(c.orientation);
+        // The device turned on the portrait-only camera: the grid appears turned.
+        Application::shared().setDeviceOrientation(c.orientation);
         showGrid();
+        EXPECT_EQ(Application::shared().statusBarOrientation(), c.orientation);
         EXPECT_EQ(grid->numRows(), c.rows);
         EXPECT_EQ(shownPlaces().size(), size_t(c.sets));
         camera->dismissViewController(false);
@@ -191,6 +193,28 @@ TEST_F(ThumbnailGridTest, TapOpensTheBrowserAtTheSetAndTwoFingersOrMovingOffOpen
     settle();
     EXPECT_FALSE(first->activated());
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
+
+    // A second finger down, in the same row or another, and either finger lifted first: no tap.
+    const ESTouchableImageView* sameRow = placeOf(0);
+    ASSERT_TRUE(sameRow);
+    const Point c = sameRow->convertRectTo(sameRow->bounds(), nullptr).center();
+    for (const Point other : {b, c}) {
+        for (const bool firstLiftedFirst : {true, false}) {
+            SCOPED_TRACE(firstLiftedFirst ? "first finger lifted first" : "second lifted first");
+            window->touchDown(1, a);
+            window->touchDown(2, other);
+            if (firstLiftedFirst) {
+                window->touchUp(1, a);
+                window->touchUp(2, other);
+            } else {
+                window->touchUp(2, other);
+                window->touchUp(1, a);
+            }
+            settle();
+            EXPECT_FALSE(first->activated());
+            EXPECT_EQ(navigation->viewControllers().size(), 1u);
+        }
+    }
 
     window->tap(a);
     settle();

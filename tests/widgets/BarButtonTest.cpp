@@ -2,6 +2,8 @@
 
 #include "common/Log.h"
 #include "platform/Appearance.h"
+#include "platform/Image.h"
+#include "platform/Renderer.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
@@ -60,9 +62,11 @@ TEST_F(BarButtonTest, LandscapeMetricsOnAPhoneUseTheLandscapeForm) {
     EXPECT_EQ(button->className(), "ESBarButtonYellowLandscapeIPhone");
     EXPECT_EQ(button->frame(), (Rect{0, 1, 60, 28}));
     EXPECT_EQ(container->frame().height(), 28);
-    for (unsigned s :
-         {ControlStateNormal, ControlStateHighlighted, ControlStateSelected, ControlStateDisabled})
+    for (unsigned s : {ControlStateNormal, ControlStateHighlighted, ControlStateSelected})
         EXPECT_EQ(button->titleColorForState(s), Color::black());
+    // Disabled, the black title fades with the button.
+    EXPECT_EQ(button->titleColorForState(ControlStateDisabled),
+              Color::black().withAlpha(ESBarButton::kDisabledBackgroundOpacity));
 }
 
 TEST_F(BarButtonTest, TabletKeepsTheDefaultFormWithLandscapeMetrics) {
@@ -113,4 +117,30 @@ TEST_F(BarButtonTest, ThemeGivesBarsAndSegmentsTheirPicturesPerMetrics) {
         "Edit", 60, 28, 28, 0, 0, nullptr, nullptr, 0, BarMetrics::Default));
     plain->layoutIfNeeded();
     EXPECT_DOUBLE_EQ(button->titleLabel()->frame().y(), plain->titleLabel()->frame().y() - 1);
+}
+
+// Disabled bar buttons of every class look different from enabled ones: the same picture with
+// the same title colour (the yellow button's black) would read as tappable.
+TEST_F(BarButtonTest, DisabledButtonsLookDisabledInEveryClass) {
+    for (int buttonClass = 0; buttonClass < 4; ++buttonClass) {
+        SCOPED_TRACE(buttonClass);
+        auto container = ESBarButton::buttonWithText("Save", 70, nullptr, nullptr, buttonClass,
+                                                     BarMetrics::Default);
+        ASSERT_TRUE(container);
+        auto button = ESBarButton::buttonFromView(*container);
+        const auto render = [&] {
+            BitmapRenderer renderer({70, 36}, 1);
+            renderer.render(*container);
+            return surfaceToRgba(renderer.context().surface());
+        };
+        const cv::Mat enabled = render();
+        button->setEnabled(false);
+        const cv::Mat disabled = render();
+        EXPECT_NE(button->titleColorForState(ControlStateDisabled),
+                  button->titleColorForState(ControlStateNormal));
+        // Away from the title, the background alone.
+        const cv::Rect edge(4, 4, 8, 28);
+        const cv::Scalar on = cv::mean(enabled(edge)), off = cv::mean(disabled(edge));
+        EXPECT_LT(off[3], on[3] * 0.6) << "the background fades";
+    }
 }

@@ -206,10 +206,13 @@ void addEditorArtwork(std::vector<Artwork>& a) {
 void addGalleryArtwork(std::vector<Artwork>& a) {
     // The photo frame around each grid thumbnail: a white border with a dark outline and a soft
     // shadow below (the thicker bottom cap), transparent inside. Stretched by caps of 3, 4, 6 and
-    // 4 points, so the border and the shadow keep their thickness at any size.
+    // 4 points, so the border and the shadow keep their thickness at any size. The grid centres
+    // the photo with 6 points to spare each way while the frame ends 4 points above the bottom:
+    // the outline must reach 2 points above the frame's bottom edge so the photo ends under it,
+    // leaving 2 points of shadow.
     a.push_back({"imgFrame", {24, 24}, [](BitmapContext& g, Size s) {
-                     const double bottom = s.height - 3;
-                     for (int i = 0; i < 3; ++i) {
+                     const double bottom = s.height - 2;
+                     for (int i = 0; i < 2; ++i) {
                          g.setFillColor(Color::black().withAlpha(0.35 - 0.1 * i));
                          g.fillRect({1.0 + i, bottom + i, s.width - 2.0 - 2 * i, 1});
                      }
