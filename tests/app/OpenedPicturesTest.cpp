@@ -118,7 +118,9 @@ TEST(OpenedPictures, ANewSetIsProcessedAndShownInTheEditor) {
     }
     EXPECT_TRUE(std::dynamic_pointer_cast<ESImageEditor>(navigation->viewControllers().back()));
     EXPECT_FALSE(set.getFinalImage().empty());
-    EXPECT_TRUE(std::filesystem::exists(home.path("temp_1.jpg")));
+    // The opened pictures are kept like camera shots, in the set's own capture folder.
+    ASSERT_FALSE(set.temporaryFolder().empty());
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(set.temporaryFolder()) / "temp_1.jpg"));
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
 
     capture->dismissViewController(false);
