@@ -26,6 +26,9 @@ struct BarButtonItem {
 
 struct NavigationItem {
     std::string title;
+    // Shown in place of the bar's own title label, for a screen that styles its title itself;
+    // the bar's label keeps its look for every other screen.
+    ViewPtr titleView;
     std::vector<BarButtonItem> leftItems;
     std::vector<BarButtonItem> rightItems;
     bool hidesBackButton = false;

@@ -1,5 +1,7 @@
 #include "platform/Bars.h"
 
+#include <algorithm>
+
 #include "platform/Appearance.h"
 
 namespace nembrix {
@@ -33,14 +35,26 @@ void NavigationBar::setItem(const NavigationItem& item) {
     oldAll.insert(oldAll.end(), item_.rightItems.begin(), item_.rightItems.end());
     nowAll.insert(nowAll.end(), item.rightItems.begin(), item.rightItems.end());
     replaceItemViews(*this, oldAll, nowAll);
+    if (item_.titleView && item_.titleView->superview() == this)
+        item_.titleView->removeFromSuperview();
+    if (item.titleView)
+        addSubview(item.titleView);
     item_ = item;
     title_->setText(item.title);
+    title_->setHidden(item.titleView != nullptr);
     setNeedsLayout();
 }
 
 void NavigationBar::layoutSubviews() {
     Rect b = bounds();
-    title_->setFrame(b.insetBy(80, 0));
+    const Rect titleArea = b.insetBy(80, 0);
+    title_->setFrame(titleArea);
+    if (const ViewPtr& view = item_.titleView) {
+        const Size fits = view->sizeThatFits(titleArea.size);
+        const double w = std::min(fits.width, titleArea.width());
+        const double h = std::min(fits.height, titleArea.height());
+        view->setFrame({titleArea.midX() - w / 2, titleArea.midY() - h / 2, w, h});
+    }
     layoutBarItems(item_.leftItems, {b.x(), b.y(), b.width() / 2, b.height()}, 5);
     // Right items are laid out from the right edge inwards.
     double x = b.maxX() - 5;

@@ -5,8 +5,8 @@
 
 namespace nembrix {
 
-// The bar across the top of a navigation stack: a background picture, the title, and the items
-// of the top screen on the left and right.
+// The bar across the top of a navigation stack: a background picture, the title (the bar's own
+// label, or the top screen's title view), and the items of the top screen on the left and right.
 class NavigationBar : public View {
   public:
     explicit NavigationBar(const Rect& frame);
