@@ -35,6 +35,12 @@ void Application::reset() {
     slot() = std::make_unique<Application>();
 }
 
+void Application::setWindow(std::shared_ptr<Window> window) {
+    window_ = std::move(window);
+    if (window_)
+        window_->setStatusBar(statusBar_);
+}
+
 void Application::setStatusBarHidden(bool hidden, bool animated) {
     statusBarHidden_ = hidden;
     animate(animated ? kStatusBarFadeDuration : 0, [&] { statusBar_->setAlpha(hidden ? 0 : 1); });
@@ -44,13 +50,14 @@ void Application::setStatusBarStyle(StatusBarStyle style, bool animated) {
     if (style == statusBarStyle_)
         return;
     statusBarStyle_ = style;
-    if (!animated || statusBarHidden_)
-        return;
-    // Out in the old look and in with the new one: the bar dips to nothing halfway.
     auto bar = statusBar_;
+    if (!animated || statusBarHidden_)
+        return bar->setStyle(style);
+    // Out in the old look and in with the new one: the bar dips to nothing halfway.
     animate(
         kStatusBarFadeDuration / 2, [&] { bar->setAlpha(0); },
         [bar, this](bool) {
+            bar->setStyle(statusBarStyle_);
             if (!statusBarHidden_)
                 animate(kStatusBarFadeDuration / 2, [&] { bar->setAlpha(1); });
         });
@@ -64,7 +71,7 @@ Rect Application::statusBarFrame() const {
     if (statusBarHidden_)
         return {};
     double width = window_ ? window_->bounds().width() : Screen::main().size.width;
-    return {0, 0, width, 20};
+    return {0, 0, width, kStatusBarHeight};
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "common/ImageOrientation.h"
 #include "platform/Cache.h"
+#include "platform/StatusBar.h"
 #include "platform/Window.h"
 
 namespace nembrix {
@@ -35,8 +36,6 @@ class ApplicationDelegate {
     virtual bool openURL(const std::string&) { return false; }
 };
 
-enum class StatusBarStyle { Default, LightContent, BlackTranslucent, BlackOpaque };
-
 // How long the interface takes to turn, and the status bar to fade.
 inline constexpr double kRotationDuration = 0.3;
 inline constexpr double kStatusBarFadeDuration = 0.3;
@@ -49,7 +48,8 @@ class Application {
     static void reset();
 
     const std::shared_ptr<Window>& window() const { return window_; }
-    void setWindow(std::shared_ptr<Window> window) { window_ = std::move(window); }
+    // The window shows this application's status bar.
+    void setWindow(std::shared_ptr<Window> window);
     void setDelegate(std::shared_ptr<ApplicationDelegate> d) { delegate_ = std::move(d); }
     ApplicationDelegate* delegate() const { return delegate_.get(); }
 
@@ -103,8 +103,8 @@ class Application {
     std::shared_ptr<Window> window_;
     std::shared_ptr<ApplicationDelegate> delegate_;
     bool statusBarHidden_ = false;
-    // Carries the status bar's fading opacity.
-    std::shared_ptr<View> statusBar_ = std::make_shared<View>();
+    // Drawn by the window; its opacity fades with hiding and showing.
+    std::shared_ptr<StatusBar> statusBar_ = View::create<StatusBar>();
     StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
     int interfaceOrientation_ = 1;
     int deviceOrientation_ = DeviceOrientationPortrait;

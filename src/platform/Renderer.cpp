@@ -4,6 +4,7 @@
 
 #include "common/Log.h"
 #include "platform/Path.h"
+#include "platform/Window.h"
 
 namespace nembrix {
 
@@ -138,6 +139,15 @@ void BitmapRenderer::render(View& root) {
     cairo_paint(cr);
     cairo_restore(cr);
     renderView(cr, root, context_.scale());
+    // A window's status bar lies above all its screens.
+    if (auto* window = dynamic_cast<Window*>(&root); window && window->statusBar()) {
+        View& bar = *window->statusBar();
+        cairo_save(cr);
+        cairo_translate(cr, bar.frame().x() - root.bounds().x(),
+                        bar.frame().y() - root.bounds().y());
+        renderView(cr, bar, context_.scale());
+        cairo_restore(cr);
+    }
 }
 
 bool writeSnapshotPng(View& root, double scale, const std::string& path) {

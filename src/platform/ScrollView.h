@@ -77,6 +77,10 @@ class ScrollView : public View, public TouchInterceptor {
     void setDecelerationRate(double rate) { decelerationRate_ = rate; }
     bool showsScrollIndicators() const { return showsIndicators_; }
     void setShowsScrollIndicators(bool on) { showsIndicators_ = on; }
+    // A tap on the status bar scrolls this view back to its top when it is the frontmost shown
+    // one that asks for it (off unless a screen turns it on).
+    bool scrollsToTop() const { return scrollsToTop_; }
+    void setScrollsToTop(bool on) { scrollsToTop_ = on; }
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return motion_[0] != nullptr; }
     // The page shown (paging horizontally by the view's width).
@@ -127,6 +131,7 @@ class ScrollView : public View, public TouchInterceptor {
     Size contentSize_;
     double zoomScale_ = 1, minimumZoomScale_ = 1, maximumZoomScale_ = 1;
     bool paging_ = false, scrollEnabled_ = true, bounces_ = true, showsIndicators_ = true;
+    bool scrollsToTop_ = false;
     double decelerationRate_ = kDecelerationNormal;
     bool dragging_ = false, zooming_ = false;
     int dragTouch_ = -1;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/RunLoop.h"
+#include "platform/ScrollView.h"
+#include "platform/StatusBar.h"
 #include "platform/TouchInterceptor.h"
 #include "platform/ViewController.h"
 
@@ -25,6 +27,40 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     root_->endAppearance();
 }
 
+void Window::setStatusBar(ViewPtr statusBar) {
+    statusBar_ = std::move(statusBar);
+    setNeedsLayout();
+}
+
+void Window::layoutSubviews() {
+    if (statusBar_)
+        statusBar_->setFrame({0, 0, bounds().width(), kStatusBarHeight});
+}
+
+bool Window::statusBarTakes(Point p) const {
+    return statusBar_ && !statusBar_->isHidden() && statusBar_->alpha() > 0 &&
+           statusBar_->frame().contains(p);
+}
+
+namespace {
+// The frontmost shown scroll view under `view` (itself included) that scrolls to the top.
+ScrollView* frontmostScrollingToTop(View& view) {
+    if (view.isHidden() || view.alpha() <= 0)
+        return nullptr;
+    auto children = view.subviews();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (ScrollView* found = frontmostScrollingToTop(**it))
+            return found;
+    auto* scroll = dynamic_cast<ScrollView*>(&view);
+    return scroll && scroll->scrollsToTop() ? scroll : nullptr;
+}
+}  // namespace
+
+void Window::scrollToTop() {
+    if (ScrollView* scroll = frontmostScrollingToTop(*this))
+        scroll->setContentOffset({scroll->contentOffset().x, 0}, true);
+}
+
 Event Window::eventFor(const TouchPtr&) const {
     Event e;
     e.timestamp = RunLoop::main().now();
@@ -34,10 +70,14 @@ Event Window::eventFor(const TouchPtr&) const {
 }
 
 void Window::touchDown(int identifier, Point p, int tapCount) {
-    if (touches_.count(identifier))
+    if (touches_.count(identifier) || statusBarTouches_.count(identifier))
         return;
     // Hit-testing sees the views where the next frame shows them, as the user does.
     layoutIfNeeded();
+    if (statusBarTakes(p)) {
+        statusBarTouches_.insert(identifier);
+        return;
+    }
     View* hit = hitTest(p, nullptr);
     if (!hit)
         return;
@@ -157,6 +197,11 @@ void Window::touchMove(int identifier, Point p) {
 }
 
 void Window::touchUp(int identifier, Point p) {
+    if (statusBarTouches_.erase(identifier)) {
+        if (statusBarTakes(p))
+            scrollToTop();
+        return;
+    }
     auto touch = advanceTouch(identifier, p, TouchPhase::Ended);
     if (!touch)
         return;
@@ -183,6 +228,7 @@ void Window::finish(const TouchPtr& touch, const Event& event, bool cancelled) {
 }
 
 void Window::touchCancel(int identifier) {
+    statusBarTouches_.erase(identifier);
     auto it = touches_.find(identifier);
     if (it == touches_.end())
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 
 #include "platform/View.h"
 
@@ -10,7 +11,9 @@ class ViewController;
 
 // The root of a view tree. It turns raw touches (from tests or a window backend) into touch events
 // on the views under them, and lets the touch interceptors around a touched view (scroll views)
-// take a touch over.
+// take a touch over. Above every screen it shows the status bar, which takes the touches that
+// land on it while it shows: a tap there scrolls the frontmost scroll view that scrolls to the
+// top (`ScrollView::scrollsToTop`) back to its top.
 class Window : public View {
   public:
     explicit Window(const Rect& frame);
@@ -28,6 +31,13 @@ class Window : public View {
     // Down at `from`, `steps` moves towards `to`, up at `to`.
     void drag(Point from, Point to, int steps = 4);
     size_t activeTouchCount() const { return touches_.size(); }
+
+    // The bar drawn across the top, above the screens (the application gives its own).
+    void setStatusBar(ViewPtr statusBar);
+    const ViewPtr& statusBar() const { return statusBar_; }
+    // The status bar is shown (not hidden, not faded out) and `p` lies on it.
+    bool statusBarTakes(Point p) const;
+    void layoutSubviews() override;
 
     // Turning the interface between orientations (the application drives it). Before the turn's
     // animation: the window takes the shape of the new orientation while its content keeps its
@@ -51,10 +61,15 @@ class Window : public View {
     // Tells every watcher but `except` that the touch is over for it.
     void endWatching(const TouchPtr& touch, const Event& event, bool cancelled,
                      const View* except = nullptr);
+    // A tap on the status bar: the frontmost shown scroll view that scrolls to the top does.
+    void scrollToTop();
     // Moves a tracked touch to `p` in `phase`; null when the touch is not tracked.
     TouchPtr advanceTouch(int identifier, Point p, TouchPhase phase);
 
     std::shared_ptr<ViewController> root_;
+    ViewPtr statusBar_;
+    // Fingers that went down on the status bar.
+    std::set<int> statusBarTouches_;
     std::map<int, TouchPtr> touches_;
     std::map<int, Route> routes_;
     struct TurningView {

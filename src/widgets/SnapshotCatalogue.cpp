@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/Clock.h"
 #include "common/Log.h"
 
 namespace nembrix {
@@ -23,9 +24,15 @@ bool SnapshotCatalogue::contains(const std::string& name) const {
 }
 
 bool SnapshotCatalogue::write(const std::string& name, const std::string& path) const {
-    for (const auto& entry : entries_)
-        if (entry.name == name)
-            return entry.writer(path);
+    for (const auto& entry : entries_) {
+        if (entry.name != name)
+            continue;
+        // The status bar's clock reads the same whenever the state is drawn.
+        fixTimeOfDay(kSnapshotTimeOfDay);
+        const bool written = entry.writer(path);
+        fixTimeOfDay(std::nullopt);
+        return written;
+    }
     ESLog("Unknown snapshot: %s", name.c_str());
     return false;
 }

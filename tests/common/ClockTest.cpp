@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "common/Clock.h"
 
@@ -35,4 +36,33 @@ TEST(Clock, CurrentTimeMatchesTheWallClock) {
     const uint32_t now = getCurrentTimeInMs();
     const uint32_t after = wallMs();
     EXPECT_LE(elapsedMs(now, before), elapsedMs(after, before));
+}
+
+TEST(Clock, TimeOfDayFollowsTheLocalClockUntilFixed) {
+    const auto localNow = [] {
+        const std::time_t t = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&t, &local);
+        return TimeOfDay{local.tm_hour, local.tm_min};
+    };
+    // A minute may turn between the readings: the value is one of the two around it.
+    const TimeOfDay before = localNow();
+    const TimeOfDay now = currentTimeOfDay();
+    const TimeOfDay after = localNow();
+    EXPECT_TRUE(now == before || now == after);
+
+    fixTimeOfDay(TimeOfDay{7, 5});
+    EXPECT_EQ(currentTimeOfDay(), (TimeOfDay{7, 5}));
+    fixTimeOfDay(std::nullopt);
+    const TimeOfDay released = currentTimeOfDay();
+    EXPECT_TRUE(released == after || released == localNow());
+}
+
+TEST(Clock, TimeOfDayReadsOnTheTwentyFourHourClock) {
+    const struct {
+        TimeOfDay time;
+        const char* text;
+    } cases[] = {{{0, 0}, "00:00"}, {{7, 5}, "07:05"}, {{14, 30}, "14:30"}, {{23, 59}, "23:59"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(formatTimeOfDay(c.time), c.text);
 }
