@@ -361,7 +361,7 @@ void ESPhotoBrowser::viewDidLoad() {
     topBarShadow_->setBackgroundPattern(Image::named("topBarShadow"));
 }
 
-void ESPhotoBrowser::viewWillAppear(bool) {
+void ESPhotoBrowser::viewWillAppear(bool animated) {
     if (_sharing)
         return;
     pagingScrollView_ = View::create<ScrollView>(frameForPagingScrollView());
@@ -376,6 +376,8 @@ void ESPhotoBrowser::viewWillAppear(bool) {
     view()->insertSubviewAt(pagingScrollView_, 0);
     view()->addSubview(toolbar_);
     view()->addSubview(topBarShadow_);
+    if (!wantsFullScreenLayout)
+        Application::shared().setStatusBarStyle(StatusBarStyle::BlackTranslucent, animated);
     _visiblePages.clear();
     _recycledPages.clear();
     if (auto* nav = navigationController())

@@ -11,6 +11,7 @@
 #include "imagesets/SaveProblem.h"
 #include "imagesets/Thumbnails.h"
 #include "platform/Application.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
@@ -102,6 +103,7 @@ void ESThumbnailTableViewController::viewDidLoad() {
 
 void ESThumbnailTableViewController::viewWillAppear(bool) {
     _selectionMode = false;
+    tableView_->setScrollsToTop(true);
     updateNavigationBar();
     Application::shared().setStatusBarHidden(false, true);
     const int orientation = Application::shared().statusBarOrientation();
@@ -330,16 +332,21 @@ bool ESThumbnailTableViewController::isDeleteEnabled() const {
 
 void ESThumbnailTableViewController::showTitle(const std::string& text, double size) {
     titleText_ = text;
+    // The grid's own label in the bar: the bar's label keeps its look for the screens pushed
+    // above the grid.
+    auto label = View::create<Label>();
+    label->setText(text);
+    label->setFont(Font::boldSystemFont(size));
+    label->setTextColor(Color::white());
+    label->setShadowColor(Color::black());
+    label->setShadowOffset({0, 1});
+    label->setBackgroundColor(Color::clear());
+    label->setTextAlignment(TextAlignment::Center);
+    label->setMinimumScaleFactor(0.8);
     navigationItem().title = text;
-    if (auto* nav = navigationController()) {
+    navigationItem().titleView = std::move(label);
+    if (auto* nav = navigationController())
         nav->refreshBars();
-        auto& label = nav->navigationBar()->titleLabel();
-        label->setFont(Font::boldSystemFont(size));
-        label->setTextColor(Color::white());
-        label->setShadowColor(Color::black());
-        label->setShadowOffset({0, 1});
-        label->setBackgroundColor(Color::clear());
-    }
 }
 
 void ESThumbnailTableViewController::selectedImagesChanged() {
@@ -393,6 +400,7 @@ void ESThumbnailTableViewController::onAction() {
 void ESThumbnailTableViewController::onCancel() {
     selectedImages_.clear();
     _selectionMode = false;
+    tableView_->setScrollsToTop(true);
     updateNavigationBar();
     updateUiForOrientation(Application::shared().statusBarOrientation());
 }

@@ -83,6 +83,7 @@ void ESShareViewController::viewDidLoad() {
 }
 
 void ESShareViewController::viewWillAppear(bool) {
+    tableView_->setScrollsToTop(true);
     view()->bringSubviewToFront(toolbar_.get());
     const int orientation = Application::shared().statusBarOrientation();
     makeBarButtons(orientation);
@@ -137,14 +138,16 @@ void ESShareViewController::handleInterfaceOrientation(int orientation) {
     const Rect b = view()->bounds();
     const double height = barHeightForOrientation(orientation);
     const Rect bar = navigationBar_->frame();
-    navigationBar_->setFrame({bar.x(), 0, b.width(), height});
-    topShadow_->setFrame({bar.x(), height, b.width(), kShadowHeight});
+    // The screen's content starts below the status bar, which the window draws over its top.
+    const double top = Application::shared().statusBarFrame().height();
+    navigationBar_->setFrame({bar.x(), top, b.width(), height});
+    topShadow_->setFrame({bar.x(), top + height, b.width(), kShadowHeight});
     double bottom = b.height();
     if (facebookBarShown_) {
         toolbar_->setFrame({0, b.height() - height, b.width(), height});
         bottom = b.height() - height;
     }
-    tableView_->setFrame({bar.x(), height, b.width(), bottom - height});
+    tableView_->setFrame({bar.x(), top + height, b.width(), bottom - top - height});
 }
 
 CellPtr ESShareViewController::cellForRow(CellContainerView& table, int row) {

@@ -246,5 +246,57 @@ TEST_F(ThumbnailGridTest, CameraButtonClosesTheGallery) {
     EXPECT_TRUE(Application::shared().isStatusBarHidden());
 }
 
+// The grid draws its title larger, in a label of its own; a screen pushed above it (the editor
+// of a stored set) shows its title in the bar's usual look, as when no grid came before.
+TEST_F(ThumbnailGridTest, ScreensPushedAboveTheGridKeepTheBarsTitleLook) {
+    addSet();
+    const double usual = NavigationBar({0, 0, 320, 44}).titleLabel()->font().pointSize;
+    showGrid();
+    auto& bar = navigation->navigationBar();
+    auto gridTitle = std::dynamic_pointer_cast<Label>(grid->navigationItem().titleView);
+    ASSERT_TRUE(gridTitle);
+    EXPECT_EQ(gridTitle->text(), "Nembrix");
+    EXPECT_DOUBLE_EQ(gridTitle->font().pointSize, 22);
+    EXPECT_EQ(gridTitle->superview(), bar.get());
+    EXPECT_TRUE(bar->titleLabel()->isHidden());
+
+    auto pushed = std::make_shared<ViewController>();
+    pushed->title = "Edit Photo";
+    navigation->pushViewController(pushed, false);
+    settle();
+    EXPECT_EQ(gridTitle->superview(), nullptr);
+    EXPECT_FALSE(bar->titleLabel()->isHidden());
+    EXPECT_EQ(bar->titleLabel()->text(), "Edit Photo");
+    EXPECT_DOUBLE_EQ(bar->titleLabel()->font().pointSize, usual);
+    EXPECT_EQ(bar->titleLabel()->shadowColor(), NavigationBar({}).titleLabel()->shadowColor());
+
+    navigation->popViewController(false);
+    settle();
+    EXPECT_EQ(std::dynamic_pointer_cast<Label>(grid->navigationItem().titleView)->superview(),
+              bar.get());
+    EXPECT_TRUE(bar->titleLabel()->isHidden());
+}
+
+TEST_F(ThumbnailGridTest, TappingTheStatusBarScrollsToTheFirstRow) {
+    for (int i = 0; i < 12; ++i)
+        addSet();
+    showGrid();
+    ASSERT_GT(grid->tableView()->contentOffset().y, 0);
+    window->tap({160, 10});
+    settle();
+    finishLoads();
+    EXPECT_DOUBLE_EQ(grid->tableView()->contentOffset().y, 0);
+    EXPECT_TRUE(placeOf(0));
+    // The browser opened over the grid: its pages do not scroll to the top, nor does the grid
+    // behind it.
+    grid->tableView()->setContentOffset({0, grid->tableView()->maximumContentOffset().y});
+    const double bottom = grid->tableView()->contentOffset().y;
+    navigation->pushViewController(std::make_shared<ESPhotoBrowser>(&store), false);
+    settle();
+    window->tap({160, 10});
+    settle();
+    EXPECT_DOUBLE_EQ(grid->tableView()->contentOffset().y, bottom);
+}
+
 }  // namespace
 }  // namespace nembrix

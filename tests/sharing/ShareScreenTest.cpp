@@ -154,8 +154,10 @@ TEST_F(ShareScreenTest, FacebookBarFollowsTheLoginAndLogoutHidesIt) {
     EXPECT_TRUE(log.contains("Facebook is not yet authorized"));
     EXPECT_TRUE(screen->toolbar()->isHidden());
     EXPECT_DOUBLE_EQ(screen->tableView()->frame().maxY(), screen->view()->bounds().height());
+    // The bar sits below the status bar the window draws over the top.
+    EXPECT_DOUBLE_EQ(screen->navigationBar()->frame().y(), 20);
     EXPECT_DOUBLE_EQ(screen->navigationBar()->frame().height(), 44);
-    EXPECT_DOUBLE_EQ(screen->topShadow()->frame().y(), 44);
+    EXPECT_DOUBLE_EQ(screen->topShadow()->frame().y(), 64);
 
     // A share on the desktop only keeps the post: it logs nobody in.
     tapButtonOfRow(*screen, 1);
@@ -215,13 +217,36 @@ TEST_F(ShareScreenTest, KitAlertsTellWhereThePictureWentOrWhyNot) {
     EXPECT_FALSE(kit_->isFacebookAuthorized());
 }
 
-TEST_F(ShareScreenTest, TurnedScreenHasLowerBars) {
+TEST_F(ShareScreenTest, TurnedScreenHasLowerBarsBelowTheStatusBarWhenItShows) {
+    for (const bool statusBarHidden : {false, true}) {
+        SCOPED_TRACE(statusBarHidden ? "status bar hidden" : "status bar shown");
+        Application::shared().setStatusBarHidden(statusBarHidden);
+        auto screen = present();
+        Application::shared().setStatusBarOrientation(3);
+        RunLoop::main().advance(1);
+        const double top = statusBarHidden ? 0 : 20;
+        EXPECT_DOUBLE_EQ(screen->navigationBar()->frame().y(), top);
+        EXPECT_DOUBLE_EQ(screen->navigationBar()->frame().height(), 32);
+        EXPECT_DOUBLE_EQ(screen->topShadow()->frame().y(), top + 32);
+        EXPECT_DOUBLE_EQ(screen->tableView()->frame().y(), top + 32);
+        EXPECT_DOUBLE_EQ(screen->tableView()->frame().maxY(), screen->view()->bounds().height());
+        root_->dismissViewController(false);
+        Application::shared().setStatusBarOrientation(1);
+        RunLoop::main().advance(1);
+    }
+}
+
+TEST_F(ShareScreenTest, TappingTheStatusBarScrollsTheListToTheTop) {
     auto screen = present();
+    // Turned, the rows are taller than the room between the bars.
     Application::shared().setStatusBarOrientation(3);
     RunLoop::main().advance(1);
-    EXPECT_DOUBLE_EQ(screen->navigationBar()->frame().height(), 32);
-    EXPECT_DOUBLE_EQ(screen->topShadow()->frame().y(), 32);
-    EXPECT_DOUBLE_EQ(screen->tableView()->frame().y(), 32);
+    const auto& table = screen->tableView();
+    ASSERT_GT(table->maximumContentOffset().y, 0);
+    table->setContentOffset({0, table->maximumContentOffset().y});
+    window_->tap({240, 10});
+    RunLoop::main().advance(1);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, 0);
 }
 
 }  // namespace
