@@ -9,6 +9,7 @@
 #include "app/ApplicationScreens.h"
 #include "app/ESAppDelegate.h"
 #include "app/OpenedPictures.h"
+#include "app/ShellSnapshots.h"
 #include "capture/CaptureSnapshots.h"
 #include "capture/ESCameraCaptureViewController.h"
 #include "common/AllocatorTuning.h"
@@ -40,6 +41,7 @@ SnapshotCatalogue makeSnapshotCatalogue() {
     addEditorSnapshots(catalogue);
     addSharingSnapshots(catalogue);
     addGallerySnapshots(catalogue);
+    addShellSnapshots(catalogue);
     return catalogue;
 }
 

@@ -1,5 +1,7 @@
 #include "editor/EditorSnapshots.h"
 
+#include "editor/EditorSnapshotScene.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -34,123 +36,7 @@ namespace nembrix {
 
 namespace {
 
-// One of the bundled sample pictures.
-std::string samplePath(const std::string& name) {
-    return joinPath(joinPath(sampleDirectory(), "plant-aloe"), name);
-}
-
-// A sample picture at half size: plenty for a 640-pixel-wide screen, and quick to process. The
-// plant sample's pixels stand upright as stored (its "Right" tag serves the engine's tests), so
-// it is shown untagged, as a person would hold it.
-std::optional<Picture> halfSample(const std::string& name) {
-    auto full = readJpegFile(samplePath(name));
-    if (!full) {
-        ESLog("snapshot: sample %s is missing", samplePath(name).c_str());
-        noteMissingResource("samples/plant-aloe/" + name);
-        return std::nullopt;
-    }
-    cv::Mat half;
-    cv::resize(full->pixels(), half, {full->pixelWidth() / 2, full->pixelHeight() / 2}, 0, 0,
-               cv::INTER_AREA);
-    return Picture(half, ImageOrientationUp);
-}
-
-// Everything a snapshot of the editing screens needs, in a scratch documents directory that is
-// removed afterwards: a store, an image set holding the processed sample, a phone-sized window.
-class Scene {
-  public:
-    Scene()
-        : directory_(makeScratchDirectory()),
-          userDefaults_(joinPath(directory_, "settings.json")),
-          store_(directory_, &userDefaults_),
-          set_(&store_, directory_) {
-        Application::reset();
-        Screen::main() = Screen{};
-        applyTheme();
-        window_ = View::create<Window>(Screen::main().bounds());
-        Application::shared().setWindow(window_);
-        Application::shared().setStatusBarHidden(false);
-    }
-    ~Scene() {
-        for (const auto& alert : AlertView::visibleAlerts())
-            alert->dismiss();
-        window_->setRootViewController(nullptr);
-        navigation_.reset();
-        window_.reset();
-        Application::reset();
-        ESEffectsView::finishPreviews();
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-    }
-
-    ESCapturedImageSet& set() { return set_; }
-    Window& window() { return *window_; }
-
-    // Captures the sample and processes it as the processing screen does.
-    bool processSample(bool withBackground) {
-        auto one = halfSample("1.jpg"), two = halfSample("2.jpg");
-        auto back = withBackground ? halfSample("back.jpg") : std::nullopt;
-        if (!one || !two || (withBackground && !back))
-            return false;
-        set_.setImage1(ESCapturedImage::initWithUIImage(one));
-        set_.setImage2(ESCapturedImage::initWithUIImage(two));
-        if (back)
-            set_.setImageBack(ESCapturedImage::initWithUIImage(back));
-        set_.storeCapturedOrientation(one->imageOrientation());
-        bool ok = false;
-        set_.queue().sync([&] {
-            ok = set_.process(-1, nullptr);
-            if (ok && !withBackground)
-                set_.selectOptionMask1();
-            if (ok)
-                set_.renderWithMask(set_.getFinalMask());
-        });
-        if (!ok)
-            ESLog("snapshot: the sample could not be processed");
-        return ok;
-    }
-
-    // The editor showing the processed sample, as after the processing screen.
-    std::shared_ptr<ESImageEditor> showEditor() {
-        auto editor = std::make_shared<ESImageEditor>(&set_, &store_);
-        navigation_ = std::make_shared<NavigationController>(editor);
-        window_->setRootViewController(navigation_);
-        settle();
-        return editor;
-    }
-
-    void show(ViewControllerPtr screen) {
-        navigation_ = std::make_shared<NavigationController>(std::move(screen));
-        window_->setRootViewController(navigation_);
-        settle();
-    }
-
-    // Lets handed-over work and animations finish, and lays the screen out as a frame would.
-    void settle(double seconds = 1.0) {
-        RunLoop::main().runUntil([&] { return !set_.queue().isBusy(); }, 120);
-        RunLoop::main().drainDispatched();
-        RunLoop::main().advance(seconds);
-        window_->layoutIfNeeded();
-    }
-
-    bool write(const std::string& path) { return writeSnapshotPng(*window_, 2, path); }
-
-  private:
-    static std::string makeScratchDirectory() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "nembrix-snapshot-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            ESLog("snapshot: no scratch directory");
-        return pattern;
-    }
-
-    std::string directory_;
-    Settings userDefaults_;
-    ESImageDatabase store_;
-    ESCapturedImageSet set_;
-    std::shared_ptr<Window> window_;
-    std::shared_ptr<NavigationController> navigation_;
-};
+using Scene = EditorSnapshotScene;
 
 bool processingSnapshot(const std::string& path) {
     Scene scene;
