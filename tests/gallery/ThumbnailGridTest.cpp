@@ -284,8 +284,12 @@ TEST_F(ThumbnailGridTest, TappingTheStatusBarScrollsToTheFirstRow) {
     ASSERT_GT(grid->tableView()->contentOffset().y, 0);
     window->tap({160, 10});
     settle();
+    // The next frame lays the rows out where the list now stands.
+    window->layoutIfNeeded();
     finishLoads();
+    settle();
     EXPECT_DOUBLE_EQ(grid->tableView()->contentOffset().y, 0);
+    EXPECT_DOUBLE_EQ(grid->scrollPosition(), 0);
     EXPECT_TRUE(placeOf(0));
     // The browser opened over the grid: its pages do not scroll to the top, nor does the grid
     // behind it.

@@ -237,8 +237,10 @@ TEST_F(ShareScreenTest, TurnedScreenHasLowerBarsBelowTheStatusBarWhenItShows) {
 }
 
 TEST_F(ShareScreenTest, TappingTheStatusBarScrollsTheListToTheTop) {
+    // Five rows and the Facebook bar: turned, the rows are taller than the room between the bars.
+    Application::shared().registerURLScheme("instagram");
+    ASSERT_TRUE(kit_->storeFacebookSession("token", 0));
     auto screen = present();
-    // Turned, the rows are taller than the room between the bars.
     Application::shared().setStatusBarOrientation(3);
     RunLoop::main().advance(1);
     const auto& table = screen->tableView();
