@@ -222,22 +222,31 @@ bool ESImageDatabase::ensureCounterRow() {
     return true;
 }
 
+std::optional<long long> ESImageDatabase::readCounter(SqliteDatabase& database,
+                                                      bool missingRowIsFailure) {
+    const auto row = database.queryFirstRow(kSelectCounter);
+    if (!row) {
+        if (database.lastStatementFailed()) {
+            reportFailure("Select from database failed: %s", database);
+        } else if (missingRowIsFailure && !operationFailed_) {
+            ESLog("Select from database failed: %s", "the counter has no row");
+        }
+        return std::nullopt;
+    }
+    return row->integerAt(0);
+}
+
 std::optional<long long> ESImageDatabase::advanceCounter() {
     auto database = openDatabase("Failed to open database");
     if (!database) {
         return std::nullopt;
     }
-    const auto row = database->queryFirstRow(kSelectCounter);
-    if (!row) {
-        if (database->lastStatementFailed()) {
-            reportFailure("Select from database failed: %s", *database);
-        } else if (!operationFailed_) {
-            ESLog("Select from database failed: %s", "the counter has no row");
-        }
+    const auto counter = readCounter(*database, true);
+    if (!counter) {
         return std::nullopt;
     }
-    ESLog("%s", row->textAt(0).c_str());
-    const long long last = row->integerAt(0);
+    const long long last = *counter;
+    ESLog("%lld", last);
     if (last == LLONG_MAX) {
         ESLog("update if database failed: %s", "the counter is at its largest value");
         return std::nullopt;
@@ -286,14 +295,7 @@ std::optional<long long> ESImageDatabase::lastHandedOutNumber() {
     if (!database) {
         return std::nullopt;
     }
-    const auto row = database->queryFirstRow(kSelectCounter);
-    if (!row) {
-        if (database->lastStatementFailed()) {
-            reportFailure("Select from database failed: %s", *database);
-        }
-        return std::nullopt;
-    }
-    return row->integerAt(0);
+    return readCounter(*database, false);
 }
 
 bool ESImageDatabase::baseNameInUse(long long number) const {

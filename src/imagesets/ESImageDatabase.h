@@ -95,6 +95,9 @@ class ESImageDatabase {
     static bool makeTables(SqliteDatabase& database);
     std::optional<long long> seedFromUserDefaults() const;
     bool ensureCounterRow();
+    // The last number handed out, from the counter's row; nullopt when it cannot be read (logged)
+    // or there is no row (logged when `missingRowIsFailure`: the row should exist by then).
+    std::optional<long long> readCounter(SqliteDatabase& database, bool missingRowIsFailure);
     std::optional<long long> advanceCounter();
     bool baseNameInUse(long long number) const;
 

@@ -7,7 +7,6 @@
 #include <random>
 
 #include "app/DocumentsAtStart.h"
-#include "widgets/ESActionSheet.h"
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "imageio/JpegCodec.h"
@@ -19,20 +18,17 @@
 #include "platform/Screen.h"
 #include "platform/SystemActionSheet.h"
 #include "platform/Window.h"
+#include "test_support/HeadlessWindow.h"
 #include "test_support/Pictures.h"
 #include "test_support/TempDir.h"
+#include "widgets/ESActionSheet.h"
 
 namespace nembrix {
 namespace {
 
 class DocumentsAtStartTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        RunLoop::reset(RunLoop::ClockKind::Virtual);
-        Application::reset();
-        window = View::create<Window>(Screen::main().bounds());
-        Application::shared().setWindow(window);
-    }
+    void SetUp() override { window = makeHeadlessWindow(); }
     void TearDown() override {
         for (const auto& alert : AlertView::visibleAlerts())
             alert->dismiss();

@@ -8,10 +8,8 @@
 #include <variant>
 
 #include "app/ApplicationScreens.h"
-#include "app/ESAppDelegate.h"
-#include "capture/ESCameraCaptureViewController.h"
+#include "app/LaunchedApplication.h"
 #include "common/Paths.h"
-#include "common/Settings.h"
 #include "editor/ESImageEditor.h"
 #include "editor/ESImageProcessingController.h"
 #include "imageio/JpegCodec.h"
@@ -21,9 +19,6 @@
 #include "platform/Screen.h"
 #include "platform/SystemActionSheet.h"
 #include "platform/Window.h"
-#include "platform/devices/CameraSources.h"
-#include "platform/devices/CaptureDevice.h"
-#include "sharing/TestSharingEnvironment.h"
 #include "test_support/TempDir.h"
 
 namespace nembrix {
@@ -76,32 +71,13 @@ TEST(OpenedPictures, ReadingSaysWhatIsWrong) {
 // processed and then shown in the editor, as three shots would be.
 TEST(OpenedPictures, ANewSetIsProcessedAndShownInTheEditor) {
     TempDir home;
-    setDocumentsDirectoryOverride(home.root());
-    RunLoop::reset(RunLoop::ClockKind::Virtual);
-    Application::reset();
-    CaptureDevice::setDefaultDevice(
-        makeDesktopCamera(std::string(NEMBRIX_SAMPLES_DIR) + "/street"));
+    LaunchedApplication app(home);
     TempDir pictures;
     auto read = readPicturesForNewSet({writeSample(pictures, "1.jpg", 400),
                                        writeSample(pictures, "2.jpg", 400),
                                        writeSample(pictures, "back.jpg", 400)});
     ASSERT_TRUE(std::holds_alternative<std::vector<Picture>>(read));
-
-    auto window = View::create<Window>(Screen::main().bounds());
-    Application::shared().setWindow(window);
-    Settings defaults(home.path("settings.json"));
-    ESAppDelegate::Setup setup;
-    setup.defaults = &defaults;
-    setup.now = [] { return 1.8e9 + RunLoop::main().now(); };
-    setup.sharing = testSharingEnvironment(home);
-    registerApplicationScreens();
-    setup.makeRootScreen = [] { return makeCaptureScreen(); };
-    auto delegate = std::make_shared<ESAppDelegate>(setup);
-    Application::shared().setDelegate(delegate);
-    ASSERT_TRUE(delegate->didFinishLaunching());
-    RunLoop::main().advance(1);
-    auto capture =
-        std::dynamic_pointer_cast<ESCameraCaptureViewController>(window->rootViewController());
+    auto capture = app.launch();
     ASSERT_TRUE(capture);
 
     openAsNewSet(std::move(std::get<std::vector<Picture>>(read)), *capture);
@@ -120,14 +96,14 @@ TEST(OpenedPictures, ANewSetIsProcessedAndShownInTheEditor) {
     EXPECT_FALSE(set.getFinalImage().empty());
     // The opened pictures are kept like camera shots, in the set's own capture folder.
     ASSERT_FALSE(set.temporaryFolder().empty());
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(set.temporaryFolder()) / "temp_1.jpg"));
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::path(set.temporaryFolder()) / "temp_1.jpg"));
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
 
     capture->dismissViewController(false);
     RunLoop::main().advance(1);
     set.queue().sync([] {});
-    closeApplicationScreens(*window);
-    setDocumentsDirectoryOverride("");
+    closeApplicationScreens(*app.window);
 }
 
 }  // namespace

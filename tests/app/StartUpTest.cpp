@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ApplicationScreens.h"
-#include "app/ESAppDelegate.h"
-#include "capture/ESCameraCaptureViewController.h"
-#include "common/Paths.h"
-#include "common/Settings.h"
+#include "app/LaunchedApplication.h"
 #include "common/WorkQueue.h"
 #include "editor/ESEffectsView.h"
 #include "gallery/ESThumbnailTableViewController.h"
@@ -16,9 +13,6 @@
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
-#include "platform/devices/CameraSources.h"
-#include "platform/devices/CaptureDevice.h"
-#include "sharing/TestSharingEnvironment.h"
 #include "test_support/Pictures.h"
 #include "test_support/TempDir.h"
 
@@ -29,11 +23,7 @@ namespace {
 // its gallery button opens the grid registered by name.
 TEST(StartUp, LaunchShowsTheCaptureScreenWhichOpensTheGallery) {
     TempDir home;
-    setDocumentsDirectoryOverride(home.root());
-    RunLoop::reset(RunLoop::ClockKind::Virtual);
-    Application::reset();
-    CaptureDevice::setDefaultDevice(
-        makeDesktopCamera(std::string(NEMBRIX_SAMPLES_DIR) + "/street"));
+    LaunchedApplication app(home);
     // One stored set in the application's own store, so the gallery has something to show.
     ESImageDatabase& store = ESImageDatabase::instance();
     const std::string base = home.path(*store.getUniqueImageNameBase());
@@ -41,22 +31,7 @@ TEST(StartUp, LaunchShowsTheCaptureScreenWhichOpensTheGallery) {
                               Picture(makeTestCard(160, 120), ImageOrientationUp)));
     ASSERT_TRUE(store.insertImage(base));
 
-    auto window = View::create<Window>(Screen::main().bounds());
-    Application::shared().setWindow(window);
-    Settings defaults(home.path("settings.json"));
-    ESAppDelegate::Setup setup;
-    setup.defaults = &defaults;
-    setup.now = [] { return 1.8e9 + RunLoop::main().now(); };
-    setup.sharing = testSharingEnvironment(home);
-    registerApplicationScreens();
-    setup.makeRootScreen = [] { return makeCaptureScreen(); };
-    auto delegate = std::make_shared<ESAppDelegate>(setup);
-    Application::shared().setDelegate(delegate);
-    ASSERT_TRUE(delegate->didFinishLaunching());
-    RunLoop::main().advance(1);
-
-    auto capture =
-        std::dynamic_pointer_cast<ESCameraCaptureViewController>(window->rootViewController());
+    auto capture = app.launch();
     ASSERT_TRUE(capture);
     capture->view();
     capture->onShowImages();
@@ -72,7 +47,7 @@ TEST(StartUp, LaunchShowsTheCaptureScreenWhichOpensTheGallery) {
     RunLoop::main().advance(1);
     // The grid's picture jobs finish before the documents directory goes.
     ESCapturedImageSet::instance().queue().sync([] {});
-    window->setRootViewController(nullptr);
+    app.window->setRootViewController(nullptr);
     Application::reset();
 }
 

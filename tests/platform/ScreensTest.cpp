@@ -8,6 +8,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SystemActionSheet.h"
+#include "test_support/HeadlessWindow.h"
 
 using namespace nembrix;
 
@@ -31,10 +32,7 @@ class Recording : public ViewController {
 class ScreensTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        RunLoop::reset(RunLoop::ClockKind::Virtual);
-        Application::reset();
-        window = View::create<Window>(Screen::main().bounds());
-        Application::shared().setWindow(window);
+        window = makeHeadlessWindow();
         journal.clear();
     }
     std::shared_ptr<Window> window;
