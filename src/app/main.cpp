@@ -1,3 +1,6 @@
+#include <SDL_keyboard.h>
+#include <SDL_keycode.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include "app/OpenedPictures.h"
 #include "capture/CaptureSnapshots.h"
 #include "capture/ESCameraCaptureViewController.h"
+#include "capture/ESControlsOverlay.h"
 #include "common/AllocatorTuning.h"
 #include "common/Log.h"
 #include "common/Paths.h"
@@ -23,6 +27,7 @@
 #include "platform/SdlWindowBackend.h"
 #include "platform/SystemActionSheet.h"
 #include "platform/devices/DesktopDevices.h"
+#include "platform/devices/DesktopKeys.h"
 #include "platform/devices/DeviceOrientationSource.h"
 #include "sharing/ShareSnapshot.h"
 #include "widgets/ESActionSheet.h"
@@ -188,6 +193,7 @@ int snapshot(int argc, char** argv) {
 }
 
 struct AppOptions {
+    bool verbose = false;
     std::string home;
     std::string cameraDir;
     std::vector<std::string> pictures;  // to open as a new set
@@ -195,6 +201,7 @@ struct AppOptions {
 
 // The whole application in a desktop window, starting at the capture screen.
 int runApplication(const AppOptions& options) {
+    const bool verbose = options.verbose;
     if (!options.home.empty())
         setDocumentsDirectoryOverride(options.home);
     if (auto problem = documentsDirectoryProblem(); !problem.empty())
@@ -213,6 +220,7 @@ int runApplication(const AppOptions& options) {
     const Screen& screen = Screen::main();
     auto window = View::create<Window>(screen.bounds());
     Application::shared().setWindow(window);
+    ESControlsOverlay::setOffered(true);
     ESAppDelegate::Setup setup = ESAppDelegate::standardSetup();
     registerApplicationScreens();
     std::shared_ptr<ESCameraCaptureViewController> capture;
@@ -229,9 +237,27 @@ int runApplication(const AppOptions& options) {
     SdlWindowBackend backend;
     if (!backend.open("Nembrix", screen.size, screen.scale))
         return fail(kExitNoDisplay, "can't open a window; see the log (--verbose)");
+    backend.setReportsFrames(verbose);
     const auto speaker = installDesktopDevices(options.cameraDir, backend);
+    // Keys the devices do not take press the screen's buttons: Esc its back or cancel button,
+    // Ctrl+Z its undo.
+    backend.setKeyHandler([window = window.get()](int key, unsigned modifiers) {
+        if (handleDesktopDeviceKey(key))
+            return;
+        const unsigned ctrl = (modifiers & KMOD_CTRL) ? KeyModifierControl : KeyModifierNone;
+        if (key == SDLK_ESCAPE || (key >= 'a' && key <= 'z'))
+            window->pressKey({key == SDLK_ESCAPE ? kKeyEscape : key, ctrl});
+    });
+    // A minimised window or one without the focus is the application in the background or
+    // inactive: the camera stops and starts again as on a phone.
+    backend.setStateHandler([](ApplicationState state) {
+        ESLog("Window %s", state == ApplicationState::Active     ? "active"
+                           : state == ApplicationState::Inactive ? "inactive"
+                                                                 : "in the background");
+        Application::shared().changeState(state);
+    });
     delegate->didFinishLaunching();
-    Application::shared().didBecomeActive();
+    Application::shared().changeState(ApplicationState::Active);
     if (!pictures.empty() && capture) {
         RunLoop::main().dispatchAsync(
             [&capture, &pictures] { openAsNewSet(std::move(pictures), *capture); });
@@ -242,8 +268,7 @@ int runApplication(const AppOptions& options) {
         1.0, 0.5, [&missingShown] { reportMissingResources(missingShown); });
     backend.run(*window);
     resourceCheck->invalidate();
-    Application::shared().willResignActive();
-    Application::shared().didEnterBackground();
+    Application::shared().changeState(ApplicationState::Background);
     delegate->willTerminate();
     closeApplicationScreens(*window);
     return 0;
@@ -280,6 +305,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--window") == 0)
         return showInWindow(argv[2]);
     AppOptions options;
+    options.verbose = verbose;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;

@@ -154,8 +154,16 @@ void RunLoop::dispatchAsync(std::function<void()> action) {
     {
         std::lock_guard lock(mutex_);
         dispatched_.push_back(std::move(action));
+        // Under the lock, so the source cannot go between reading the pointer and the call.
+        if (source_)
+            source_->wake();
     }
     wake_.notify_all();
+}
+
+void RunLoop::setSource(RunLoopSource* source) {
+    std::lock_guard lock(mutex_);
+    source_ = source;
 }
 
 void RunLoop::dispatchSync(const std::function<void()>& action) {
@@ -222,10 +230,26 @@ void RunLoop::run() {
             if (stopRequested_)
                 return;
         }
-        double wait = 0.25;
+        RunLoopSource* source = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            source = source_;
+        }
+        // Without a source nothing but timers and handed-over work can wake the loop; a bounded
+        // sleep keeps it responsive to stop() from a signal all the same.
+        double wait = source ? source->serve() : 0.25;
         if (auto t = nextTimer())
             wait = std::min(wait, std::max(0.0, t->fireTime_ - now()));
-        waitForWork(wait);
+        if (!source) {
+            waitForWork(wait);
+            continue;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (!dispatched_.empty() || stopRequested_)
+                continue;
+        }
+        source->waitFor(wait);
     }
 }
 
@@ -233,6 +257,8 @@ void RunLoop::stop() {
     {
         std::lock_guard lock(mutex_);
         stopRequested_ = true;
+        if (source_)
+            source_->wake();
     }
     wake_.notify_all();
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/Control.h"
 #include "platform/View.h"
 
 namespace nembrix {
@@ -28,6 +29,10 @@ class Window : public View {
     // Down at `from`, `steps` moves towards `to`, up at `to`.
     void drag(Point from, Point to, int steps = 4);
     size_t activeTouchCount() const { return touches_.size(); }
+    // A key pressed: the frontmost control that has it as its key equivalent and could be
+    // tapped now (shown, enabled, not under a view that takes touches) sends touch-up-inside, as
+    // a tap would. True when one did.
+    bool pressKey(KeyEquivalent key);
 
     // Turning the interface between orientations (the application drives it). Before the turn's
     // animation: the window takes the shape of the new orientation while its content keeps its
