@@ -22,10 +22,10 @@ struct ControlRow {
 };
 constexpr ControlRow kRows[] = {
     {"Mouse", "a finger: click to tap, drag to swipe or paint"},
-    {"Wheel, Ctrl + drag", "pinch to zoom"},
-    {"Page Up, Page Down", "the shutter (the volume buttons)"},
+    {"Wheel or\nCtrl + drag", "pinch to zoom"},
+    {"Page Up or\nPage Down", "the shutter (the volume buttons)"},
     {"Ctrl + \u2190 / \u2192", "turn the phone a quarter"},
-    {"1 \u2026 6", "hold it upright, upside down, on a side, face up or down"},
+    {"1 \u2026 6", "hold it upright, upside down, sideways or flat"},
     {"Esc", "back, cancel or close"},
     {"Ctrl + Z", "undo in Touch Up"},
     {"M", "the silent switch"},
@@ -65,7 +65,8 @@ bool ESControlsOverlay::wasSeen() {
 
 ESControlsOverlay::ESControlsOverlay() {
     auto panel = View::create<ControlsPanel>(Rect{0, 0, 320, 568});
-    panel->setBackgroundColor(Color{0.08, 0.09, 0.11, 0.96});
+    // Opaque: it lies over the info overlay, whose text must not show through.
+    panel->setBackgroundColor(Color{0.08, 0.09, 0.11, 1});
     panel->addSubview(label("Keyboard and mouse", Font::boldSystemFont(22), {20, 48, 280, 32},
                             TextAlignment::Center));
     double y = 100;

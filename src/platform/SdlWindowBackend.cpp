@@ -76,6 +76,9 @@ bool SdlWindowBackend::open(const std::string& title, Size size, double scale) {
     givenWidth_ = int(std::lround(w)), givenHeight_ = int(std::lround(h));
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                givenWidth_, givenHeight_, SDL_WINDOW_RESIZABLE);
+    // The software renderer would otherwise present through an OpenGL texture, and setting up
+    // OpenGL (Mesa's software rasteriser, where there is no GPU) costs the start half a second.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (window_)
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
@@ -280,13 +283,13 @@ void SdlWindowBackend::turnDevice(int quarters) {
 
 void SdlWindowBackend::handleWindowEvent(const SDL_Event& event) {
     switch (event.window.event) {
+        // Not "hidden" and "shown": the window is briefly unmapped while it opens, and a
+        // minimised one is reported as minimised as well.
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
             minimised_ = true;
             tellState(ApplicationState::Background);
             break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
             // Back in sight; a desktop without focus events (no window manager) never says more.
             if (minimised_) {
                 minimised_ = false;
