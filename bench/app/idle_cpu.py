@@ -78,6 +78,10 @@ STEPS = [
     ("back at the camera", [(160, 300)], False),
     ("gallery grid", [(37, 542)], True),
     ("browser", [(40, 110)], True),
+    # The browser's bars hide five seconds after the last touch: a tap on the photo brings
+    # them back before Share (back from sharing they show for five seconds again).
+    ("share screen", [(160, 300), (160, 546)], True),
+    ("back at the browser", [(40, 22)], False),
     ("editor", [(285, 42)], True),
 ]
 
@@ -89,6 +93,7 @@ def main():
     parser.add_argument("samples")
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--settle", type=float, default=3, help="wait after each move")
+    parser.add_argument("--shots", help="a folder for a screen dump (xwd) of each step")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="nembrix-idle-")
     home = os.path.join(work, "home")
@@ -108,6 +113,10 @@ def main():
             for x, y in taps:
                 app.tap(x, y)
                 time.sleep(args.settle)
+            if args.shots:
+                os.makedirs(args.shots, exist_ok=True)
+                with open(os.path.join(args.shots, name.replace(" ", "-") + ".xwd"), "wb") as f:
+                    subprocess.run(["xwd", "-root", "-silent"], stdout=f)
             if measured:
                 print(f"{name:<22}{app.measure(args.seconds):>17.1f}%", flush=True)
     finally:
