@@ -75,7 +75,7 @@ void ESInfoViewController::loadView() {
     infoButton_ = panelButton("Web page", {60, 400, 200, 40}, false);
     appGratisButton_ = panelButton("Free apps", {60, 452, 200, 40}, true);
     appGratisButton_->setHidden(true);
-    controlsButton_ = panelButton("Keyboard and mouse", {60, 348, 200, 40}, false);
+    controlsButton_ = panelButton("Keyboard and mouse", {60, 400, 200, 40}, false);
     controlsButton_->setHidden(!ESControlsOverlay::isOffered());
     controlsButton_->addTarget(this, ControlEventTouchUpInside, [this](Control&, unsigned) {
         if (auto d = delegate.lock())
@@ -112,6 +112,8 @@ void ESInfoViewController::showInfoOverlay(bool animated, std::function<void()> 
     view();
     // Taller screens show the web page elsewhere.
     infoButton_->setHidden(view()->superview() && view()->superview()->bounds().height() > 480);
+    // In the web page's place where that is elsewhere, else above it.
+    controlsButton_->setCenter({controlsButton_->center().x, infoButton_->isHidden() ? 420 : 368});
     sliding_->show(animated, std::move(completion));
 }
 
