@@ -113,7 +113,8 @@ void ESInfoViewController::showInfoOverlay(bool animated, std::function<void()> 
     // Taller screens show the web page elsewhere.
     infoButton_->setHidden(view()->superview() && view()->superview()->bounds().height() > 480);
     // In the web page's place where that is elsewhere, else above it.
-    controlsButton_->setCenter({controlsButton_->center().x, infoButton_->isHidden() ? 420 : 368});
+    controlsButton_->setCenter(
+        {controlsButton_->center().x, infoButton_->isHidden() ? 420.0 : 368.0});
     sliding_->show(animated, std::move(completion));
 }
 

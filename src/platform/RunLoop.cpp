@@ -97,8 +97,15 @@ size_t RunLoop::pendingTimerCount() const {
     return std::count_if(timers_.begin(), timers_.end(), [](auto& t) { return t->valid_; });
 }
 
-void RunLoop::fireDueTimers(double time) {
+bool RunLoop::stopRequested() const {
+    std::lock_guard lock(mutex_);
+    return stopRequested_;
+}
+
+void RunLoop::fireDueTimers(double time, bool untilStopped) {
     for (;;) {
+        if (untilStopped && stopRequested())
+            break;
         // Finished timers are released only once the list is consistent again: releasing one may
         // destroy what its action held, and destructors may cancel or plan delayed calls.
         auto finishedBegin = std::stable_partition(timers_.begin(), timers_.end(),
@@ -224,7 +231,7 @@ void RunLoop::run() {
     }
     for (;;) {
         drainDispatched();
-        fireDueTimers(now());
+        fireDueTimers(now(), true);
         {
             std::lock_guard lock(mutex_);
             if (stopRequested_)

@@ -111,8 +111,11 @@ class RunLoop {
   private:
     std::shared_ptr<Timer> addTimer(double delay, double interval, double leeway,
                                     std::function<void()> action, const void* target);
-    // Fires every timer due at or before `time` (virtual: the clock steps to each).
-    void fireDueTimers(double time);
+    // Fires every timer due at or before `time` (virtual: the clock steps to each). With
+    // `untilStopped` it fires none after one asked the loop to stop (run(): a late machine may
+    // find the next firing of the same timer due already).
+    void fireDueTimers(double time, bool untilStopped = false);
+    bool stopRequested() const;
     std::shared_ptr<Timer> nextTimer() const;
     void waitForWork(double realSeconds);
 
