@@ -1,3 +1,6 @@
+#include <SDL_keyboard.h>
+#include <SDL_keycode.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include "app/ShellSnapshots.h"
 #include "capture/CaptureSnapshots.h"
 #include "capture/ESCameraCaptureViewController.h"
+#include "capture/ESControlsOverlay.h"
 #include "common/AllocatorTuning.h"
 #include "common/Log.h"
 #include "common/Paths.h"
@@ -19,11 +23,13 @@
 #include "common/Version.h"
 #include "editor/EditorSnapshots.h"
 #include "gallery/GallerySnapshot.h"
+#include "imagesets/ESCapturedImageSet.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SdlWindowBackend.h"
 #include "platform/SystemActionSheet.h"
 #include "platform/devices/DesktopDevices.h"
+#include "platform/devices/DesktopKeys.h"
 #include "platform/devices/DeviceOrientationSource.h"
 #include "sharing/ShareSnapshot.h"
 #include "widgets/ESActionSheet.h"
@@ -82,7 +88,8 @@ constexpr const char* kHelp =
     "\n"
     "In the window: the mouse is a finger; wheel or Ctrl-drag: pinch; Page Up / Page Down: volume\n"
     "buttons (the shutter); Ctrl+Left / Ctrl+Right: turn the device a quarter; 1..6: hold it in\n"
-    "that orientation; M: silent switch.\n"
+    "that orientation; M: silent switch; Esc: back, cancel or close; Ctrl+Z: undo in Touch\n"
+    "Up. The window may be resized; the phone screen scales to fit it.\n"
     "\n"
     "exit codes:\n"
     "  0  done\n"
@@ -134,6 +141,23 @@ void reportMissingResources(size_t& shown) {
                                     " missing (the log names them). Please reinstall Nembrix.",
                                 "OK")
         ->show();
+}
+
+// The window closed while the engine may still work on the set: processing stops, and its queue
+// finishes the job it runs (a save completes or, stopped, stores nothing) while this thread goes
+// on serving what the job hands over (its progress reports wait for this thread). Without this the
+// set's queue would be joined at exit while its job waits for the main loop.
+void finishEngineWork(ESCameraCaptureViewController* capture) {
+    if (!capture)
+        return;
+    ESCapturedImageSet& set = capture->imageSet();
+    if (!set.queue().isBusy())
+        return;
+    ESLog("Closing: stopping the work on the set");
+    set.stopProcessing();
+    constexpr double kWorkBound = 60;
+    if (!RunLoop::main().runUntil([&set] { return !set.queue().isBusy(); }, kWorkBound))
+        ESLog("Closing: the set's work did not end within %.0f s", kWorkBound);
 }
 
 // Shows a screen of widgets in a desktop window until it is closed.
@@ -190,6 +214,7 @@ int snapshot(int argc, char** argv) {
 }
 
 struct AppOptions {
+    bool verbose = false;
     std::string home;
     std::string cameraDir;
     std::vector<std::string> pictures;  // to open as a new set
@@ -197,6 +222,7 @@ struct AppOptions {
 
 // The whole application in a desktop window, starting at the capture screen.
 int runApplication(const AppOptions& options) {
+    const bool verbose = options.verbose;
     if (!options.home.empty())
         setDocumentsDirectoryOverride(options.home);
     if (auto problem = documentsDirectoryProblem(); !problem.empty())
@@ -215,6 +241,7 @@ int runApplication(const AppOptions& options) {
     const Screen& screen = Screen::main();
     auto window = View::create<Window>(screen.bounds());
     Application::shared().setWindow(window);
+    ESControlsOverlay::setOffered(true);
     ESAppDelegate::Setup setup = ESAppDelegate::standardSetup();
     registerApplicationScreens();
     std::shared_ptr<ESCameraCaptureViewController> capture;
@@ -231,9 +258,27 @@ int runApplication(const AppOptions& options) {
     SdlWindowBackend backend;
     if (!backend.open("Nembrix", screen.size, screen.scale))
         return fail(kExitNoDisplay, "can't open a window; see the log (--verbose)");
+    backend.setReportsFrames(verbose);
     const auto speaker = installDesktopDevices(options.cameraDir, backend);
+    // Keys the devices do not take press the screen's buttons: Esc its back or cancel button,
+    // Ctrl+Z its undo.
+    backend.setKeyHandler([window = window.get()](int key, unsigned modifiers) {
+        if (handleDesktopDeviceKey(key))
+            return;
+        const unsigned ctrl = (modifiers & KMOD_CTRL) ? KeyModifierControl : KeyModifierNone;
+        if (key == SDLK_ESCAPE || (key >= 'a' && key <= 'z'))
+            window->pressKey({key == SDLK_ESCAPE ? kKeyEscape : key, ctrl});
+    });
+    // A minimised window or one without the focus is the application in the background or
+    // inactive: the camera stops and starts again as on a phone.
+    backend.setStateHandler([](ApplicationState state) {
+        ESLog("Window %s", state == ApplicationState::Active     ? "active"
+                           : state == ApplicationState::Inactive ? "inactive"
+                                                                 : "in the background");
+        Application::shared().changeState(state);
+    });
     delegate->didFinishLaunching();
-    Application::shared().didBecomeActive();
+    Application::shared().changeState(ApplicationState::Active);
     if (!pictures.empty() && capture) {
         RunLoop::main().dispatchAsync(
             [&capture, &pictures] { openAsNewSet(std::move(pictures), *capture); });
@@ -244,8 +289,8 @@ int runApplication(const AppOptions& options) {
         1.0, 0.5, [&missingShown] { reportMissingResources(missingShown); });
     backend.run(*window);
     resourceCheck->invalidate();
-    Application::shared().willResignActive();
-    Application::shared().didEnterBackground();
+    finishEngineWork(capture.get());
+    Application::shared().changeState(ApplicationState::Background);
     delegate->willTerminate();
     closeApplicationScreens(*window);
     return 0;
@@ -282,6 +327,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--window") == 0)
         return showInWindow(argv[2]);
     AppOptions options;
+    options.verbose = verbose;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;

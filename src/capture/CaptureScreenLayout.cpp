@@ -142,6 +142,7 @@ void CaptureScreenParts::buildSettingsPanel(View& root) {
     panel->addSubview(green);
 
     close = barButton("Done", {W - 84, 36, 72, 36}, "bottomBarBtn");
+    close->setKeyEquivalent({kKeyEscape});
     panel->addSubview(close);
 
     delay = View::create<ESLabeledSlider>(Rect{14, 82, W - 28, 40});

@@ -7,6 +7,7 @@
 
 #include "capture/ESAppGratisFeatureEnabler.h"
 #include "capture/ESCameraCaptureViewController.h"
+#include "capture/ESControlsOverlay.h"
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Resources.h"
@@ -26,7 +27,7 @@ namespace nembrix {
 
 namespace {
 
-enum class State { Step1, Step2, Timer, Moved, Landscape, InfoOverlay, SkipHint };
+enum class State { Step1, Step2, Timer, Moved, Landscape, InfoOverlay, SkipHint, ControlsOverlay };
 
 // The capture screen with everything it needs, in an empty documents folder of its own that goes
 // away with it.
@@ -93,6 +94,12 @@ class CaptureStage {
 bool prepare(CaptureStage& stage, State state) {
     if (state == State::InfoOverlay)
         return true;
+    if (state == State::ControlsOverlay) {
+        // As the first start on a desktop shows it, over the info overlay.
+        stage.screen->showControls(false);
+        stage.settle(1);
+        return stage.screen->controlsOverlay() && stage.screen->controlsOverlay()->isShown();
+    }
     if (state == State::Landscape) {
         DeviceOrientationSource::shared().report(DeviceOrientationLandscapeLeft);
         stage.settle(1);
@@ -124,6 +131,8 @@ bool prepare(CaptureStage& stage, State state) {
 }
 
 bool writeCaptureSnapshot(State state, const std::string& path) {
+    // Only the desktop offers the controls; the info overlay then has their button.
+    ESControlsOverlay::setOffered(state == State::ControlsOverlay);
     CaptureStage stage;
     if (!prepare(stage, state)) {
         ESLog("The capture screen could not be brought into the state asked for");
@@ -152,7 +161,7 @@ void addCaptureSnapshots(SnapshotCatalogue& catalogue) {
         {"capture-step1", State::Step1},         {"capture-step2", State::Step2},
         {"capture-timer", State::Timer},         {"capture-moved", State::Moved},
         {"capture-landscape", State::Landscape}, {"info-overlay", State::InfoOverlay},
-        {"capture-skip-hint", State::SkipHint}};
+        {"capture-skip-hint", State::SkipHint},  {"controls-overlay", State::ControlsOverlay}};
     for (const auto& [name, state] : states)
         catalogue.add(name, [state = state](const std::string& path) {
             return writeCaptureSnapshot(state, path);

@@ -182,6 +182,9 @@ void ESCameraCaptureViewController::viewDidAppear(bool) {
     } else {
         onInfo();
         showOverlays(false);
+        // The first start on a desktop also shows its keyboard and mouse, over the info.
+        if (ESControlsOverlay::isOffered() && !ESControlsOverlay::wasSeen())
+            showControls(false);
     }
 }
 
@@ -402,6 +405,16 @@ void ESCameraCaptureViewController::onInfoClose() {
         if (!alive.expired())
             showCaptureBubble();
     });
+}
+
+void ESCameraCaptureViewController::onControlsRequested() {
+    showControls(true);
+}
+
+void ESCameraCaptureViewController::showControls(bool animated) {
+    if (!controls_)
+        controls_ = std::make_unique<ESControlsOverlay>();
+    controls_->show(*view(), animated);
 }
 
 void ESCameraCaptureViewController::onOverlayHidden() {

@@ -9,6 +9,7 @@
 #include "capture/ESAutoTimer.h"
 #include "capture/ESCameraCaptureUIView.h"
 #include "capture/ESCaptureSessionManager.h"
+#include "capture/ESControlsOverlay.h"
 #include "capture/ESInfoViewController.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/Button.h"
@@ -87,6 +88,9 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
     void onAutoCaptureChanged(float position);
     void onAutoCaptureTimeoutChanged(int item);
     void onOverlayHidden() override;
+    // Shows the keyboard and mouse controls over everything (from the info overlay).
+    void onControlsRequested() override;
+    void showControls(bool animated);
     void willResign();
     void didBecomeActive();
 
@@ -132,6 +136,8 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
     const std::shared_ptr<ESLabelBubbleView>& bubbleWarning() const { return bubbleWarning_; }
     const std::shared_ptr<ESActionSheet>& stopSheet() const { return stopSheet_; }
     const std::shared_ptr<ESInfoViewController>& infoOverlayView() const { return infoOverlay_; }
+    // Null until the controls were first shown.
+    const std::unique_ptr<ESControlsOverlay>& controlsOverlay() const { return controls_; }
     const std::shared_ptr<ESCameraCaptureUIView>& backgroundView() const { return parts_.camera; }
     const std::shared_ptr<ImageView>& ghostImageView() const { return parts_.ghost; }
     const std::shared_ptr<Label>& autoCaptureLabel() const { return parts_.countdown; }
@@ -192,6 +198,7 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
     std::shared_ptr<ESActionSheet> stopSheet_;
     std::shared_ptr<ESInfoViewController> infoOverlay_;
     std::shared_ptr<ESAppGratisViewController> appGratis_;
+    std::unique_ptr<ESControlsOverlay> controls_;
 };
 
 }  // namespace nembrix

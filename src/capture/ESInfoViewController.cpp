@@ -1,6 +1,7 @@
 #include "capture/ESInfoViewController.h"
 
 #include "capture/ESAppGratisFeatureEnabler.h"
+#include "capture/ESControlsOverlay.h"
 #include "platform/Application.h"
 #include "platform/Label.h"
 #include "platform/RunLoop.h"
@@ -74,11 +75,19 @@ void ESInfoViewController::loadView() {
     infoButton_ = panelButton("Web page", {60, 400, 200, 40}, false);
     appGratisButton_ = panelButton("Free apps", {60, 452, 200, 40}, true);
     appGratisButton_->setHidden(true);
+    controlsButton_ = panelButton("Keyboard and mouse", {60, 400, 200, 40}, false);
+    controlsButton_->setHidden(!ESControlsOverlay::isOffered());
+    controlsButton_->addTarget(this, ControlEventTouchUpInside, [this](Control&, unsigned) {
+        if (auto d = delegate.lock())
+            d->onControlsRequested();
+    });
+    root->addSubview(controlsButton_);
     root->addSubview(infoButton_);
     root->addSubview(appGratisButton_);
     root->addSubview(textLabel("Tap anywhere to start", Font::systemFont(12), {20, 520, 280, 20}));
     root->addTarget(this, ControlEventTouchUpInside,
                     [this](Control&, unsigned) { onTouchupInside(); });
+    root->setKeyEquivalent({kKeyEscape});
     infoButton_->addTarget(this, ControlEventTouchUpInside,
                            [this](Control&, unsigned) { onInfoTouched(); });
     appGratisButton_->addTarget(this, ControlEventTouchUpInside,
@@ -103,6 +112,9 @@ void ESInfoViewController::showInfoOverlay(bool animated, std::function<void()> 
     view();
     // Taller screens show the web page elsewhere.
     infoButton_->setHidden(view()->superview() && view()->superview()->bounds().height() > 480);
+    // In the web page's place where that is elsewhere, else above it.
+    controlsButton_->setCenter(
+        {controlsButton_->center().x, infoButton_->isHidden() ? 420.0 : 368.0});
     sliding_->show(animated, std::move(completion));
 }
 
@@ -147,6 +159,7 @@ void ESAppGratisViewController::loadView() {
                                Font::systemFont(15), {30, 180, 260, 60}));
     promotionButton_ = panelButton("Get it", {60, 300, 200, 40}, true);
     closeButton_ = panelButton("Close", {60, 352, 200, 40}, false);
+    closeButton_->setKeyEquivalent({kKeyEscape});
     promotionButton_->addTarget(this, ControlEventTouchUpInside,
                                 [this](Control&, unsigned) { onPromotion(); });
     closeButton_->addTarget(this, ControlEventTouchUpInside,

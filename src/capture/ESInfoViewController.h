@@ -16,6 +16,8 @@ class ESInfoViewControllerDelegate {
   public:
     virtual ~ESInfoViewControllerDelegate() = default;
     virtual void onOverlayHidden() = 0;
+    // The "Keyboard and mouse" button was touched (only shown where the controls are offered).
+    virtual void onControlsRequested() {}
 };
 
 // Opens the promotion: the service's own application when the system can open its address, the
@@ -34,6 +36,7 @@ class ESInfoViewController : public ViewController {
     std::weak_ptr<ESInfoViewControllerDelegate> delegate;
     const std::shared_ptr<Button>& infoButton() const { return infoButton_; }
     const std::shared_ptr<Button>& appGratisButton() const { return appGratisButton_; }
+    const std::shared_ptr<Button>& controlsButton() const { return controlsButton_; }
     const ViewPtr& shadowView() const { return sliding_->shadowView(); }
     bool appGratisEnabled() const { return appGratisEnabled_; }
     const std::shared_ptr<ESAppGratisViewController>& appGratis() const { return appGratis_; }
@@ -51,7 +54,7 @@ class ESInfoViewController : public ViewController {
   private:
     ESAppGratisFeatureEnabler* enabler_;
     std::unique_ptr<ESSlidingOverlay> sliding_;
-    std::shared_ptr<Button> infoButton_, appGratisButton_;
+    std::shared_ptr<Button> infoButton_, appGratisButton_, controlsButton_;
     std::shared_ptr<ESAppGratisViewController> appGratis_;
     bool appGratisEnabled_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -80,6 +80,7 @@ void ESImageEditor::updateButtons(int interfaceOrientation) {
         leftBarButton_ = undoButton_;
         rightBarButton_ = ESBarButton::buttonWithText(
             "Done", 70, this, action(&ESImageEditor::onTouchupEnded), kBlue, metrics);
+        ESBarButton::withKey(undoButton_, {'z', KeyModifierControl});
         if (auto undo = buttonIn(undoButton_))
             undo->setEnabled(imageView_ && imageView_->canUndo());
         segmentedControl_->setFrame({0, 0, kSegmentedWidth, landscape ? 28.0 : 36.0});
@@ -93,6 +94,7 @@ void ESImageEditor::updateButtons(int interfaceOrientation) {
     } else if (_effectsMode) {
         leftBarButton_ = ESBarButton::buttonWithText(
             "Cancel", 70, this, action(&ESImageEditor::onEffectsCancelled), kRegular, metrics);
+        ESBarButton::withKey(leftBarButton_, {kKeyEscape});
         selectButton_ = ESBarButton::buttonWithText(
             "Select", 70, this, action(&ESImageEditor::onEffectsEnded), kBlue, metrics);
         rightBarButton_ = selectButton_;
@@ -103,6 +105,10 @@ void ESImageEditor::updateButtons(int interfaceOrientation) {
                                               kRegular, metrics)
                 : ESBarButton::buttonWithIcon(Image::named("iconTrash"), 50, this,
                                               action(&ESImageEditor::onDone), kRegular, metrics);
+        // Cancel leaves a stored set as it was; the bin of a new one throws it away, which no
+        // stray Esc should do.
+        if (isStoredSet())
+            ESBarButton::withKey(leftBarButton_, {kKeyEscape});
         saveButton_ = ESBarButton::buttonWithText("Save", 70, this, action(&ESImageEditor::onSave),
                                                   kYellow, metrics);
         rightBarButton_ = saveButton_;

@@ -53,6 +53,7 @@ void ESImageProcessingController::loadView() {
 
     cancelButton_ = View::create<Button>(Rect{{0, 0}, kCancelButtonSize});
     cancelButton_->setTitle("Cancel");
+    cancelButton_->setKeyEquivalent({kKeyEscape});
     cancelButton_->setTitleColor(Color::white());
     cancelButton_->titleLabel()->setFont(Font::boldSystemFont(16));
     cancelButton_->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin);

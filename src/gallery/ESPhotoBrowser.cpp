@@ -134,7 +134,8 @@ void ESPhotoBrowser::updateBarButtons(int orientation) {
     if (auto back = ESBarButton::buttonWithIcon(
             Image::named("backico"), 60, this, [this](Control&) { doneButtonPressed(); }, 0,
             metrics))
-        item.leftItems.push_back(BarButtonItem::withCustomView(back));
+        item.leftItems.push_back(
+            BarButtonItem::withCustomView(ESBarButton::withKey(back, {kKeyEscape})));
     if (auto edit = ESBarButton::buttonWithText(
             "Edit", 60, this, [this](Control&) { onEdit(); }, 2, metrics)) {
         if (auto button = ESBarButton::buttonFromView(*edit))

@@ -378,11 +378,13 @@ void ESThumbnailTableViewController::updateNavigationBar() {
             item.leftItems.push_back(BarButtonItem::withCustomView(del));
         if (auto cancel = ESBarButton::buttonWithText(
                 "Cancel", 70, this, [this](Control&) { onCancel(); }, 0, metrics))
-            item.rightItems.push_back(BarButtonItem::withCustomView(cancel));
+            item.rightItems.push_back(
+                BarButtonItem::withCustomView(ESBarButton::withKey(cancel, {kKeyEscape})));
     } else {
         if (auto camera = ESBarButton::buttonWithIcon(
                 Image::named("camera"), 60, this, [this](Control&) { onCamera(); }, 0, metrics))
-            item.leftItems.push_back(BarButtonItem::withCustomView(camera));
+            item.leftItems.push_back(
+                BarButtonItem::withCustomView(ESBarButton::withKey(camera, {kKeyEscape})));
         if (auto select = ESBarButton::buttonWithText(
                 "Select", 70, this, [this](Control&) { onAction(); }, 0, metrics))
             item.rightItems.push_back(BarButtonItem::withCustomView(select));

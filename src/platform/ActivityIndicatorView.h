@@ -12,7 +12,10 @@ class ActivityIndicatorView : public View {
     void stopAnimating();
     bool isAnimating() const { return animating_; }
     void setHidesWhenStopped(bool hides) { hidesWhenStopped_ = hides; }
-    void setColor(const Color& c) { color_ = c; }
+    void setColor(const Color& c) {
+        color_ = c;
+        setNeedsDisplay();
+    }
     void draw(cairo_t* cr, const Rect& rect) override;
 
   private:

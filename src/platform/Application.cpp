@@ -221,6 +221,22 @@ void Application::willEnterForeground() {
         delegate_->willEnterForeground();
     NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification, this);
 }
+void Application::changeState(ApplicationState to) {
+    const ApplicationState from = state_;
+    if (from == to)
+        return;
+    // Set first: a handler that asks for the state hears where the application is going.
+    state_ = to;
+    if (from == ApplicationState::Active)
+        willResignActive();
+    if (to == ApplicationState::Background)
+        didEnterBackground();
+    if (from == ApplicationState::Background)
+        willEnterForeground();
+    if (to == ApplicationState::Active)
+        didBecomeActive();
+}
+
 void Application::didBecomeActive() {
     if (delegate_)
         delegate_->didBecomeActive();

@@ -36,6 +36,10 @@ class ApplicationDelegate {
     virtual bool openURL(const std::string&) { return false; }
 };
 
+// Where the application stands in its life: in front and taking input, in front but not taking
+// input (a desktop window without the focus), or out of sight (a minimised window).
+enum class ApplicationState { Active, Inactive, Background };
+
 // How long the interface takes to turn, and the status bar to fade.
 inline constexpr double kRotationDuration = 0.3;
 inline constexpr double kStatusBarFadeDuration = 0.3;
@@ -95,6 +99,10 @@ class Application {
     void didEnterBackground();
     void willEnterForeground();
     void didBecomeActive();
+    // Moves to `state` through the life-cycle calls above that lie between (a window minimised
+    // while active resigns and then enters the background); the same state again does nothing.
+    void changeState(ApplicationState state);
+    ApplicationState state() const { return state_; }
     // The system is short of memory: every screen hears it, then it is posted (caches empty
     // themselves).
     void didReceiveMemoryWarning();
@@ -110,6 +118,7 @@ class Application {
     int deviceOrientation_ = DeviceOrientationPortrait;
     std::set<std::string> schemes_;
     std::function<bool(const std::string&)> opener_;
+    ApplicationState state_ = ApplicationState::Inactive;
 };
 
 }  // namespace nembrix

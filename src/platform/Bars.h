@@ -11,8 +11,14 @@ class NavigationBar : public View {
   public:
     explicit NavigationBar(const Rect& frame);
     // Without a picture of its own the bar shows the theme's for its metrics.
-    void setBackgroundImage(ImagePtr image) { background_ = std::move(image); }
-    void setBarMetrics(BarMetrics m) { metrics_ = m; }
+    void setBackgroundImage(ImagePtr image) {
+        background_ = std::move(image);
+        setNeedsDisplay();
+    }
+    void setBarMetrics(BarMetrics m) {
+        metrics_ = m;
+        setNeedsDisplay();
+    }
     BarMetrics barMetrics() const { return metrics_; }
     void setItem(const NavigationItem& item);
     const NavigationItem& item() const { return item_; }
@@ -31,8 +37,14 @@ class NavigationBar : public View {
 class Toolbar : public View {
   public:
     explicit Toolbar(const Rect& frame);
-    void setBackgroundImage(ImagePtr image) { background_ = std::move(image); }
-    void setBarMetrics(BarMetrics m) { metrics_ = m; }
+    void setBackgroundImage(ImagePtr image) {
+        background_ = std::move(image);
+        setNeedsDisplay();
+    }
+    void setBarMetrics(BarMetrics m) {
+        metrics_ = m;
+        setNeedsDisplay();
+    }
     BarMetrics barMetrics() const { return metrics_; }
     void setItems(std::vector<BarButtonItem> items);
     const std::vector<BarButtonItem>& items() const { return items_; }

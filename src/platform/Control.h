@@ -28,6 +28,17 @@ enum ControlState : unsigned {
 };
 
 class Control;
+
+// A key that presses a control as a tap would: a character key ('z') or one of these, with
+// modifiers. Key codes are those of the characters, so any keyboard backend can give them.
+inline constexpr int kKeyEscape = 27;
+enum KeyModifier : unsigned { KeyModifierNone = 0, KeyModifierControl = 1 << 0 };
+struct KeyEquivalent {
+    int key = 0;  // 0: none
+    unsigned modifiers = KeyModifierNone;
+    bool operator==(const KeyEquivalent&) const = default;
+};
+
 using ControlAction = std::function<void(Control& sender, unsigned event)>;
 
 // A view that tracks one touch and reports what happens to it as control events to callables.
@@ -48,6 +59,9 @@ class Control : public View {
     virtual void setHighlighted(bool highlighted);
     unsigned state() const;
     bool isTracking() const { return tracking_; }
+    // The key that presses this control while it can be seen and touched (Window::pressKey).
+    const KeyEquivalent& keyEquivalent() const { return keyEquivalent_; }
+    void setKeyEquivalent(KeyEquivalent key) { keyEquivalent_ = key; }
     bool isTouchInside() const { return touchInside_; }
 
     // Tracking hooks; returning false from begin/continue stops tracking the touch.
@@ -76,6 +90,7 @@ class Control : public View {
     std::vector<Target> targets_;
     bool enabled_ = true, selected_ = false, highlighted_ = false;
     bool tracking_ = false, touchInside_ = false;
+    KeyEquivalent keyEquivalent_;
 };
 
 }  // namespace nembrix

@@ -17,23 +17,47 @@ class Label : public View {
         setNeedsDisplay();
     }
     const Font& font() const { return style_.font; }
-    void setFont(const Font& font) { style_.font = font; }
+    void setFont(const Font& font) {
+        style_.font = font;
+        setNeedsDisplay();
+    }
     const Color& textColor() const { return textColor_; }
-    void setTextColor(const Color& c) { textColor_ = c; }
+    void setTextColor(const Color& c) {
+        textColor_ = c;
+        setNeedsDisplay();
+    }
     TextAlignment textAlignment() const { return style_.alignment; }
-    void setTextAlignment(TextAlignment a) { style_.alignment = a; }
+    void setTextAlignment(TextAlignment a) {
+        style_.alignment = a;
+        setNeedsDisplay();
+    }
     int numberOfLines() const { return style_.numberOfLines; }
-    void setNumberOfLines(int n) { style_.numberOfLines = n; }
-    void setWordWrap(bool wrap) { style_.wordWrap = wrap; }
+    void setNumberOfLines(int n) {
+        style_.numberOfLines = n;
+        setNeedsDisplay();
+    }
+    void setWordWrap(bool wrap) {
+        style_.wordWrap = wrap;
+        setNeedsDisplay();
+    }
     const Color& shadowColor() const { return shadowColor_; }
-    void setShadowColor(const Color& c) { shadowColor_ = c; }
+    void setShadowColor(const Color& c) {
+        shadowColor_ = c;
+        setNeedsDisplay();
+    }
     Size shadowOffset() const { return shadowOffset_; }
-    void setShadowOffset(Size s) { shadowOffset_ = s; }
+    void setShadowOffset(Size s) {
+        shadowOffset_ = s;
+        setNeedsDisplay();
+    }
     const TextStyle& textStyle() const { return style_; }
     // A one-line text wider than the label is drawn smaller, down to this fraction of its font
     // size, before it is cut with "..." (1: never smaller).
     double minimumScaleFactor() const { return minimumScaleFactor_; }
-    void setMinimumScaleFactor(double factor) { minimumScaleFactor_ = factor; }
+    void setMinimumScaleFactor(double factor) {
+        minimumScaleFactor_ = factor;
+        setNeedsDisplay();
+    }
     // The style the text is drawn with in the label's current width.
     TextStyle fittedTextStyle() const;
 

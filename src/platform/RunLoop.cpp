@@ -97,8 +97,15 @@ size_t RunLoop::pendingTimerCount() const {
     return std::count_if(timers_.begin(), timers_.end(), [](auto& t) { return t->valid_; });
 }
 
-void RunLoop::fireDueTimers(double time) {
+bool RunLoop::stopRequested() const {
+    std::lock_guard lock(mutex_);
+    return stopRequested_;
+}
+
+void RunLoop::fireDueTimers(double time, bool untilStopped) {
     for (;;) {
+        if (untilStopped && stopRequested())
+            break;
         // Finished timers are released only once the list is consistent again: releasing one may
         // destroy what its action held, and destructors may cancel or plan delayed calls.
         auto finishedBegin = std::stable_partition(timers_.begin(), timers_.end(),
@@ -154,8 +161,16 @@ void RunLoop::dispatchAsync(std::function<void()> action) {
     {
         std::lock_guard lock(mutex_);
         dispatched_.push_back(std::move(action));
+        // Under the lock, so the source cannot go between reading the pointer and the call.
+        if (source_)
+            source_->wake();
     }
     wake_.notify_all();
+}
+
+void RunLoop::setSource(RunLoopSource* source) {
+    std::lock_guard lock(mutex_);
+    source_ = source;
 }
 
 void RunLoop::dispatchSync(const std::function<void()>& action) {
@@ -216,16 +231,32 @@ void RunLoop::run() {
     }
     for (;;) {
         drainDispatched();
-        fireDueTimers(now());
+        fireDueTimers(now(), true);
         {
             std::lock_guard lock(mutex_);
             if (stopRequested_)
                 return;
         }
-        double wait = 0.25;
+        RunLoopSource* source = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            source = source_;
+        }
+        // Without a source nothing but timers and handed-over work can wake the loop; a bounded
+        // sleep keeps it responsive to stop() from a signal all the same.
+        double wait = source ? source->serve() : 0.25;
         if (auto t = nextTimer())
             wait = std::min(wait, std::max(0.0, t->fireTime_ - now()));
-        waitForWork(wait);
+        if (!source) {
+            waitForWork(wait);
+            continue;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (!dispatched_.empty() || stopRequested_)
+                continue;
+        }
+        source->waitFor(wait);
     }
 }
 
@@ -233,6 +264,8 @@ void RunLoop::stop() {
     {
         std::lock_guard lock(mutex_);
         stopRequested_ = true;
+        if (source_)
+            source_->wake();
     }
     wake_.notify_all();
 }

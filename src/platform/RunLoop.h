@@ -33,6 +33,22 @@ class Timer {
     bool valid_ = true;
 };
 
+// Something the loop serves besides timers and handed-over work, with a wait of its own: a
+// window's event queue, which the loop sleeps in instead of its own condition so that input,
+// timers and work from other threads all wake it.
+class RunLoopSource {
+  public:
+    virtual ~RunLoopSource() = default;
+    // Once per turn of the loop, after due timers and handed-over work: serves what is waiting
+    // (events, a frame to draw) and returns the longest the loop may sleep before its next turn
+    // in seconds (infinity: only timers and events limit it).
+    virtual double serve() = 0;
+    // Sleeps up to `seconds` or until an event of its own or wake() arrives.
+    virtual void waitFor(double seconds) = 0;
+    // From any thread: ends a waitFor() now or, when none is in progress, the next one at once.
+    virtual void wake() = 0;
+};
+
 // The main thread's loop: timers, delayed calls and work handed over from other threads.
 //
 // On the virtual clock (tests) time stands still until advance() moves it, and every timer due on
@@ -80,8 +96,12 @@ class RunLoop {
     // Runs handed-over work and due timers until `done` holds or `realSecondsBound` of real time
     // have passed; true when `done` holds. On the virtual clock time does not move.
     bool runUntil(const std::function<bool()>& done, double realSecondsBound);
-    // Real clock: runs until stop().
+    // Real clock: runs until stop(). With a source the loop serves it every turn and sleeps in its
+    // wait; without one it sleeps until the next timer or handed-over work.
     void run();
+    // The source run() serves (null: none). It must outlive its use; set it back to null before
+    // it goes.
+    void setSource(RunLoopSource* source);
     void stop();
     // Runs all handed-over work now waiting; returns how many ran.
     int drainDispatched();
@@ -91,8 +111,11 @@ class RunLoop {
   private:
     std::shared_ptr<Timer> addTimer(double delay, double interval, double leeway,
                                     std::function<void()> action, const void* target);
-    // Fires every timer due at or before `time` (virtual: the clock steps to each).
-    void fireDueTimers(double time);
+    // Fires every timer due at or before `time` (virtual: the clock steps to each). With
+    // `untilStopped` it fires none after one asked the loop to stop (run(): a late machine may
+    // find the next firing of the same timer due already).
+    void fireDueTimers(double time, bool untilStopped = false);
+    bool stopRequested() const;
     std::shared_ptr<Timer> nextTimer() const;
     void waitForWork(double realSeconds);
 
@@ -107,6 +130,7 @@ class RunLoop {
     std::condition_variable wake_;
     std::deque<std::function<void()>> dispatched_;
     bool stopRequested_ = false;
+    RunLoopSource* source_ = nullptr;  // guarded by mutex_ (wake() comes from other threads)
 };
 
 }  // namespace nembrix

@@ -8,6 +8,7 @@
 #include "common/Log.h"
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
+#include "platform/WindowPlacement.h"
 
 namespace nembrix {
 
@@ -22,6 +23,9 @@ constexpr double kPinchHalfSpan = 30;
 constexpr double kWheelPinchFactor = 1.15;
 // Share of the display a new window may take.
 constexpr double kDisplayShare = 0.9;
+// The longest the loop sleeps in the event wait when nothing at all is due (it wakes earlier for
+// every event, timer or work handed over).
+constexpr double kLongestWait = 5;
 
 }  // namespace
 
@@ -68,8 +72,13 @@ bool SdlWindowBackend::open(const std::string& title, Size size, double scale) {
             std::min({1.0, kDisplayShare * usable.w / w, kDisplayShare * usable.h / h});
         w *= shrink, h *= shrink;
     }
+    windowScale_ = scale;
+    givenWidth_ = int(std::lround(w)), givenHeight_ = int(std::lround(h));
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               int(std::lround(w)), int(std::lround(h)), SDL_WINDOW_RESIZABLE);
+                               givenWidth_, givenHeight_, SDL_WINDOW_RESIZABLE);
+    // The software renderer would otherwise present through an OpenGL texture, and setting up
+    // OpenGL (Mesa's software rasteriser, where there is no GPU) costs the start half a second.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (window_)
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
@@ -95,17 +104,36 @@ void SdlWindowBackend::matchSize(Size points) {
     // The interface turned: the desktop window turns too, so the phone keeps its size in it.
     const bool turned =
         texture_ && (points.width > points.height) != (points_.width > points_.height);
-    if (turned && window_) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window_, &w, &h);
-        SDL_SetWindowSize(window_, h, w);
-    }
+    if (turned && window_)
+        turnWindow(points);
     points_ = points;
     const int w = int(std::lround(points.width * scale_));
     const int h = int(std::lround(points.height * scale_));
     texture_ =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     bitmap_ = std::make_unique<BitmapRenderer>(points, scale_);
+}
+
+void SdlWindowBackend::turnWindow(Size points) {
+    DesktopRect frame;
+    SDL_GetWindowPosition(window_, &frame.x, &frame.y);
+    SDL_GetWindowSize(window_, &frame.width, &frame.height);
+    DesktopRect display;
+    SDL_Rect usable{};
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    if (index >= 0 && SDL_GetDisplayUsableBounds(index, &usable) == 0)
+        display = {usable.x, usable.y, usable.w, usable.h};
+    WindowDecorations borders;
+    if (SDL_GetWindowBordersSize(window_, &borders.top, &borders.left, &borders.bottom,
+                                 &borders.right) != 0)
+        borders = {};
+    const DesktopRect turned =
+        placeAroundCentre(frame, int(std::lround(points.width * windowScale_)),
+                          int(std::lround(points.height * windowScale_)), display, borders);
+    givenWidth_ = turned.width, givenHeight_ = turned.height;
+    SDL_SetWindowSize(window_, turned.width, turned.height);
+    SDL_SetWindowPosition(window_, turned.x, turned.y);
+    ESLog("Window turned: %dx%d at %d,%d", turned.width, turned.height, turned.x, turned.y);
 }
 
 PhoneFit SdlWindowBackend::fit() const {
@@ -159,9 +187,18 @@ void SdlWindowBackend::pinchWithWheel(Window& window, Point centre, double notch
 }
 
 bool SdlWindowBackend::handleEvent(const SDL_Event& event, Window& window) {
+    // Whatever the event changes may lie outside what the views count (a stroke painted into a
+    // bitmap): the next turn draws a frame. Pointer moves without a button do not count.
+    if (event.type != SDL_MOUSEMOTION || mouseDown_)
+        scheduler_.requestFrame();
     switch (event.type) {
         case SDL_QUIT:
             return false;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                return false;
+            handleWindowEvent(event);
+            break;
         case SDL_MOUSEBUTTONDOWN: {
             if (event.button.button != SDL_BUTTON_LEFT || mouseDown_)
                 break;
@@ -223,7 +260,7 @@ bool SdlWindowBackend::handleEvent(const SDL_Event& event, Window& window) {
                 (event.key.keysym.sym == SDLK_LEFT || event.key.keysym.sym == SDLK_RIGHT))
                 turnDevice(event.key.keysym.sym == SDLK_LEFT ? -1 : 1);
             else if (keyHandler_ && !event.key.repeat)
-                keyHandler_(event.key.keysym.sym);
+                keyHandler_(event.key.keysym.sym, event.key.keysym.mod);
             break;
         default:
             break;
@@ -244,20 +281,113 @@ void SdlWindowBackend::turnDevice(int quarters) {
     app.setDeviceOrientation(kRing[(at + quarters + 4) % 4]);
 }
 
+void SdlWindowBackend::handleWindowEvent(const SDL_Event& event) {
+    switch (event.window.event) {
+        // Not "hidden" and "shown": the window is briefly unmapped while it opens, and a
+        // minimised one is reported as minimised as well.
+        case SDL_WINDOWEVENT_MINIMIZED:
+            minimised_ = true;
+            tellState(ApplicationState::Background);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            // Back in sight; a desktop without focus events (no window manager) never says more.
+            if (minimised_) {
+                minimised_ = false;
+                tellState(ApplicationState::Active);
+            }
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (!minimised_)
+                tellState(ApplicationState::Inactive);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            minimised_ = false;
+            tellState(ApplicationState::Active);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // Resized by hand: the phone screen now fills it at this scale, and keeps it.
+            if (event.window.data1 != givenWidth_ || event.window.data2 != givenHeight_)
+                windowScale_ = fit().scale;
+            break;
+        default:
+            break;  // exposed: the frame already requested covers it
+    }
+}
+
+void SdlWindowBackend::tellState(ApplicationState state) {
+    if (state == state_)
+        return;
+    state_ = state;
+    if (stateHandler_)
+        stateHandler_(state);
+}
+
+void SdlWindowBackend::drawFrameIfDue() {
+    RunLoop& loop = RunLoop::main();
+    const bool animating = treeShowsAnimation(*shown_);
+    if (!scheduler_.shouldDraw(loop.now(), View::displayChangeCount(), animating)) {
+        if (drawing_ && scheduler_.waitBeforeNextTurn(loop.now(), View::displayChangeCount(),
+                                                      animating) > kLongestWait) {
+            drawing_ = false;
+            if (reportsFrames_)
+                ESLog("Window idle after %llu frames (%llu in all)",
+                      static_cast<unsigned long long>(scheduler_.framesDrawn() - framesAtIdle_),
+                      static_cast<unsigned long long>(scheduler_.framesDrawn()));
+            framesAtIdle_ = scheduler_.framesDrawn();
+        }
+        return;
+    }
+    render(*shown_);
+    // Counted after drawing: the layout done for this frame is in it.
+    scheduler_.drew(loop.now(), View::displayChangeCount(), animating);
+    drawing_ = true;
+    if (!firstFrameLogged_) {
+        firstFrameLogged_ = true;
+        ESLog("First frame shown %.3f s after the main loop started", loop.now());
+    }
+}
+
+double SdlWindowBackend::serve() {
+    if (!shown_)
+        return kLongestWait;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == wakeEvent_)
+            continue;
+        if (!handleEvent(event, *shown_)) {
+            RunLoop::main().stop();
+            return 0;
+        }
+    }
+    drawFrameIfDue();
+    const double wait = scheduler_.waitBeforeNextTurn(
+        RunLoop::main().now(), View::displayChangeCount(), treeShowsAnimation(*shown_));
+    return std::min(wait, kLongestWait);
+}
+
+void SdlWindowBackend::waitFor(double seconds) {
+    // Returns at once for an event already queued, a wake-up included.
+    SDL_WaitEventTimeout(nullptr, int(std::ceil(std::clamp(seconds, 0.0, kLongestWait) * 1000)));
+}
+
+void SdlWindowBackend::wake() {
+    if (wakeEvent_ == 0 || wakeEvent_ == uint32_t(-1))
+        return;
+    SDL_Event event{};
+    event.type = wakeEvent_;
+    SDL_PushEvent(&event);
+}
+
 void SdlWindowBackend::run(Window& window) {
     RunLoop& loop = RunLoop::main();
-    auto frame = loop.scheduleRepeating(1.0 / 60, 1.0 / 120, [&] {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (!handleEvent(event, window)) {
-                loop.stop();
-                return;
-            }
-        }
-        render(window);
-    });
+    if (wakeEvent_ == 0)
+        wakeEvent_ = SDL_RegisterEvents(1);
+    shown_ = &window;
+    scheduler_.requestFrame();
+    loop.setSource(this);
     loop.run();
-    frame->invalidate();
+    loop.setSource(nullptr);
+    shown_ = nullptr;
 }
 
 }  // namespace nembrix

@@ -4,7 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/Application.h"
+#include "platform/FrameScheduler.h"
 #include "platform/Renderer.h"
+#include "platform/RunLoop.h"
 #include "platform/Window.h"
 
 struct SDL_Window;
@@ -32,8 +35,10 @@ struct PhoneFit {
 // one finger; the wheel pinches around the pointer, and a left drag with Ctrl held pinches around
 // where it started (the pointer moves one finger, the other mirrors it); Ctrl with the left or
 // right arrow key turns the device. When the tree's root changes shape (the interface turned),
-// the window turns with it. Runs on the main run loop's real clock.
-class SdlWindowBackend : public Renderer {
+// the window turns with it around its centre, kept on the display. Runs on the main run loop's
+// real clock as the loop's source: the loop sleeps in the window's event wait, and a frame is
+// drawn only when the views changed, an animation runs or input arrived (FrameScheduler).
+class SdlWindowBackend : public Renderer, public RunLoopSource {
   public:
     SdlWindowBackend();
     ~SdlWindowBackend() override;
@@ -46,10 +51,26 @@ class SdlWindowBackend : public Renderer {
     void render(View& root) override;
     // Hands one window event to `window` as touches; false when the event asks to quit.
     bool handleEvent(const SDL_Event& event, Window& window);
-    // Polls events and redraws 60 times a second until the window is closed.
+    // Serves the window's events and frames on the main run loop until the window is closed.
     void run(Window& window);
-    // Called with the SDL key code of every key pressed in the window.
-    void setKeyHandler(std::function<void(int key)> handler) { keyHandler_ = std::move(handler); }
+    // Called with the SDL key code and modifier state (SDL_Keymod) of every key pressed in the
+    // window, except the turning keys.
+    using KeyHandler = std::function<void(int key, unsigned modifiers)>;
+    void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
+    // Told where the window stands: focused (active), shown without the focus (inactive),
+    // minimised or hidden (background). Only changes are told.
+    void setStateHandler(std::function<void(ApplicationState)> handler) {
+        stateHandler_ = std::move(handler);
+    }
+    // Logs a line each time the window falls idle after drawing, with the frames drawn (a check
+    // that nothing is drawn while nothing changes).
+    void setReportsFrames(bool reports) { reportsFrames_ = reports; }
+    uint64_t framesDrawn() const { return scheduler_.framesDrawn(); }
+
+    // RunLoopSource: events, then a frame when one is due.
+    double serve() override;
+    void waitFor(double seconds) override;
+    void wake() override;
     // Where the phone screen lies in the window now.
     PhoneFit fit() const;
     // The phone screen's size the window shows now.
@@ -62,6 +83,12 @@ class SdlWindowBackend : public Renderer {
     Point phonePoint(int windowX, int windowY) const;
     void pinchWithWheel(Window& window, Point centre, double steps);
     void turnDevice(int quarters);
+    // Turns the desktop window a quarter for a phone screen of `points`: same centre, inside the
+    // display, at the scale the person chose (shrunk only while the display is too small).
+    void turnWindow(Size points);
+    void handleWindowEvent(const SDL_Event& event);
+    void tellState(ApplicationState state);
+    void drawFrameIfDue();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -69,11 +96,27 @@ class SdlWindowBackend : public Renderer {
     std::unique_ptr<BitmapRenderer> bitmap_;
     Size points_;
     double scale_ = 1;
+    // Window units per point the person wants: the phone's scale at first, then whatever a
+    // resize by hand gave. Turning keeps it, so turning back restores the size.
+    double windowScale_ = 1;
+    // The size the window was last given here, to tell a resize by hand from our own.
+    int givenWidth_ = 0, givenHeight_ = 0;
     bool initialised_ = false;
     bool mouseDown_ = false;
     bool pinching_ = false;
     Point pinchStart_;
-    std::function<void(int)> keyHandler_;
+    KeyHandler keyHandler_;
+    std::function<void(ApplicationState)> stateHandler_;
+    ApplicationState state_ = ApplicationState::Active;
+    bool minimised_ = false;
+    // The tree run() shows, for serve().
+    Window* shown_ = nullptr;
+    FrameScheduler scheduler_;
+    bool reportsFrames_ = false;
+    bool drawing_ = false;  // frames drawn since the window was last idle
+    uint64_t framesAtIdle_ = 0;
+    bool firstFrameLogged_ = false;
+    uint32_t wakeEvent_ = 0;
 };
 
 }  // namespace nembrix

@@ -12,14 +12,17 @@ void SegmentedControl::setTitles(std::vector<std::string> titles) {
     titles_ = std::move(titles);
     if (selected_ >= int(titles_.size()))
         selected_ = -1;
+    setNeedsDisplay();
 }
 
 void SegmentedControl::setSelectedSegmentIndex(int index) {
     selected_ = index >= 0 && index < int(titles_.size()) ? index : -1;
+    setNeedsDisplay();
 }
 
 void SegmentedControl::setBackgroundImage(ImagePtr image, unsigned state) {
     (state & ControlStateSelected ? selectedImage_ : normal_) = std::move(image);
+    setNeedsDisplay();
 }
 
 int SegmentedControl::segmentAt(Point p) const {
@@ -42,6 +45,7 @@ void SegmentedControl::touchesEnded(const TouchSet& touches, const Event& event)
     Control::touchesEnded(touches, event);
     if (momentary_)
         selected_ = -1;
+    setNeedsDisplay();
 }
 
 void SegmentedControl::draw(cairo_t* cr, const Rect&) {

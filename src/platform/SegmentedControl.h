@@ -23,9 +23,15 @@ class SegmentedControl : public Control {
     void setMomentary(bool momentary) { momentary_ = momentary; }
     // Looks: stretched backgrounds for normal and selected segments, a divider between them.
     void setBackgroundImage(ImagePtr image, unsigned state);
-    void setDividerImage(ImagePtr image) { divider_ = std::move(image); }
+    void setDividerImage(ImagePtr image) {
+        divider_ = std::move(image);
+        setNeedsDisplay();
+    }
     // Without looks of its own the control uses the theme's for its metrics.
-    void setBarMetrics(BarMetrics m) { metrics_ = m; }
+    void setBarMetrics(BarMetrics m) {
+        metrics_ = m;
+        setNeedsDisplay();
+    }
     int segmentAt(Point p) const;
 
     void touchesBegan(const TouchSet& touches, const Event& event) override;

@@ -22,10 +22,14 @@ class Slider : public Control {
         maximum_ = v;
         setValue(value_);
     }
-    void setThumbImage(ImagePtr image) { thumb_ = std::move(image); }
+    void setThumbImage(ImagePtr image) {
+        thumb_ = std::move(image);
+        setNeedsDisplay();
+    }
     void setTrackImages(ImagePtr minimum, ImagePtr maximum) {
         minimumTrack_ = std::move(minimum);
         maximumTrack_ = std::move(maximum);
+        setNeedsDisplay();
     }
     // Where the thumb is drawn for the current value.
     Rect thumbRect() const;

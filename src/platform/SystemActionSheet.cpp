@@ -63,6 +63,8 @@ void SystemActionSheet::showInView(View& view) {
         auto button = plainButton(buttonTitles_[i], fill);
         button->setFrame({10, y, w, 44});
         button->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
+        if (i == cancelIndex_)
+            button->setKeyEquivalent({kKeyEscape});
         button->addTarget(this, ControlEventTouchUpInside, [this, i](Control&, unsigned) {
             dismissWithClickedButtonIndex(i, true);
         });
@@ -144,6 +146,7 @@ void AlertView::show() {
     messageLabel->setTextAlignment(TextAlignment::Center);
     button_ = plainButton(buttonTitle_, Color::white(0.35));
     button_->setFrame({10, 110, 250, 40});
+    button_->setKeyEquivalent({kKeyEscape});
     button_->addTarget(this, ControlEventTouchUpInside, [this](Control&, unsigned) { dismiss(); });
     panel->addSubview(titleLabel);
     panel->addSubview(messageLabel);

@@ -95,6 +95,7 @@ void View::setShadowColor(const Color& c) {
 }
 
 void View::recordChange(Property property, const double* from, const double* to) {
+    markDisplayChanged();
     auto* transaction = AnimationTransaction::current();
     if (!transaction || transaction->duration() <= 0)
         return;
@@ -250,9 +251,12 @@ void View::addRepeatingRotation(double period) {
     a.repeatingRotation = true;
     a.allowUserInteraction = true;
     animations_.push_back(a);
+    markDisplayChanged();
 }
 
 void View::removeAllAnimations() {
+    if (!animations_.empty())
+        markDisplayChanged();
     animations_.clear();
 }
 
@@ -316,6 +320,7 @@ void View::bringSubviewToFront(const View* view) {
     ViewPtr keep = *it;
     subviews_.erase(it);
     subviews_.push_back(keep);
+    markDisplayChanged();
 }
 
 void View::sendSubviewToBack(const View* view) {
@@ -326,6 +331,7 @@ void View::sendSubviewToBack(const View* view) {
     ViewPtr keep = *it;
     subviews_.erase(it);
     subviews_.insert(subviews_.begin(), keep);
+    markDisplayChanged();
 }
 
 void View::removeFromSuperview() {

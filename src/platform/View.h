@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,18 +112,37 @@ class View : public std::enable_shared_from_this<View> {
     double alpha() const { return alpha_; }
     void setAlpha(double alpha);
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; }
+    void setHidden(bool hidden) {
+        if (hidden != hidden_)
+            markDisplayChanged();
+        hidden_ = hidden;
+    }
     Color backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(const Color& c) { backgroundColor_ = c; }
+    void setBackgroundColor(const Color& c) {
+        backgroundColor_ = c;
+        markDisplayChanged();
+    }
     // A picture repeated over the whole view instead of a background colour.
-    void setBackgroundPattern(ImagePtr image) { backgroundPattern_ = std::move(image); }
+    void setBackgroundPattern(ImagePtr image) {
+        backgroundPattern_ = std::move(image);
+        markDisplayChanged();
+    }
     const ImagePtr& backgroundPatternImage() const { return backgroundPattern_; }
     bool isOpaque() const { return opaque_; }
-    void setOpaque(bool opaque) { opaque_ = opaque; }
+    void setOpaque(bool opaque) {
+        opaque_ = opaque;
+        markDisplayChanged();
+    }
     bool clipsToBounds() const { return clipsToBounds_; }
-    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    void setClipsToBounds(bool clips) {
+        clipsToBounds_ = clips;
+        markDisplayChanged();
+    }
     ContentMode contentMode() const { return contentMode_; }
-    void setContentMode(ContentMode mode) { contentMode_ = mode; }
+    void setContentMode(ContentMode mode) {
+        contentMode_ = mode;
+        markDisplayChanged();
+    }
 
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
@@ -140,7 +161,11 @@ class View : public std::enable_shared_from_this<View> {
     // This view or the first descendant (depth first) with the tag.
     View* viewWithTag(int tag);
 
-    LayerStyle& layer() { return layer_; }
+    // Handing out the style for changes counts as a change of what the view shows.
+    LayerStyle& layer() {
+        markDisplayChanged();
+        return layer_;
+    }
     const LayerStyle& layer() const { return layer_; }
     // The layer's shadow colour, animated inside animate() like the geometry (a glow that
     // changes colour); setting `layer().shadowColor` directly is never animated.
@@ -164,12 +189,22 @@ class View : public std::enable_shared_from_this<View> {
     void setViewController(ViewController* c) { controller_ = c; }
 
     // Layout.
-    void setNeedsLayout() { needsLayout_ = true; }
+    void setNeedsLayout() {
+        needsLayout_ = true;
+        markDisplayChanged();
+    }
     void layoutIfNeeded();
     virtual void layoutSubviews() {}
     virtual Size sizeThatFits(Size limit) const;
     void sizeToFit();
-    void setNeedsDisplay() { ++displayGeneration_; }
+    void setNeedsDisplay() { markDisplayChanged(); }
+
+    // Counts, for the whole process, the changes that may alter what some view shows: geometry,
+    // look, the hierarchy, animations added or removed, content marked with setNeedsDisplay. A
+    // window draws a new frame only when the count moved on since its last one (or an animation
+    // runs). Any thread may mark (a camera delivering a frame); the count never goes back.
+    static uint64_t displayChangeCount() { return displayChanges_.load(std::memory_order_acquire); }
+    static void markDisplayChanged() { displayChanges_.fetch_add(1, std::memory_order_acq_rel); }
 
     // Conversions between this view's bounds and another's (null: the window's space).
     Point convertPointTo(Point p, const View* other) const;
@@ -244,8 +279,8 @@ class View : public std::enable_shared_from_this<View> {
     ViewController* controller_ = nullptr;
     std::vector<ViewPtr> subviews_;
     bool needsLayout_ = true;
-    unsigned displayGeneration_ = 0;
     mutable std::vector<PropertyAnimation> animations_;
+    static inline std::atomic<uint64_t> displayChanges_{0};
 };
 
 // Where a picture of `imageSize` goes in `bounds` for a content mode.

@@ -301,3 +301,40 @@ void Window::drag(Point from, Point to, int steps) {
 }
 
 }  // namespace nembrix
+
+namespace nembrix {
+
+namespace {
+// Controls with `key` as their key equivalent, frontmost first.
+void collectKeyControls(View& view, const KeyEquivalent& key, std::vector<Control*>& found) {
+    const auto& children = view.subviews();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        collectKeyControls(**it, key, found);
+    if (auto* control = dynamic_cast<Control*>(&view); control && control->keyEquivalent() == key)
+        found.push_back(control);
+}
+}  // namespace
+
+bool Window::pressKey(KeyEquivalent key) {
+    if (key.key == 0)
+        return false;
+    layoutIfNeeded();
+    std::vector<Control*> candidates;
+    collectKeyControls(*this, key, candidates);
+    for (Control* control : candidates) {
+        if (!control->isEnabled())
+            continue;
+        // Tappable where it shows: a tap on its middle would reach it (nothing covers it, no
+        // hidden or transparent view holds it, no animation keeps it from touches).
+        const Point middle = control->convertPointTo(control->bounds().center(), nullptr);
+        View* hit = hitTest(middle, nullptr);
+        if (!hit || !hit->isDescendantOf(control))
+            continue;
+        auto keep = control->shared_from_this();
+        control->sendActionsForControlEvents(ControlEventTouchUpInside);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace nembrix

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "platform/Control.h"
 #include "platform/View.h"
 
 namespace nembrix {
@@ -31,6 +32,10 @@ class Window : public View {
     // Down at `from`, `steps` moves towards `to`, up at `to`.
     void drag(Point from, Point to, int steps = 4);
     size_t activeTouchCount() const { return touches_.size(); }
+    // A key pressed: the frontmost control that has it as its key equivalent and could be
+    // tapped now (shown, enabled, not under a view that takes touches) sends touch-up-inside, as
+    // a tap would. True when one did.
+    bool pressKey(KeyEquivalent key);
 
     // The bar drawn across the top, above the screens (the application gives its own).
     void setStatusBar(ViewPtr statusBar);

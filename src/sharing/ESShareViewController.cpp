@@ -104,7 +104,8 @@ void ESShareViewController::makeBarButtons(int orientation) {
     item.title = "Share";
     if (auto close = ESBarButton::buttonWithText(
             "Close", 70, this, [this](Control&) { onClose(); }, 0, metrics)) {
-        item.leftItems.push_back(BarButtonItem::withCustomView(close));
+        item.leftItems.push_back(
+            BarButtonItem::withCustomView(ESBarButton::withKey(close, {kKeyEscape})));
     }
     navigationBar_->setBarMetrics(metrics);
     navigationBar_->setItem(item);

@@ -135,6 +135,13 @@ std::shared_ptr<ESBarButton> ESBarButton::buttonFromView(const View& container) 
     return std::dynamic_pointer_cast<ESBarButton>(container.subviews().front());
 }
 
+const ViewPtr& ESBarButton::withKey(const ViewPtr& container, KeyEquivalent key) {
+    if (container)
+        if (auto button = buttonFromView(*container))
+            button->setKeyEquivalent(key);
+    return container;
+}
+
 void applyBarButtonTheme() {
     struct Row {
         const char* className;

@@ -40,6 +40,8 @@ class ESBarButton : public Button {
                                          Action selector, int buttonClass, BarMetrics metrics);
     // The button inside a container made above.
     static std::shared_ptr<ESBarButton> buttonFromView(const View& container);
+    // Gives the button inside `container` (if any) a key that presses it; returns the container.
+    static const ViewPtr& withKey(const ViewPtr& container, KeyEquivalent key);
 
     // A disabled button shows its themed background faded, so it reads as disabled whatever its
     // colour (the yellow one keeps black titles in every state).

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -228,4 +231,82 @@ TEST(RealClockRunLoopTest, TimersFireAndRunStopsWhenAsked) {
     loop.performAfterDelay(0.02, [&] { later = true; });
     EXPECT_TRUE(loop.runUntil([&] { return later; }, 10.0));
     EXPECT_GE(loop.now(), 0.02);
+}
+
+namespace {
+// A source that counts its turns, sleeps on a condition variable and can be woken from any
+// thread, as a window's event queue is.
+class CountingSource : public RunLoopSource {
+  public:
+    double serve() override {
+        ++turns;
+        if (stopAfter > 0 && turns >= stopAfter)
+            RunLoop::main().stop();
+        return wantsTurnIn;
+    }
+    void waitFor(double seconds) override {
+        std::unique_lock lock(mutex);
+        ++waits;
+        woken.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return wake_; });
+        wake_ = false;
+    }
+    void wake() override {
+        {
+            std::lock_guard lock(mutex);
+            wake_ = true;
+        }
+        woken.notify_all();
+    }
+    std::atomic<int> turns{0}, waits{0};
+    int stopAfter = 0;
+    double wantsTurnIn = 60;
+
+  private:
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool wake_ = false;
+};
+}  // namespace
+
+// With a source the real loop sleeps in the source's wait: work from another thread and timers
+// wake it, and it does not spin while nothing is due.
+TEST(RunLoopSourceTest, SleepsInTheSourceUntilWorkOrTimersWakeIt) {
+    RunLoop::reset(RunLoop::ClockKind::Real);
+    RunLoop& loop = RunLoop::main();
+    CountingSource source;
+    loop.setSource(&source);
+    bool timerRan = false, workRan = false;
+    std::thread worker;
+    loop.performAfterDelay(0.05, [&] {
+        timerRan = true;
+        // Work handed over from another thread wakes the sleeping loop, which then stops.
+        worker = std::thread([&] {
+            loop.dispatchAsync([&] {
+                workRan = true;
+                loop.stop();
+            });
+        });
+    });
+    loop.run();
+    loop.setSource(nullptr);
+    worker.join();
+    EXPECT_TRUE(timerRan);
+    EXPECT_TRUE(workRan);
+    // A few turns (start, the timer, the work, wake-ups), never a spin.
+    EXPECT_GE(source.turns.load(), 2);
+    EXPECT_LT(source.turns.load(), 50);
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+}
+
+// A stop asked from inside the source ends the loop at once.
+TEST(RunLoopSourceTest, StopFromTheSourceEndsTheLoop) {
+    RunLoop::reset(RunLoop::ClockKind::Real);
+    CountingSource source;
+    source.stopAfter = 3;
+    source.wantsTurnIn = 0;  // as a window with frames due
+    RunLoop::main().setSource(&source);
+    RunLoop::main().run();
+    RunLoop::main().setSource(nullptr);
+    EXPECT_EQ(source.turns.load(), 3);
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Application.h"
+#include "platform/Button.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
@@ -283,4 +284,88 @@ TEST_F(ScreensTest, StatusBarFadesOutAndBackInANewStyle) {
     EXPECT_GT(app.statusBarAlpha(), 0.1);
     RunLoop::main().advance(kStatusBarFadeDuration / 4);
     EXPECT_EQ(app.statusBarAlpha(), 1);
+}
+
+// The window's states map to the life-cycle calls a phone makes: a window minimised while it has
+// the focus resigns and goes to the background; one brought back becomes active again.
+TEST_F(ScreensTest, StateChangesPostTheLifeCycleInBetween) {
+    std::vector<std::string> names;
+    auto& center = NotificationCenter::defaultCenter();
+    for (const char* n :
+         {kApplicationWillResignActiveNotification, kApplicationDidEnterBackgroundNotification,
+          kApplicationWillEnterForegroundNotification, kApplicationDidBecomeActiveNotification})
+        center.addObserver(this, n, [&](const Notification& note) { names.push_back(note.name); });
+    auto& app = Application::shared();
+    const std::string resign = kApplicationWillResignActiveNotification,
+                      background = kApplicationDidEnterBackgroundNotification,
+                      foreground = kApplicationWillEnterForegroundNotification,
+                      active = kApplicationDidBecomeActiveNotification;
+    const struct {
+        ApplicationState to;
+        std::vector<std::string> posted;
+    } steps[] = {
+        {ApplicationState::Active, {active}},
+        {ApplicationState::Active, {}},  // no change
+        {ApplicationState::Inactive, {resign}},
+        {ApplicationState::Active, {active}},
+        {ApplicationState::Background, {resign, background}},
+        {ApplicationState::Background, {}},
+        {ApplicationState::Active, {foreground, active}},
+        {ApplicationState::Inactive, {resign}},
+        {ApplicationState::Background, {background}},
+        {ApplicationState::Inactive, {foreground}},
+    };
+    int step = 0;
+    for (const auto& s : steps) {
+        names.clear();
+        app.changeState(s.to);
+        EXPECT_EQ(names, s.posted) << "step " << step;
+        EXPECT_EQ(app.state(), s.to);
+        ++step;
+    }
+    center.removeObserver(this);
+}
+
+// Esc and Ctrl+Z press the frontmost control that has the key and could be tapped now.
+TEST_F(ScreensTest, KeysPressTheFrontmostTappableControlWithThatKey) {
+    auto keyWindow = View::create<Window>(Rect{0, 0, 320, 568});
+    auto back = View::create<Button>(Rect{10, 10, 60, 30});
+    auto undo = View::create<Button>(Rect{100, 10, 60, 30});
+    std::vector<std::string> pressed;
+    back->setKeyEquivalent({kKeyEscape});
+    undo->setKeyEquivalent({'z', KeyModifierControl});
+    back->addTarget(this, ControlEventTouchUpInside,
+                    [&](Control&, unsigned) { pressed.push_back("back"); });
+    undo->addTarget(this, ControlEventTouchUpInside,
+                    [&](Control&, unsigned) { pressed.push_back("undo"); });
+    keyWindow->addSubview(back);
+    keyWindow->addSubview(undo);
+
+    EXPECT_FALSE(keyWindow->pressKey({'z'}));  // without Ctrl: another key
+    EXPECT_TRUE(keyWindow->pressKey({'z', KeyModifierControl}));
+    EXPECT_TRUE(keyWindow->pressKey({kKeyEscape}));
+    EXPECT_EQ(pressed, (std::vector<std::string>{"undo", "back"}));
+
+    // A sheet over everything with its own cancel takes Esc; what lies under it does not.
+    auto sheet = View::create<View>(Rect{0, 0, 320, 568});
+    auto cancel = View::create<Button>(Rect{10, 500, 300, 40});
+    cancel->setKeyEquivalent({kKeyEscape});
+    cancel->addTarget(this, ControlEventTouchUpInside,
+                      [&](Control&, unsigned) { pressed.push_back("cancel"); });
+    sheet->addSubview(cancel);
+    keyWindow->addSubview(sheet);
+    pressed.clear();
+    EXPECT_TRUE(keyWindow->pressKey({kKeyEscape}));
+    EXPECT_FALSE(keyWindow->pressKey({'z', KeyModifierControl}));  // covered by the sheet
+    EXPECT_EQ(pressed, (std::vector<std::string>{"cancel"}));
+
+    // Hidden, disabled or no key: nothing is pressed.
+    sheet->removeFromSuperview();
+    back->setEnabled(false);
+    undo->setHidden(true);
+    pressed.clear();
+    EXPECT_FALSE(keyWindow->pressKey({kKeyEscape}));
+    EXPECT_FALSE(keyWindow->pressKey({'z', KeyModifierControl}));
+    EXPECT_FALSE(keyWindow->pressKey({}));
+    EXPECT_TRUE(pressed.empty());
 }

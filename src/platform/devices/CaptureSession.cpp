@@ -1,5 +1,7 @@
 #include "platform/devices/CaptureSession.h"
 
+#include "platform/RunLoop.h"
+
 namespace nembrix {
 
 std::shared_ptr<CaptureDeviceInput> CaptureDeviceInput::create(
@@ -93,8 +95,36 @@ CaptureVideoPreviewLayer::CaptureVideoPreviewLayer(std::shared_ptr<CaptureSessio
     setUserInteractionEnabled(false);
 }
 
+const unsigned char* CaptureVideoPreviewLayer::newestFrameData() const {
+    auto frame = session_ ? session_->previewFrame() : std::nullopt;
+    return frame && !frame->empty() ? frame->pixels().data : nullptr;
+}
+
+void CaptureVideoPreviewLayer::watchForNewFrames() {
+    // Thirty looks a second: a webcam's rate, and next to nothing for a still folder camera.
+    constexpr double kWatchInterval = 1.0 / 30;
+    if (watching_ || RunLoop::main().clockKind() != RunLoop::ClockKind::Real)
+        return;
+    watching_ = true;
+    std::weak_ptr<View> weak = weak_from_this();
+    RunLoop::main().performAfterDelay(kWatchInterval, [weak] {
+        auto self = std::static_pointer_cast<CaptureVideoPreviewLayer>(weak.lock());
+        if (!self)
+            return;
+        self->watching_ = false;
+        if (!self->window())
+            return;  // off screen; the next draw watches again
+        if (self->newestFrameData() != self->shownData_)
+            self->setNeedsDisplay();  // the draw watches again
+        else
+            self->watchForNewFrames();
+    });
+}
+
 void CaptureVideoPreviewLayer::draw(cairo_t* cr, const Rect&) {
     auto frame = session_ ? session_->previewFrame() : std::nullopt;
+    shownData_ = frame && !frame->empty() ? frame->pixels().data : nullptr;
+    watchForNewFrames();
     if (!frame || frame->empty())
         return;
     if (frame->pixels().data != lastPixels_.data || !lastImage_) {

@@ -115,7 +115,16 @@ class CaptureVideoPreviewLayer : public View {
     void draw(cairo_t* cr, const Rect& rect) override;
 
   private:
+    // The pixels of the newest frame the session has (null: none).
+    const unsigned char* newestFrameData() const;
+    // Windows draw only when something changed, and frames arrive on the camera's thread: on the
+    // real clock, after each draw the layer looks for a new frame at the camera's pace and marks
+    // itself for drawing when one came (or the frames stopped).
+    void watchForNewFrames();
+
     std::shared_ptr<CaptureSession> session_;
+    const unsigned char* shownData_ = nullptr;
+    bool watching_ = false;
     VideoGravity gravity_ = VideoGravity::ResizeAspect;
     ImageOrientation previewOrientation_ = ImageOrientationRight;
     // The last frame drawn, so an unchanged frame is not converted again.

@@ -13,7 +13,7 @@ std::shared_ptr<SdlAudioOutput> installDesktopDevices(const std::string& cameraD
     auto speaker = std::make_shared<SdlAudioOutput>();
     if (speaker->open())
         AudioOutput::setShared(speaker);
-    window.setKeyHandler([](int key) { handleDesktopDeviceKey(key); });
+    window.setKeyHandler([](int key, unsigned) { handleDesktopDeviceKey(key); });
     return speaker;
 }
 

@@ -1,7 +1,8 @@
 #!/bin/bash
-# Drives nembrix-app in a real window under a virtual X display: three shots with the folder
-# camera on samples/street, processing, the editor and Save; then checks the stored set (its row
-# and files) and that the window shows the capture screen again.
+# Drives nembrix-app in a real window under a virtual X display: the first start's controls,
+# three shots with the folder camera on samples/street, processing, the editor (turned and back,
+# staying on the display) and Save; the gallery left alone draws nothing; then checks the stored
+# set (its row and files) and that the window shows the capture screen again.
 #
 #   xvfb-run -a -s "-screen 0 800x1300x24" bash window_flow.sh NEMBRIX_APP NEMBRIX_CLI SAMPLES WORKDIR
 set -eu
@@ -50,10 +51,74 @@ settled_colour() {
     exit 1
 }
 
+# --- The first start's keyboard and mouse controls: shown over the info, a tap takes them away
+# and the settings remember it.
+controls_overlay_goes() {
+    wait_for_log "Showing the keyboard and mouse controls" 240
+    tap 160 300
+    wait_for_log "Keyboard and mouse controls seen" 120
+    grep -q '"desktopControlsSeen"' "$WORK/config/settings.json" ||
+        { echo "the settings do not remember the controls were seen"; exit 1; }
+}
+
+# --- Turning keeps the window on the display: Ctrl+Right turns the device (the editor turns
+# with it), the window's centre stays where it can and the window stays inside the display;
+# turning back gives the portrait window its size again.
+DISPLAY_W=$(xdotool getdisplaygeometry | cut -d' ' -f1)
+DISPLAY_H=$(xdotool getdisplaygeometry | cut -d' ' -f2)
+on_display() { # $1: what; the window's geometry ($X $Y $WIDTH $HEIGHT) lies within the display
+    [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le "$DISPLAY_W" ] &&
+        [ $((Y + HEIGHT)) -le "$DISPLAY_H" ] ||
+        { echo "$1: window ${WIDTH}x$HEIGHT at $X,$Y is off the ${DISPLAY_W}x$DISPLAY_H display"; exit 1; }
+}
+wait_for_shape() { # $1 landscape|portrait: waits for the window to take that shape
+    for _ in $(seq 1 120); do
+        eval "$(xdotool getwindowgeometry --shell "$WID")"
+        if [ "$1" = landscape ] && [ "$WIDTH" -gt "$HEIGHT" ]; then return 0; fi
+        if [ "$1" = portrait ] && [ "$WIDTH" -lt "$HEIGHT" ]; then return 0; fi
+        sleep 0.5
+    done
+    echo "the window did not turn $1 (${WIDTH}x$HEIGHT)"; tail -20 "$WORK/app.log"; exit 1
+}
+turn_stays_on_screen() {
+    xdotool windowfocus "$WID" 2>/dev/null || true
+    xdotool key --clearmodifiers ctrl+Right
+    wait_for_shape landscape
+    echo "turned: ${WIDTH}x$HEIGHT at $X,$Y"
+    on_display "turned"
+    xdotool key --clearmodifiers ctrl+Left
+    wait_for_shape portrait
+    on_display "turned back"
+    [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 1136 ] ||
+        { echo "turned back, the window is ${WIDTH}x$HEIGHT"; exit 1; }
+}
+
+# --- Idle: a screen nobody touches draws nothing. With --verbose the window logs each time it
+# falls idle after drawing; once the gallery has settled (a stretch with no frame at all, waited
+# for with a bound), a further stretch without input must add no such line.
+idle_lines() { grep -c "Window idle after" "$WORK/app.log" || true; }
+idle_draws_nothing() {
+    local before quiet=""
+    for _ in $(seq 1 40); do
+        before=$(idle_lines)
+        sleep 2
+        [ "$(idle_lines)" = "$before" ] && [ "$before" -gt 0 ] && { quiet=yes; break; }
+    done
+    [ -n "$quiet" ] || { echo "the $1 never stopped drawing"; tail -5 "$WORK/app.log"; exit 1; }
+    local ticks_before ticks_after
+    ticks_before=$(awk '{print $14 + $15}' "/proc/$PID/stat")
+    sleep 4
+    ticks_after=$(awk '{print $14 + $15}' "/proc/$PID/stat")
+    echo "$1 idle: $((ticks_after - ticks_before)) clock ticks of processor time in 4 s"
+    [ "$(idle_lines)" = "$before" ] ||
+        { echo "the $1 drew frames while nothing changed"; grep "Window idle after" "$WORK/app.log" | tail -3; exit 1; }
+}
+
 SHUTTER="180 524 40 36"  # the shutter button in the bottom bar
 SAVE="250 30 60 24"      # the editor's Save button
 # The welcome overlay covers the whole screen, the shutter too, once the screen is drawn.
 OVERLAY=$(settled_colour start $SHUTTER "0 0 0" 240)
+controls_overlay_goes
 tap 160 300              # the welcome overlay goes
 CAPTURE=$(settled_colour capture $SHUTTER "$OVERLAY" 240)
 CAPTURE_SAVE_AREA=$(colour capture $SAVE)
@@ -64,6 +129,8 @@ tap 200 542
 wait_for_log "Setting image 2" 120
 tap 200 542
 wait_for_log "scale set to" 300   # processed; the editor shows the result
+SAVE_COLOUR=$(settled_colour editor $SAVE "$CAPTURE_SAVE_AREA" 240)
+turn_stays_on_screen
 SAVE_COLOUR=$(settled_colour editor $SAVE "$CAPTURE_SAVE_AREA" 240)
 tap 280 42
 for _ in $(seq 1 240); do
@@ -76,6 +143,10 @@ for _ in $(seq 1 240); do
     close "$CAPTURE" "$(colour after $SHUTTER)" && ! close "$SAVE_COLOUR" "$(colour after $SAVE)" && break
     sleep 0.5
 done
+# The gallery (the button left in the capture screen's bar) with the saved set in it.
+tap 37 542
+wait_for_log "Window idle after" 120
+idle_draws_nothing gallery
 kill $PID
 trap - EXIT
 
