@@ -322,6 +322,17 @@ void SdlWindowBackend::tellState(ApplicationState state) {
         stateHandler_(state);
 }
 
+void SdlWindowBackend::refreshClockIfTurned() {
+    // The status bar's time is the one thing on screen that changes with nothing else changing;
+    // the loop wakes at least every kLongestWait, so the minute shows at most that late.
+    const TimeOfDay now = currentTimeOfDay();
+    if (now == clockShown_)
+        return;
+    clockShown_ = now;
+    if (const ViewPtr& bar = shown_->statusBar(); bar && !bar->isHidden())
+        bar->setNeedsDisplay();
+}
+
 void SdlWindowBackend::drawFrameIfDue() {
     RunLoop& loop = RunLoop::main();
     const bool animating = treeShowsAnimation(*shown_);
@@ -359,6 +370,7 @@ double SdlWindowBackend::serve() {
             return 0;
         }
     }
+    refreshClockIfTurned();
     drawFrameIfDue();
     const double wait = scheduler_.waitBeforeNextTurn(
         RunLoop::main().now(), View::displayChangeCount(), treeShowsAnimation(*shown_));

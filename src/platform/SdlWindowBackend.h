@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/Clock.h"
 #include "platform/Application.h"
 #include "platform/FrameScheduler.h"
 #include "platform/Renderer.h"
@@ -89,6 +90,7 @@ class SdlWindowBackend : public Renderer, public RunLoopSource {
     void handleWindowEvent(const SDL_Event& event);
     void tellState(ApplicationState state);
     void drawFrameIfDue();
+    void refreshClockIfTurned();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -111,6 +113,7 @@ class SdlWindowBackend : public Renderer, public RunLoopSource {
     bool minimised_ = false;
     // The tree run() shows, for serve().
     Window* shown_ = nullptr;
+    TimeOfDay clockShown_;  // the time of day the status bar was last asked to show
     FrameScheduler scheduler_;
     bool reportsFrames_ = false;
     bool drawing_ = false;  // frames drawn since the window was last idle
