@@ -111,7 +111,9 @@ std::pair<double, double> means(const Level& level, const Warp& w, const cv::Mat
 
 Sums sumsOf(const Level& level, const Warp& w, const cv::Mat& use) {
     Sums sums;
-    const auto [meanI, meanT] = means(level, w, use, sums.count);
+    // Plain variables, not a structured binding: the lambda below captures them.
+    const std::pair<double, double> centre = means(level, w, use, sums.count);
+    const double meanI = centre.first, meanT = centre.second;
     if (sums.count == 0) {
         return sums;
     }
