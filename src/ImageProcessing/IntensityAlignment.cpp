@@ -73,66 +73,66 @@ struct Sums {
     double correlation() const { return ii > 0 && tt > 0 ? it / std::sqrt(ii * tt) : 0; }
 };
 
+// Calls visit(x, y, t, sample) for every reference pixel (x, y) the `use` mask allows (all when
+// it is empty) whose warped place lies inside the picture: t is the reference's value there,
+// sample the warped picture's.
+template <typename Visit>
+void forEachCoveredPixel(const Level& level, const Warp& w, const cv::Mat& use,
+                         const Visit& visit) {
+    for (int y = 0; y < level.reference.rows; ++y) {
+        const float* t = level.reference.ptr<float>(y);
+        const uchar* allowed = use.empty() ? nullptr : use.ptr<uchar>(y);
+        for (int x = 0; x < level.reference.cols; ++x) {
+            if (allowed && !allowed[x]) {
+                continue;
+            }
+            const double u = w(0, 0) * x + w(0, 1) * y + w(0, 2);
+            const double v = w(1, 0) * x + w(1, 1) * y + w(1, 2);
+            if (!insidePicture(level, u, v)) {
+                continue;
+            }
+            visit(x, y, t[x], sampleAt(level, u, v));
+        }
+    }
+}
+
 // Mean of the warped picture and of the reference over the covered, allowed pixels.
 std::pair<double, double> means(const Level& level, const Warp& w, const cv::Mat& use,
                                 long& count) {
     double sumI = 0, sumT = 0;
     count = 0;
-    for (int y = 0; y < level.reference.rows; ++y) {
-        const float* t = level.reference.ptr<float>(y);
-        const uchar* allowed = use.empty() ? nullptr : use.ptr<uchar>(y);
-        for (int x = 0; x < level.reference.cols; ++x) {
-            if (allowed && !allowed[x]) {
-                continue;
-            }
-            const double u = w(0, 0) * x + w(0, 1) * y + w(0, 2);
-            const double v = w(1, 0) * x + w(1, 1) * y + w(1, 2);
-            if (!insidePicture(level, u, v)) {
-                continue;
-            }
-            sumI += sampleAt(level, u, v).value;
-            sumT += t[x];
-            ++count;
-        }
-    }
+    forEachCoveredPixel(level, w, use, [&](int, int, float t, const Sample& s) {
+        sumI += s.value;
+        sumT += t;
+        ++count;
+    });
     return count > 0 ? std::make_pair(sumI / count, sumT / count) : std::make_pair(0.0, 0.0);
 }
 
 Sums sumsOf(const Level& level, const Warp& w, const cv::Mat& use) {
     Sums sums;
-    const auto [meanI, meanT] = means(level, w, use, sums.count);
+    // Plain variables, not a structured binding: the lambda below captures them.
+    const std::pair<double, double> centre = means(level, w, use, sums.count);
+    const double meanI = centre.first, meanT = centre.second;
     if (sums.count == 0) {
         return sums;
     }
     cv::Matx66d hessian = cv::Matx66d::zeros();
     cv::Vec6d ji, jt;
-    for (int y = 0; y < level.reference.rows; ++y) {
-        const float* t = level.reference.ptr<float>(y);
-        const uchar* allowed = use.empty() ? nullptr : use.ptr<uchar>(y);
-        for (int x = 0; x < level.reference.cols; ++x) {
-            if (allowed && !allowed[x]) {
-                continue;
+    forEachCoveredPixel(level, w, use, [&](int x, int y, float t, const Sample& s) {
+        const double i = s.value - meanI, tv = t - meanT;
+        const cv::Vec6d j(s.gx * x, s.gx * y, s.gx, s.gy * x, s.gy * y, s.gy);
+        for (int r = 0; r < 6; ++r) {
+            for (int c = r; c < 6; ++c) {
+                hessian(r, c) += j[r] * j[c];
             }
-            const double u = w(0, 0) * x + w(0, 1) * y + w(0, 2);
-            const double v = w(1, 0) * x + w(1, 1) * y + w(1, 2);
-            if (!insidePicture(level, u, v)) {
-                continue;
-            }
-            const Sample s = sampleAt(level, u, v);
-            const double i = s.value - meanI, tv = t[x] - meanT;
-            const cv::Vec6d j(s.gx * x, s.gx * y, s.gx, s.gy * x, s.gy * y, s.gy);
-            for (int r = 0; r < 6; ++r) {
-                for (int c = r; c < 6; ++c) {
-                    hessian(r, c) += j[r] * j[c];
-                }
-            }
-            ji += j * i;
-            jt += j * tv;
-            sums.ii += i * i;
-            sums.tt += tv * tv;
-            sums.it += i * tv;
         }
-    }
+        ji += j * i;
+        jt += j * tv;
+        sums.ii += i * i;
+        sums.tt += tv * tv;
+        sums.it += i * tv;
+    });
     for (int r = 0; r < 6; ++r) {
         for (int c = 0; c < r; ++c) {
             hessian(r, c) = hessian(c, r);

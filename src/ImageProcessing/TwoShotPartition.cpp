@@ -310,13 +310,100 @@ int histogramVote(const cv::Mat& finalMask, const cv::Mat& changeMask,
     return votes;
 }
 
+namespace {
+
+// Hue and saturation histogram (normalized to sum 1) of an RGB(X) picture's pixels under `mask`.
+cv::Mat colourHistogram(const cv::Mat& hsv, const cv::Mat& mask) {
+    const int channels[] = {0, 1};
+    const int sizes[] = {30, 32};
+    const float hue[] = {0, 180};
+    const float saturation[] = {0, 256};
+    const float* ranges[] = {hue, saturation};
+    cv::Mat histogram;
+    cv::calcHist(&hsv, 1, channels, mask, histogram, 2, sizes, ranges, true, false);
+    cv::normalize(histogram, histogram, 1, 0, cv::NORM_L1);
+    return histogram;
+}
+
+// The changes inside one area, their ring of unchanged pixels and how far (Bhattacharyya) each
+// picture's colours there are from the ring's: the picture farther from the ring shows the
+// subject in that area.
+struct AreaDistances {
+    double picture1 = 0, picture2 = 0;
+    bool usable = false;
+};
+
+// Fewest pixels of changes and of ring an area needs to be compared.
+constexpr int kLeastAreaPixels = 64;
+// Least difference between the two pictures' distances that counts as clear.
+constexpr double kClearDistanceGap = 0.05;
+
+AreaDistances areaDistances(const cv::Mat& area, const cv::Mat& changeMask, const cv::Mat& hsv1,
+                            const cv::Mat& hsv2) {
+    AreaDistances result;
+    cv::Mat changes;
+    cv::bitwise_and(changeMask, area, changes);
+    const int ringWidth = std::max(3, std::max(area.cols, area.rows) / 60);
+    cv::Mat ring;
+    cv::dilate(changeMask, ring,
+               cv::getStructuringElement(cv::MORPH_ELLIPSE,
+                                         cv::Size(2 * ringWidth + 1, 2 * ringWidth + 1)));
+    ring.setTo(0, changeMask);
+    cv::bitwise_and(ring, area, ring);
+    if (cv::countNonZero(changes) < kLeastAreaPixels || cv::countNonZero(ring) < kLeastAreaPixels) {
+        return result;
+    }
+    // Outside the changes both pictures show the scene; picture 1's copy of it is the reference.
+    const cv::Mat scene = colourHistogram(hsv1, ring);
+    result.picture1 =
+        cv::compareHist(colourHistogram(hsv1, changes), scene, cv::HISTCMP_BHATTACHARYYA);
+    result.picture2 =
+        cv::compareHist(colourHistogram(hsv2, changes), scene, cv::HISTCMP_BHATTACHARYYA);
+    result.usable = std::abs(result.picture1 - result.picture2) >= kClearDistanceGap;
+    return result;
+}
+
+}  // namespace
+
+std::optional<bool> surroundingsVote(const cv::Mat& finalMask, const cv::Mat& changeMask,
+                                     const SwapEvidence& evidence) {
+    const auto hsv = [](const cv::Mat& picture) {
+        cv::Mat rgb, result;
+        if (picture.channels() == 4) {
+            cv::cvtColor(picture, rgb, cv::COLOR_RGBA2RGB);
+        } else {
+            rgb = picture;
+        }
+        cv::cvtColor(rgb, result, cv::COLOR_RGB2HSV);
+        return result;
+    };
+    const cv::Mat hsv1 = hsv(evidence.image1), hsv2 = hsv(evidence.image2);
+    const cv::Mat white = finalMask >= 128, black = finalMask < 128;
+    const AreaDistances inWhite = areaDistances(white, changeMask, hsv1, hsv2);
+    const AreaDistances inBlack = areaDistances(black, changeMask, hsv1, hsv2);
+    ESLog("surroundings: white area %f / %f, black area %f / %f (picture 1 / picture 2)",
+          inWhite.picture1, inWhite.picture2, inBlack.picture1, inBlack.picture2);
+    if (!inWhite.usable || !inBlack.usable) {
+        return std::nullopt;
+    }
+    // Picture 2 should show its subject in the white area, picture 1 in the black one.
+    const bool whiteSaysSwap = inWhite.picture1 > inWhite.picture2;
+    const bool blackSaysSwap = inBlack.picture2 > inBlack.picture1;
+    if (whiteSaysSwap != blackSaysSwap) {
+        return std::nullopt;
+    }
+    ESLog("surroundings indicate: %s", whiteSaysSwap ? "swap" : "direct");
+    return whiteSaysSwap;
+}
+
 bool decideSwap(cv::Mat& finalMask, const cv::Mat& changeMask, const SwapEvidence& evidence) {
     const FeatureVotes features = featureVote(finalMask, changeMask, evidence);
     const int white = features.white, black = features.black;
     const float ratio = black != 0 ? float(white) / float(black) : 0.0f;
     bool invert = false;
     if ((white <= 3 && black <= 3) || (ratio > 0.8f && ratio < 1.2f)) {
-        invert = histogramVote(finalMask, changeMask, evidence) >= 2;
+        const std::optional<bool> surroundings = surroundingsVote(finalMask, changeMask, evidence);
+        invert = surroundings ? *surroundings : histogramVote(finalMask, changeMask, evidence) >= 2;
     } else if (black != 0) {
         const int q = white / black;
         ESLog("pixel ratio; %f\n", double(q));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <optional>
 #include <vector>
 
 namespace nembrix {
@@ -56,8 +57,19 @@ FeatureVotes featureVote(const cv::Mat& finalMask, const cv::Mat& changeMask,
 int histogramVote(const cv::Mat& finalMask, const cv::Mat& changeMask,
                   const SwapEvidence& evidence);
 
+// How each area of the partition compares with the unchanged scene around its changes: in the
+// area that should show picture 2, picture 1 shows the empty scene there, so its colours (hue and
+// saturation) are nearer to those of the ring of unchanged pixels around the changes than picture
+// 2's are; in the other area the other way round. Says whether to invert when both areas agree
+// clearly, nothing otherwise (an area without changes or ring, colours that tell nothing apart).
+// Unlike the histogram vote it does not need the subject to look alike in both pictures, only
+// the scene around it to look like the scene behind it (busy, patterned backgrounds do).
+std::optional<bool> surroundingsVote(const cv::Mat& finalMask, const cv::Mat& changeMask,
+                                     const SwapEvidence& evidence);
+
 // Decides which area of the partition shows picture 2 and inverts finalMask when the evidence
-// says so: the feature vote when it is clear, the histogram vote (2 or 3 of 3) otherwise.
+// says so: the feature vote when it is clear, else the surroundings vote when it is clear, else
+// the histogram vote (2 or 3 of 3).
 // changeMask is the thresholded change mask before the partition. Returns whether it inverted.
 bool decideSwap(cv::Mat& finalMask, const cv::Mat& changeMask, const SwapEvidence& evidence);
 

@@ -55,6 +55,12 @@ void tuneAllocatorForLargePictures() {
     // Every block from the heap, the largest ones too (the descriptor extractor's 47 MB of
     // tables): a mapping of its own would be faulted in 4 KiB at a time.
     mallopt(M_MMAP_MAX, 0);
+    // Threads other than the main one (the work queues, OpenCV's) would otherwise get arenas of
+    // their own: heaps mapped apart from the prepared one, faulted in 4 KiB at a time and given
+    // back when their top is free, so a picture-sized buffer made on a worker cost thousands of
+    // faults each time. One arena keeps them on the huge-page heap; per-thread caches still
+    // serve the small blocks without taking its lock.
+    mallopt(M_ARENA_MAX, 1);
     if (!heapPrepared) {
         heapPrepared = prepareHugePageHeap(kHugePageHeap);
     }

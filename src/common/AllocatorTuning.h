@@ -9,7 +9,8 @@ namespace nembrix {
 // and go stage after stage; with mapping turned off and the trim threshold raised, every buffer
 // comes from the heap and freed memory stays there (up to 512 MiB) for the next stage. The heap
 // is grown once by 384 MiB of address space marked for transparent huge pages (madvise), so the
-// pages a buffer first touches come 2 MiB at a time. Call once at the start of main, before other
+// pages a buffer first touches come 2 MiB at a time. Every thread allocates from that one heap
+// (one arena). Call once at the start of main, before other
 // threads exist. Does nothing when GLIBC_TUNABLES sets malloc options, so the defaults can still
 // be measured.
 void tuneAllocatorForLargePictures();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/Log.h"
+#include "editor/LiftPictures.h"
 #include "editor/StrokeGeometry.h"
 #include "editor/StrokeMask.h"
 #include "imagesets/ESCapturedImageSet.h"
@@ -17,18 +18,6 @@ namespace {
 // Stroke width in screen points, whatever the zoom.
 constexpr double kStrokeWidthPoints = 20;
 
-// The set's final picture with its effect, as getFinalImageFiltered() gives it, without the
-// copy that keeps the set's cached picture apart from later renders: the render buffer handed
-// out here is never written again while someone holds it, and the set's own cache was emptied by
-// the render anyway. A stroke's lift is one render plus this, so the copy counted.
-std::optional<Picture> filteredFinalPicture(ESCapturedImageSet& set) {
-    const cv::Mat& final = set.getFinalImage();
-    if (final.empty())
-        return std::nullopt;
-    const Picture picture(final, set.capturedOrientation());
-    const auto& holder = set.effectsQueue();
-    return holder ? holder->processImage(picture) : picture;
-}
 }  // namespace
 
 void ESStrokeLayerView::draw(cairo_t* cr, const Rect&) {
@@ -259,12 +248,13 @@ void ESPaintableImageView::applyMask() {
     ESCapturedImageSet* set = &_imageSet;
     cv::Mat mask = _maskImage;
     const Size screen = screenPixelSize();
+    if (!liftPictures_)
+        liftPictures_ = std::make_shared<LiftPictures>();
     // The effect and the conversion for the screen run on the queue too, so the main thread
     // only swaps the picture.
-    set->queue().async([weakSelf, set, mask, screen] {
+    set->queue().async([weakSelf, set, mask, screen, pictures = liftPictures_] {
         set->renderWithMask(mask);
-        auto shown = std::make_shared<ShownPicture>(
-            ShownPicture::prepare(filteredFinalPicture(*set), screen));
+        auto shown = std::make_shared<ShownPicture>(pictures->make(*set, screen));
         RunLoop::main().dispatchAsync([weakSelf, shown] {
             auto self = std::static_pointer_cast<ESPaintableImageView>(weakSelf.lock());
             if (self)
@@ -327,6 +317,7 @@ void ESPaintableImageView::releaseResources() {
     _prevMask = cv::Mat();
     strokeUndoMask_ = cv::Mat();
     appliedStrokes_ = 0;
+    liftPictures_.reset();
     setPicture(std::nullopt);
 }
 

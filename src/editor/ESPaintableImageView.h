@@ -15,6 +15,7 @@ namespace nembrix {
 
 class ESCapturedImageSet;
 class ESStrokeLayerView;
+class LiftPictures;
 
 // The photo with a paint layer over it. In touch-up mode one finger paints a stroke into a
 // bitmap of the picture's stored size; when it lifts, the stroke is written into a working copy
@@ -111,6 +112,8 @@ class ESPaintableImageView : public ESTapDetectingImageView {
     bool invertedPainting_ = false;
     bool applying_ = false;
     std::optional<Picture> picture_;
+    // The pictures the lifts make, kept from one lift to the next (shared with a running job).
+    std::shared_ptr<LiftPictures> liftPictures_;
     // Where the stroke painted, in stored pixels (origin top left): blending and clearing look
     // only there, so a lift costs little besides the render.
     cv::Rect strokeBounds_;

@@ -8,10 +8,16 @@
 namespace nembrix {
 
 ShownPicture ShownPicture::prepare(std::optional<Picture> picture, Size screenPixels) {
+    ImagePtr fresh;
+    return prepare(std::move(picture), screenPixels, fresh);
+}
+
+ShownPicture ShownPicture::prepare(std::optional<Picture> picture, Size screenPixels,
+                                   ImagePtr& reusable) {
     if (!picture || picture->empty())
         return {std::move(picture), nullptr};
     const Size size{double(picture->pixelWidth()), double(picture->pixelHeight())};
-    ImagePtr image = Image::fromPicture(*picture, screenReduction(size, screenPixels));
+    ImagePtr image = Image::fromPicture(*picture, screenReduction(size, screenPixels), reusable);
     return {std::move(picture), std::move(image)};
 }
 

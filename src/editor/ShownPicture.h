@@ -18,6 +18,9 @@ struct ShownPicture {
 
     // Any thread. `screenPixels`: the screen's size in pixels (either way round).
     static ShownPicture prepare(std::optional<Picture> picture, Size screenPixels);
+    // The same, drawing into `reusable`'s pixels when nobody else holds them (Image::fromPicture).
+    static ShownPicture prepare(std::optional<Picture> picture, Size screenPixels,
+                                ImagePtr& reusable);
 };
 
 // The screen's size in pixels (main thread).

@@ -21,13 +21,14 @@ constexpr size_t kMaxEffectFileBytes = 1 << 20;
 // Red, green and blue pixels through a channel table into red-green-blue-alpha, in one pass: what
 // the table makes of the picture's four-channel form (whose alpha is full, so the table's last
 // entry), without making that form.
-cv::Mat lookUpIntoFourChannels(const cv::Mat& rgb, const cv::Mat& table) {
+// Writes into `out`, which is made four-channel of the picture's size if it is not.
+void lookUpIntoFourChannels(const cv::Mat& rgb, const cv::Mat& table, cv::Mat& out) {
     static_assert(std::endian::native == std::endian::little, "pixels are packed as words");
     uint32_t entries[256];
     for (int i = 0; i < 256; ++i)
         entries[i] = table.at<uchar>(i);
     const uint32_t alpha = entries[255] << 24;
-    cv::Mat out(rgb.size(), CV_8UC4);
+    out.create(rgb.size(), CV_8UC4);
     effects::forEachRowRange(rgb.rows, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const uchar* in = rgb.ptr<uchar>(y);
@@ -36,7 +37,6 @@ cv::Mat lookUpIntoFourChannels(const cv::Mat& rgb, const cv::Mat& table) {
                 o[x] = entries[in[0]] | entries[in[1]] << 8 | entries[in[2]] << 16 | alpha;
         }
     });
-    return out;
 }
 
 }  // namespace
@@ -121,6 +121,11 @@ void ESEffectsQueue::setFilterValue(ESEffect& filter, float value) {
 }
 
 Picture ESEffectsQueue::processImage(const Picture& picture) {
+    cv::Mat fresh;
+    return processImage(picture, fresh);
+}
+
+Picture ESEffectsQueue::processImage(const Picture& picture, cv::Mat& reusable) {
     std::lock_guard<std::mutex> lock(_lock);
     if (_filterQueue.empty() || picture.empty()) {
         return picture;
@@ -132,8 +137,13 @@ Picture ESEffectsQueue::processImage(const Picture& picture) {
     const cv::Mat& stored = picture.pixels();
     cv::Mat filtered;
     if (stored.type() == CV_8UC3) {
-        if (const cv::Mat table = effect.channelTable(); !table.empty())
-            filtered = lookUpIntoFourChannels(stored, table);
+        if (const cv::Mat table = effect.channelTable(); !table.empty()) {
+            // Pixels someone still holds (a picture shown) are never written.
+            if (reusable.u != nullptr && reusable.u->refcount > 1)
+                reusable = cv::Mat();
+            lookUpIntoFourChannels(stored, table, reusable);
+            filtered = reusable;
+        }
     }
     if (filtered.empty()) {
         const cv::Mat rgba =

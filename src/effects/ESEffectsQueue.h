@@ -75,6 +75,11 @@ class ESEffectsQueue {
     // scale and orientation tag (red-green-blue plus a fourth byte, alpha when the input has
     // alpha). The input itself when the holder is empty.
     Picture processImage(const Picture& picture);
+    // The same, with a table effect's output written into `reusable` when that is a four-channel
+    // matrix of the picture's size whose pixels nobody else holds (a new matrix, kept in
+    // `reusable`, otherwise): repeated filtering of same-sized pictures then touches no fresh
+    // memory. Other effects fill a new matrix as processImage does.
+    Picture processImage(const Picture& picture, cv::Mat& reusable);
 
     // Replaces the items by those of the effect file. False, with the holder unchanged, only when
     // the file cannot be read. Does not count as a change.

@@ -95,17 +95,19 @@ cairo_surface_t* createSurfaceToFill(int width, int height) {
     return surface;
 }
 
-// An opaque or straight-alpha picture, already upright, as a premultiplied surface.
-cairo_surface_t* surfaceFromUpright(const cv::Mat& pixels, bool hasAlpha) {
+// Whether surfaceFromUpright only reorders the channels (opaque 8-bit pictures).
+bool isOpaqueLayout(const cv::Mat& pixels, bool hasAlpha) {
     const int channels = pixels.channels();
-    if (pixels.depth() != CV_8U || !(channels == 3 || (channels == 4 && !hasAlpha)))
-        return rgbaToSurface(pixels);
-    // Opaque: premultiplying changes nothing, so the channels are only reordered into the
-    // surface (blue, green, red, alpha in memory), a whole row at a time.
-    cairo_surface_t* surface = createSurfaceToFill(pixels.cols, pixels.rows);
+    return pixels.depth() == CV_8U && (channels == 3 || (channels == 4 && !hasAlpha));
+}
+
+// Opaque pixels into an ARGB32 surface of their size: premultiplying changes nothing, so the
+// channels are only reordered (blue, green, red, alpha in memory), a whole row at a time.
+void fillFromOpaque(const cv::Mat& pixels, cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
     cv::Mat target(pixels.rows, pixels.cols, CV_8UC4, cairo_image_surface_get_data(surface),
                    cairo_image_surface_get_stride(surface));
-    if (channels == 3) {
+    if (pixels.channels() == 3) {
         cv::cvtColor(pixels, target, cv::COLOR_RGB2BGRA);
     } else {
         // The fourth byte is unused here, so it is made opaque: one pass over the picture in
@@ -134,7 +136,34 @@ cairo_surface_t* surfaceFromUpright(const cv::Mat& pixels, bool hasAlpha) {
             std::max(1, pixels.rows / 32));
     }
     cairo_surface_mark_dirty(surface);
+}
+
+// An opaque or straight-alpha picture, already upright, as a premultiplied surface.
+cairo_surface_t* surfaceFromUpright(const cv::Mat& pixels, bool hasAlpha) {
+    if (!isOpaqueLayout(pixels, hasAlpha))
+        return rgbaToSurface(pixels);
+    cairo_surface_t* surface = createSurfaceToFill(pixels.cols, pixels.rows);
+    fillFromOpaque(pixels, surface);
     return surface;
+}
+
+// Averages each `reduction` x `reduction` block of `full` into `small` (both ARGB32).
+void reduceInto(cairo_surface_t* full, cairo_surface_t* small) {
+    cairo_surface_flush(full);
+    cairo_surface_flush(small);
+    const cv::Mat source(cairo_image_surface_get_height(full), cairo_image_surface_get_width(full),
+                         CV_8UC4, cairo_image_surface_get_data(full),
+                         cairo_image_surface_get_stride(full));
+    cv::Mat target(cairo_image_surface_get_height(small), cairo_image_surface_get_width(small),
+                   CV_8UC4, cairo_image_surface_get_data(small),
+                   cairo_image_surface_get_stride(small));
+    cv::resize(source, target, target.size(), 0, 0, cv::INTER_AREA);
+    cairo_surface_mark_dirty(small);
+}
+
+bool surfaceHasSize(cairo_surface_t* surface, int width, int height) {
+    return cairo_image_surface_get_width(surface) == width &&
+           cairo_image_surface_get_height(surface) == height;
 }
 }  // namespace
 
@@ -143,29 +172,45 @@ ImagePtr Image::fromPicture(const Picture& picture) {
 }
 
 ImagePtr Image::fromPicture(const Picture& picture, int reduction) {
+    ImagePtr fresh;
+    return fromPicture(picture, reduction, fresh);
+}
+
+ImagePtr Image::fromPicture(const Picture& picture, int reduction, ImagePtr& reusable) {
     if (picture.empty())
         return nullptr;
     // Only read from here on: an upright picture's own pixels do, without the copy.
     const cv::Mat pixels = picture.imageOrientation() == ImageOrientationUp
                                ? picture.pixels()
                                : uprightMatrix(picture.pixels(), picture.imageOrientation());
+    const bool reduce = reduction >= 2 && pixels.cols >= reduction && pixels.rows >= reduction;
+    const int smallWidth = reduce ? pixels.cols / reduction : 0;
+    const int smallHeight = reduce ? pixels.rows / reduction : 0;
+    // Refilled only when this is the one reference to the image and to its reduced copy: then
+    // no view draws from the pixels being written.
+    const bool refill =
+        reusable && reusable.use_count() == 1 && isOpaqueLayout(pixels, picture.hasAlpha()) &&
+        reusable->scale_ == picture.scale() &&
+        surfaceHasSize(reusable->surface_, pixels.cols, pixels.rows) &&
+        (reduce ? reusable->reduction_ == reduction && reusable->reduced_.use_count() == 1 &&
+                      surfaceHasSize(reusable->reduced_->surface_, smallWidth, smallHeight)
+                : !reusable->reduced_);
+    if (refill) {
+        fillFromOpaque(pixels, reusable->surface_);
+        if (reduce)
+            reduceInto(reusable->surface_, reusable->reduced_->surface_);
+        return reusable;
+    }
     auto image =
         std::make_shared<Image>(surfaceFromUpright(pixels, picture.hasAlpha()), picture.scale());
-    if (reduction >= 2 && pixels.cols >= reduction && pixels.rows >= reduction) {
+    if (reduce) {
         // Averaged from the surface itself, straight into the copy's surface.
-        cairo_surface_t* full = image->surface_;
-        cairo_surface_flush(full);
-        const cv::Mat source(pixels.rows, pixels.cols, CV_8UC4, cairo_image_surface_get_data(full),
-                             cairo_image_surface_get_stride(full));
-        cairo_surface_t* small =
-            createSurfaceToFill(pixels.cols / reduction, pixels.rows / reduction);
-        cv::Mat target(pixels.rows / reduction, pixels.cols / reduction, CV_8UC4,
-                       cairo_image_surface_get_data(small), cairo_image_surface_get_stride(small));
-        cv::resize(source, target, target.size(), 0, 0, cv::INTER_AREA);
-        cairo_surface_mark_dirty(small);
+        cairo_surface_t* small = createSurfaceToFill(smallWidth, smallHeight);
+        reduceInto(image->surface_, small);
         image->reduced_ = std::make_shared<Image>(small, picture.scale());
         image->reduction_ = reduction;
     }
+    reusable = image;
     return image;
 }
 

@@ -28,6 +28,10 @@ class Image {
     // photo shown small then costs the filtering of the copy's pixels, not of all the photo's.
     // The copy averages each `reduction` x `reduction` block.
     static ImagePtr fromPicture(const Picture& picture, int reduction);
+    // The same, drawn into `reusable`'s pixels when it holds an opaque image of the same size,
+    // scale and reduction that nobody else holds (else into a new image, kept in `reusable`):
+    // repeated conversions of same-sized photos then touch no fresh memory.
+    static ImagePtr fromPicture(const Picture& picture, int reduction, ImagePtr& reusable);
     // Takes a reference to `surface` (ARGB32).
     static ImagePtr fromSurface(cairo_surface_t* surface, double scale);
 

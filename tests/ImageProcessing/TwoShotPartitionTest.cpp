@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <set>
 
 #include "common/Log.h"
@@ -223,6 +224,73 @@ TEST(TwoShotPartition, UndecidedFeatureVoteFallsBackToHistograms) {
     log.clear();
     decideWithVotes(10, 10);  // ratio 1.0
     EXPECT_TRUE(log.contains("histogram metric - Bhattacharyya (lower value => better match"));
+}
+
+// A patterned scene (random muted greens and creams) with a red subject on the left in picture 1
+// and a blue one on the right in picture 2; the changes are both subjects.
+struct SurroundingsScene {
+    cv::Mat image1, image2, changes;
+    SurroundingsScene() {
+        cv::Mat scene(120, 200, CV_8UC4);
+        cv::RNG rng(7);
+        for (int y = 0; y < scene.rows; y += 4) {
+            for (int x = 0; x < scene.cols; x += 4) {
+                const cv::Scalar colour =
+                    rng.uniform(0, 2) ? cv::Scalar(120, 170, 110, 0) : cv::Scalar(230, 220, 170, 0);
+                scene(cv::Rect(x, y, 4, 4)).setTo(colour);
+            }
+        }
+        image1 = scene.clone();
+        image2 = scene.clone();
+        changes = cv::Mat::zeros(scene.size(), CV_8UC1);
+        const cv::Rect left(30, 30, 40, 60), right(130, 30, 40, 60);
+        image1(left).setTo(cv::Scalar(200, 30, 40, 0));
+        image2(right).setTo(cv::Scalar(30, 40, 210, 0));
+        changes(left).setTo(255);
+        changes(right).setTo(255);
+    }
+};
+
+TEST(TwoShotPartition, SurroundingsTellWhichPictureShowsTheScene) {
+    const SurroundingsScene scene;
+    const std::vector<cv::DMatch> matches;
+    const std::vector<cv::KeyPoint> points;
+    const SwapEvidence evidence{matches, points, points, scene.image1, scene.image2};
+    struct Case {
+        const char* name;
+        cv::Rect white;  // the white area of the partition
+        std::optional<bool> expected;
+    };
+    const Case cases[] = {
+        {"picture 2's subject in the white area", {100, 0, 100, 120}, false},
+        {"picture 1's subject in the white area", {0, 0, 100, 120}, true},
+        {"both subjects in one area", {0, 0, 200, 60}, std::nullopt},
+        {"no changes in the black area", {0, 0, 200, 120}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        cv::Mat partition = cv::Mat::zeros(scene.changes.size(), CV_8UC1);
+        partition(c.white).setTo(255);
+        EXPECT_EQ(surroundingsVote(partition, scene.changes, evidence), c.expected) << c.name;
+    }
+    // Two identical pictures tell nothing apart.
+    const SwapEvidence same{matches, points, points, scene.image1, scene.image1};
+    cv::Mat partition = cv::Mat::zeros(scene.changes.size(), CV_8UC1);
+    partition(cv::Rect(100, 0, 100, 120)).setTo(255);
+    EXPECT_EQ(surroundingsVote(partition, scene.changes, same), std::nullopt);
+}
+
+TEST(TwoShotPartition, UndecidedFeatureVoteAsksTheSurroundingsFirst) {
+    const SurroundingsScene scene;
+    std::vector<cv::DMatch> matches;
+    std::vector<cv::KeyPoint> points;
+    cv::Mat partition = cv::Mat::zeros(scene.changes.size(), CV_8UC1);
+    partition(cv::Rect(0, 0, 100, 120)).setTo(255);
+    ScopedLogCapture log;
+    EXPECT_TRUE(decideSwap(partition, scene.changes,
+                           SwapEvidence{matches, points, points, scene.image1, scene.image2}));
+    EXPECT_TRUE(log.contains("surroundings indicate: swap"));
+    EXPECT_FALSE(log.contains("histogram metric"));
+    EXPECT_EQ(partition.at<uchar>(60, 150), 255);  // inverted: picture 2 on the right
 }
 
 }  // namespace

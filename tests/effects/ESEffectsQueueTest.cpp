@@ -324,5 +324,31 @@ TEST(ESEffectsQueue, ThreeChannelPicturesGetWhatTheEffectMakesOfTheirFourChannel
     }
 }
 
+// Filtering into a kept buffer gives the same pixels; the buffer is written again only while
+// nobody else holds it.
+TEST(ESEffectsQueue, AKeptBufferIsRefilledOnlyWhenNobodyHoldsIt) {
+    cv::Mat rgb(19, 31, CV_8UC3);
+    cv::RNG(3).fill(rgb, cv::RNG::UNIFORM, 0, 256);
+    const Picture picture(rgb, ImageOrientationUp);
+    ESEffectsQueue holder;
+    holder.setFilterByType(48);  // a table effect
+    holder.setFilterValue(10);
+    const cv::Mat expected = holder.processImage(picture).pixels();
+
+    cv::Mat kept;
+    const uchar* first = holder.processImage(picture, kept).pixels().data;
+    EXPECT_EQ(kept.data, first);
+    EXPECT_EQ(maxDifference(kept, expected), 0);
+    // Let go of: the same buffer again.
+    EXPECT_EQ(holder.processImage(picture, kept).pixels().data, first);
+    // Still held (a picture shown): left alone, a new buffer is filled and kept.
+    const Picture shown = holder.processImage(picture, kept);
+    const cv::Mat before = shown.pixels().clone();
+    const Picture next = holder.processImage(Picture(255 - rgb, ImageOrientationUp), kept);
+    EXPECT_NE(next.pixels().data, shown.pixels().data);
+    EXPECT_EQ(kept.data, next.pixels().data);
+    EXPECT_EQ(maxDifference(shown.pixels(), before), 0);
+}
+
 }  // namespace
 }  // namespace nembrix

@@ -297,6 +297,44 @@ TEST(DrawingTest, AReducedCopyAveragesBlocksOfTheUprightPicture) {
     EXPECT_EQ(Image::fromPicture(Picture(tiny, ImageOrientationUp), 2)->reducedCopy(), nullptr);
 }
 
+// Converting into a kept image gives what a fresh conversion gives; the kept image is written
+// again only while nobody else holds it or its reduced copy.
+TEST(DrawingTest, AKeptImageIsRefilledOnlyWhenNobodyHoldsIt) {
+    cv::Mat first(8, 12, CV_8UC3), second(8, 12, CV_8UC3);
+    cv::RNG(5).fill(first, cv::RNG::UNIFORM, 0, 256);
+    cv::RNG(6).fill(second, cv::RNG::UNIFORM, 0, 256);
+    const auto pixels = [](const ImagePtr& image) { return image->toPicture().pixels(); };
+    const auto same = [](const cv::Mat& a, const cv::Mat& b) { return cv::norm(a, b) == 0; };
+    ImagePtr kept;
+    const Image* made = Image::fromPicture(Picture(first, ImageOrientationUp), 2, kept).get();
+    EXPECT_EQ(kept.get(), made);
+    // Let go of: refilled in place, with what a fresh conversion of the new picture gives.
+    {
+        const ImagePtr again = Image::fromPicture(Picture(second, ImageOrientationUp), 2, kept);
+        const ImagePtr fresh = Image::fromPicture(Picture(second, ImageOrientationUp), 2);
+        EXPECT_EQ(again.get(), made);
+        EXPECT_TRUE(same(pixels(again), pixels(fresh)));
+        EXPECT_TRUE(same(pixels(again->reducedCopy()), pixels(fresh->reducedCopy())));
+    }
+    // Held by someone (the image, or only its reduced copy being drawn): a new image.
+    for (const bool holdCopyOnly : {false, true}) {
+        const Image* previous = kept.get();
+        const ImagePtr held = holdCopyOnly ? kept->reducedCopy() : kept;
+        const cv::Mat before = pixels(held);
+        const ImagePtr next = Image::fromPicture(Picture(first, ImageOrientationUp), 2, kept);
+        EXPECT_NE(next.get(), previous) << holdCopyOnly;
+        EXPECT_TRUE(same(pixels(held), before)) << holdCopyOnly;
+    }
+    // A different size or reduction is never refilled.
+    const Image* current = kept.get();
+    EXPECT_NE(Image::fromPicture(Picture(first, ImageOrientationUp), 4, kept).get(), current);
+    current = kept.get();
+    EXPECT_NE(Image::fromPicture(Picture(first(cv::Rect(0, 0, 6, 6)).clone(), ImageOrientationUp),
+                                 4, kept)
+                  .get(),
+              current);
+}
+
 // The copy is drawn exactly when the picture is shown at its reduction or smaller, whatever the
 // context's own scale. The copy is painted blue here, so what shows tells which one was drawn.
 TEST(DrawingTest, TheReducedCopyIsDrawnOnlyWhenThePictureIsShownThatSmall) {
