@@ -9,7 +9,7 @@
 namespace nembrix {
 
 void updateProgress(ProgressReceiver* receiver, float fraction) {
-    ESLog("updateProgress %f", fraction);
+    ESLogDebug("updateProgress %f", fraction);
     if (receiver) {
         receiver->updateProgressFromEngine(fraction);
     }

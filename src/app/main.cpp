@@ -18,6 +18,7 @@
 #include "common/Version.h"
 #include "editor/EditorSnapshots.h"
 #include "gallery/GallerySnapshot.h"
+#include "platform/DesktopOpener.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SdlWindowBackend.h"
@@ -224,12 +225,19 @@ int runApplication(const AppOptions& options) {
     setup.afterLaunch = [window = window.get()] { checkDocumentsAtLaunch(*window); };
     auto delegate = std::make_shared<ESAppDelegate>(std::move(setup));
     Application::shared().setDelegate(delegate);
+    // The desktop's cameras stand on the desk with their long side across, like the screen: the
+    // window opens turned to landscape (the keys still turn it), so the capture screen shows the
+    // camera's picture whole and the screens after it show the landscape result large.
+    DeviceOrientationSource::shared().report(DeviceOrientationLandscapeLeft);
+    // (the interface orientation of the same number, as the device's turns give it).
+    Application::shared().setStatusBarOrientation(DeviceOrientationLandscapeLeft);
     DeviceOrientationSource::shared().beginGeneratingNotifications();
 
     SdlWindowBackend backend;
-    if (!backend.open("Nembrix", screen.size, screen.scale))
+    if (!backend.open("Nembrix", window->bounds().size, screen.scale))
         return fail(kExitNoDisplay, "can't open a window; see the log (--verbose)");
     const auto speaker = installDesktopDevices(options.cameraDir, backend);
+    installDesktopURLOpener(DesktopOpener());
     delegate->didFinishLaunching();
     Application::shared().didBecomeActive();
     if (!pictures.empty() && capture) {
