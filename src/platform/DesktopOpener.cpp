@@ -39,7 +39,7 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     if (text.size() < prefix.size())
         return false;
     return std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return std::tolower(uint8_t(a)) == b; });
+                      [](char p, char t) { return std::tolower(uint8_t(t)) == p; });
 }
 
 }  // namespace

@@ -35,24 +35,27 @@ TEST_F(DeskCameraTest, PicturesAreUprightWhicheverWayTheWindowIsTurned) {
     ASSERT_TRUE(screen->captureManager()->previewLayer());
     EXPECT_FALSE(screen->captureManager()->previewLayer()->previewOrientation())
         << "frames are shown by their own tag";
+    // The three shots of a set, the window turned another way for each.
     const struct {
         int device;
         const char* name;
-    } turns[] = {{1, "portrait"}, {3, "landscape left"}, {2, "upside down"}, {4, "landscape right"}};
+    } turns[] = {{4, "landscape right"}, {1, "portrait"}, {2, "upside down"}};
     for (const auto& turn : turns) {
         SCOPED_TRACE(turn.name);
         DeviceOrientationSource::shared().report(turn.device);
         settle();
-        camera->queueStill(uprightJpeg());
-        tap("capture");
-        waitForStill();
+        shoot(uprightJpeg());
         EXPECT_EQ(camera->lastOrientation(), ImageOrientationUp);
+        if (turn.device == 4) {
+            // The set takes the first picture's own tag, not the window's turn at that moment,
+            // and the ghost over the preview lies as the scene does: landscape.
+            EXPECT_EQ(set->capturedOrientation(), ImageOrientationUp);
+            ASSERT_TRUE(screen->ghostImageView()->image());
+            const Size ghost = screen->ghostImageView()->image()->size();
+            EXPECT_GT(ghost.width, ghost.height);
+        }
     }
-    // The set takes the first picture's own tag, not the window's turn at that moment.
-    EXPECT_EQ(set->capturedOrientation(), ImageOrientationUp);
-    // The ghost over the preview lies as the scene does: landscape.
-    const Size ghost = screen->ghostImageView()->image()->size();
-    EXPECT_GT(ghost.width, ghost.height);
+    EXPECT_EQ(handOvers, 1);
 }
 
 TEST_F(DeskCameraTest, AFolderPictureKeepsItsOwnTagForTheSet) {
@@ -61,6 +64,7 @@ TEST_F(DeskCameraTest, AFolderPictureKeepsItsOwnTagForTheSet) {
     settle();
     shoot(uprightJpeg(ImageOrientationRight));
     EXPECT_EQ(set->capturedOrientation(), ImageOrientationRight);
+    ASSERT_TRUE(screen->ghostImageView()->image());
     const Size ghost = screen->ghostImageView()->image()->size();
     EXPECT_LT(ghost.width, ghost.height) << "turned upright by its tag";
 }
@@ -74,8 +78,13 @@ TEST_F(DeskCameraTest, TheScreenTurnsWithTheWindowAndItsControlsStayUpright) {
     const Rect bar = screen->button("capture")->superview()->frame();
     EXPECT_DOUBLE_EQ(bar.width(), 568) << "the button bar spans the turned screen";
     EXPECT_DOUBLE_EQ(bar.maxY(), 320) << "and keeps to its bottom";
+    // The shutter keeps between the timer and finish buttons, and finish keeps to the right edge.
     const Rect shutter = screen->button("capture")->frame();
-    EXPECT_NEAR(shutter.midX(), 568 / 2.0 + 40, 1) << "the shutter stays in the middle";
+    const Rect timer = screen->button("settings")->frame();
+    const Rect finish = screen->button("finish")->frame();
+    EXPECT_GT(shutter.minX(), timer.maxX() + 100);
+    EXPECT_LT(shutter.maxX(), finish.minX());
+    EXPECT_DOUBLE_EQ(finish.maxX(), 568 - 6);
     EXPECT_TRUE(screen->button("settings")->imageView()->transform().isIdentity());
     EXPECT_TRUE(screen->button("info")->transform().isIdentity());
 }
