@@ -19,7 +19,8 @@ install_link_handler() {
     mkdir -p "$WORK/bin"
     printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s/opened.txt"\n' "$WORK" > "$WORK/bin/xdg-open"
     chmod +x "$WORK/bin/xdg-open"
-    export PATH="$WORK/bin:$PATH" NEMBRIX_PRODUCT_WEB_PAGE_URL="$WEB_PAGE"
+    export PATH="$WORK/bin:$PATH"
+    printf '{"productWebPageURL": "%s"}\n' "$WEB_PAGE" > "$WORK/config/settings.json"
 }
 install_link_handler
 
@@ -68,8 +69,8 @@ settled_colour() {
 
 SHUTTER="304 276 40 36"  # the shutter button in the bottom bar
 SHUTTER_TAP="324 294"
-SAVE="498 8 60 24"       # the editor's Save button
-SAVE_TAP="528 20"
+SAVE="500 27 56 18"      # the editor's Save button
+SAVE_TAP="528 36"
 # The welcome overlay covers the whole screen, the shutter too, once the screen is drawn.
 OVERLAY=$(settled_colour start $SHUTTER "0 0 0" 240)
 
