@@ -11,7 +11,6 @@
 #include "app/OpenedPictures.h"
 #include "capture/CaptureSnapshots.h"
 #include "capture/ESCameraCaptureViewController.h"
-#include "common/AllocatorTuning.h"
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Resources.h"
@@ -260,7 +259,9 @@ int runApplication(const AppOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    tuneAllocatorForLargePictures();
+    // No allocator tuning here, unlike the command line: the application lives on after a set is
+    // processed, and the tuned heap kept about 65 MB more resident while the result is looked at
+    // (106 MB more at the peak) for no processing time that could be told from the noise.
     // --verbose may stand anywhere; what is left decides what to run.
     std::vector<char*> words{argv[0]};
     bool verbose = false;
