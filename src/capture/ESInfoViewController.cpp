@@ -41,8 +41,8 @@ constexpr Size kOverlayLayoutSize{320, 568};
 
 void fitOverlayContent(View& root, View& content) {
     const Size have = root.bounds().size;
-    const double scale = std::min({1.0, have.width / kOverlayLayoutSize.width,
-                                   have.height / kOverlayLayoutSize.height});
+    const double scale = std::min(
+        {1.0, have.width / kOverlayLayoutSize.width, have.height / kOverlayLayoutSize.height});
     content.setTransform(AffineTransform::scale(scale, scale));
     content.setCenter(root.bounds().center());
 }
@@ -192,7 +192,7 @@ void ESAppGratisViewController::loadView() {
     root->addSubview(content);
     content->addSubview(textLabel("Free apps", Font::boldSystemFont(24), {20, 120, 280, 40}));
     content->addSubview(textLabel("A different paid application for free every day.",
-                               Font::systemFont(15), {30, 180, 260, 60}));
+                                  Font::systemFont(15), {30, 180, 260, 60}));
     promotionButton_ = panelButton("Get it", {60, 300, 200, 40}, true);
     closeButton_ = panelButton("Close", {60, 352, 200, 40}, false);
     promotionButton_->addTarget(this, ControlEventTouchUpInside,

@@ -60,8 +60,8 @@ TEST(Log, DebugLinesOnlyWhileTurnedOn) {
     ESLog("Insertion into database succeeded");
     setLogDebugEnabled(true);
     ESLogDebug("point: %d x %d", 3, 4);
-    EXPECT_EQ(sink->lines(), (std::vector<std::string>{"Insertion into database succeeded",
-                                                       "point: 3 x 4"}));
+    EXPECT_EQ(sink->lines(),
+              (std::vector<std::string>{"Insertion into database succeeded", "point: 3 x 4"}));
     setLogDebugEnabled(false);
     {
         ScopedLogCapture capture;
