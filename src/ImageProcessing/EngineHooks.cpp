@@ -9,7 +9,7 @@
 namespace nembrix {
 
 void updateProgress(ProgressReceiver* receiver, float fraction) {
-    ESLogDebug("updateProgress %f", fraction);
+    ESLog("updateProgress %f", fraction);
     if (receiver) {
         receiver->updateProgressFromEngine(fraction);
     }

@@ -53,8 +53,8 @@ void ImageStitcher::computeFinalMask() {
         _mean2 = second.mean;
         _stdDev2 = second.stdDev;
         _max2 = second.max;
-        ESLogDebug("mean1 = %d, stdev1 = %d, max1 = %d\n", _mean1, _stdDev1, _max1);
-        ESLogDebug("mean2 = %d, stdev2 = %d, max2 = %d\n", _mean2, _stdDev2, _max2);
+        ESLog("mean1 = %d, stdev1 = %d, max1 = %d\n", _mean1, _stdDev1, _max1);
+        ESLog("mean2 = %d, stdev2 = %d, max2 = %d\n", _mean2, _stdDev2, _max2);
         _maskFinal = _mask2.clone();
         combineMasks(_maskFinal, _mask1.clone(), _maskBlendingFactor);
         return;
@@ -63,7 +63,7 @@ void ImageStitcher::computeFinalMask() {
     _mean2 = second.mean;
     _stdDev2 = second.stdDev;
     _max2 = second.max;
-    ESLogDebug("mean = %d, stdev = %d, max = %d\n", _mean2, _stdDev2, _max2);
+    ESLog("mean = %d, stdev = %d, max = %d\n", _mean2, _stdDev2, _max2);
     if (!_mask1.empty()) {
         // A reopened set: its stored masks already are the chosen partition and its inverse.
         _maskFinal = _mask2;
@@ -71,7 +71,7 @@ void ImageStitcher::computeFinalMask() {
     }
     _maskFinal = _mask2.clone();
     const int threshold = otsuValue(validHistogram(_maskFinal), _maskFinal.rows * _maskFinal.cols);
-    ESLogDebug("otsu thresh: %d\n", threshold);
+    ESLog("otsu thresh: %d\n", threshold);
     cv::threshold(_maskFinal, _maskFinal, threshold, 255, cv::THRESH_BINARY);
     const cv::Mat changeMask = _maskFinal.clone();
     partitionByBlobs(_maskFinal, _swappedAxes);

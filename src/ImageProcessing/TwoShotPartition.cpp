@@ -253,8 +253,8 @@ FeatureVotes featureVote(const cv::Mat& finalMask, const cv::Mat& changeMask,
             ++votes.black;
         }
     }
-    ESLogDebug("whitePixels: %d\n", votes.white);
-    ESLogDebug("blackPixels: %d\n", votes.black);
+    ESLog("whitePixels: %d\n", votes.white);
+    ESLog("blackPixels: %d\n", votes.black);
     return votes;
 }
 
@@ -290,15 +290,15 @@ int histogramVote(const cv::Mat& finalMask, const cv::Mat& changeMask,
     const double k2 = cv::compareHist(h1out, h2in, cv::HISTCMP_CHISQR);
     const double b1 = cv::compareHist(h1in, h2out, cv::HISTCMP_BHATTACHARYYA);
     const double b2 = cv::compareHist(h1out, h2in, cv::HISTCMP_BHATTACHARYYA);
-    ESLogDebug("histogram metric - correlation (higher value => better match");
-    ESLogDebug("histogram compare 1: %f\n", c1);
-    ESLogDebug("histogram compare 2: %f\n", c2);
-    ESLogDebug("histogram metric - chi square (lower value => better match");
-    ESLogDebug("histogram compare 1: %f\n", k1);
-    ESLogDebug("histogram compare 2: %f\n", k2);
-    ESLogDebug("histogram metric - Bhattacharyya (lower value => better match");
-    ESLogDebug("histogram compare 1: %f\n", b1);
-    ESLogDebug("histogram compare 2: %f\n", b2);
+    ESLog("histogram metric - correlation (higher value => better match");
+    ESLog("histogram compare 1: %f\n", c1);
+    ESLog("histogram compare 2: %f\n", c2);
+    ESLog("histogram metric - chi square (lower value => better match");
+    ESLog("histogram compare 1: %f\n", k1);
+    ESLog("histogram compare 2: %f\n", k2);
+    ESLog("histogram metric - Bhattacharyya (lower value => better match");
+    ESLog("histogram compare 1: %f\n", b1);
+    ESLog("histogram compare 2: %f\n", b2);
     int votes = 0;
     const auto vote = [&votes](bool swap, const char* metric) {
         votes += swap ? 1 : 0;
@@ -319,7 +319,7 @@ bool decideSwap(cv::Mat& finalMask, const cv::Mat& changeMask, const SwapEvidenc
         invert = histogramVote(finalMask, changeMask, evidence) >= 2;
     } else if (black != 0) {
         const int q = white / black;
-        ESLogDebug("pixel ratio; %f\n", double(q));
+        ESLog("pixel ratio; %f\n", double(q));
         invert = q < 0.9;
     }
     if (invert) {
