@@ -75,17 +75,18 @@ bool isHomographyAcceptable(cv::Size size, const cv::Mat& h) {
     }
     const double newWidth = ((q[1].x - q[0].x) + (q[2].x - q[3].x)) / 2;
     const double newHeight = ((q[3].y - q[0].y) + (q[2].y - q[1].y)) / 2;
-    ESLog("isHomographyAcceptable(): new width: %f, new height: %f\n", newWidth, newHeight);
+    ESLogDebug("isHomographyAcceptable(): new width: %f, new height: %f\n", newWidth, newHeight);
     const double widthRatio = newWidth == 0 ? 1.0 : size.width / newWidth;
     const double heightRatio = newHeight == 0 ? 1.0 : size.height / newHeight;
-    ESLog("isHomographyAcceptable(): width ratio: %f, height ratio: %f\n", widthRatio, heightRatio);
+    ESLogDebug("isHomographyAcceptable(): width ratio: %f, height ratio: %f\n", widthRatio,
+               heightRatio);
     if (widthRatio > 2 || widthRatio < 0.5 || heightRatio > 2 || heightRatio < 0.5) {
         ESLog("isHomographyAcceptable(): ratio is out of range!");
         return false;
     }
     const double rise = q[1].y - q[0].y;
     const double angle = rise == 0 ? 0.0 : std::atan2(rise, q[1].x - q[0].x) * 180.0 / M_PI;
-    ESLog("isHomographyAcceptable(): angleA = %f degrees\n", angle);
+    ESLogDebug("isHomographyAcceptable(): angleA = %f degrees\n", angle);
     return angle >= -20 && angle <= 20;
 }
 
@@ -94,8 +95,8 @@ void logCorners(cv::Size size, const cv::Mat& h) {
         return;
     }
     const auto q = projectCorners(size, h);
-    ESLog("corners: %f x %f, %f x %f, %f x %f, %f x %f\n", q[0].x, q[0].y, q[1].x, q[1].y, q[2].x,
-          q[2].y, q[3].x, q[3].y);
+    ESLogDebug("corners: %f x %f, %f x %f, %f x %f, %f x %f\n", q[0].x, q[0].y, q[1].x, q[1].y,
+               q[2].x, q[2].y, q[3].x, q[3].y);
 }
 
 void countInliers(const cv::Mat& mask, int& inliers, int& outliers) {
@@ -151,10 +152,10 @@ std::optional<cv::Rect> commonArea(cv::Size size, const cv::Mat& a, const cv::Ma
             p.y = std::clamp(p.y, -kLimit, kLimit);
         }
     }
-    ESLog("corners: %f x %f, %f x %f, %f x %f, %f x %f\n", pa[0].x, pa[0].y, pa[1].x, pa[1].y,
-          pa[2].x, pa[2].y, pa[3].x, pa[3].y);
-    ESLog("corners: %f x %f, %f x %f, %f x %f, %f x %f\n", pb[0].x, pb[0].y, pb[1].x, pb[1].y,
-          pb[2].x, pb[2].y, pb[3].x, pb[3].y);
+    ESLogDebug("corners: %f x %f, %f x %f, %f x %f, %f x %f\n", pa[0].x, pa[0].y, pa[1].x, pa[1].y,
+               pa[2].x, pa[2].y, pa[3].x, pa[3].y);
+    ESLogDebug("corners: %f x %f, %f x %f, %f x %f, %f x %f\n", pb[0].x, pb[0].y, pb[1].x, pb[1].y,
+               pb[2].x, pb[2].y, pb[3].x, pb[3].y);
     // Per side the inner one of the two pictures' edges, each a line between two corners.
     const auto side = [](double a0, double a1, double b0, double b1, bool fromBelow) {
         const double aEdge = fromBelow ? std::max(a0, a1) : std::min(a0, a1);
@@ -171,7 +172,7 @@ std::optional<cv::Rect> commonArea(cv::Size size, const cv::Mat& a, const cv::Ma
         std::clamp(side(pa[1].x, pa[2].x, pb[1].x, pb[2].x, false), 0.0, double(columns));
     const double bottom =
         std::clamp(side(pa[3].y, pa[2].y, pb[3].y, pb[2].y, false), 0.0, double(rows));
-    ESLog("bounds: %f x %f, %f x %f\n", left, top, right, bottom);
+    ESLogDebug("bounds: %f x %f, %f x %f\n", left, top, right, bottom);
     const int width = static_cast<int>(right - left) & ~1;
     const int height = static_cast<int>(bottom - top) & ~1;
     if (right - left <= 0 || bottom - top <= 0 || width == 0 || height == 0) {

@@ -62,8 +62,8 @@ std::string inlierText(const cv::Mat& mask) {
 void logInliers(const char* title, const cv::Mat& mask) {
     int inliers = 0, outliers = 0;
     countInliers(mask, inliers, outliers);
-    ESLog("%s%s inliers = %d, outliers = %d\n\n", title, inlierText(mask).c_str(), inliers,
-          outliers);
+    ESLogDebug("%s%s inliers = %d, outliers = %d\n\n", title, inlierText(mask).c_str(), inliers,
+               outliers);
 }
 
 }  // namespace
@@ -254,25 +254,27 @@ HomographyPair ImageStitcher::fullHomographies(const Correspondences& correspond
 }
 
 void ImageStitcher::logHomographies(const HomographyPair& full) const {
+    if (!isLogDebugEnabled())
+        return;
     if (_backgroundValid) {
-        ESLog("out mat 1: \n%s", inlierText(full.inliers1).c_str());
+        ESLogDebug("out mat 1: \n%s", inlierText(full.inliers1).c_str());
     }
-    ESLog("out mat 2: \n%s", inlierText(full.inliers2).c_str());
+    ESLogDebug("out mat 2: \n%s", inlierText(full.inliers2).c_str());
     if (_backgroundValid) {
-        ESLog("homography1: \n%s", matrixText(_homography1).c_str());
-        ESLog("homography1 full\n: %s", matrixText(_homography1Full).c_str());
+        ESLogDebug("homography1: \n%s", matrixText(_homography1).c_str());
+        ESLogDebug("homography1 full: \n%s", matrixText(_homography1Full).c_str());
     }
-    ESLog("homography2: \n%s", matrixText(_homography2).c_str());
-    ESLog("homography2 full: \n%s", matrixText(_homography2Full).c_str());
+    ESLogDebug("homography2: \n%s", matrixText(_homography2).c_str());
+    ESLogDebug("homography2 full: \n%s", matrixText(_homography2Full).c_str());
     if (_backgroundValid) {
-        ESLog("first homography");
+        ESLogDebug("first homography");
         logCorners(_image1.size(), _homography1);
-        ESLog("first full homography");
+        ESLogDebug("first full homography");
         logCorners(_image1Full.size(), _homography1Full);
     }
-    ESLog("second homography");
+    ESLogDebug("second homography");
     logCorners(_image2.size(), _homography2);
-    ESLog("second full homography");
+    ESLogDebug("second full homography");
     logCorners(_image2Full.size(), _homography2Full);
 }
 

@@ -48,8 +48,9 @@ void filterMatches(const std::vector<cv::KeyPoint>& queryPoints,
     for (const auto& match : kept) {
         const cv::KeyPoint& query = queryPoints[match.queryIdx];
         const cv::KeyPoint& train = trainPoints[match.trainIdx];
-        ESLog("valid src point: %d %d, %d, valid dst point: %d %d, %d\n", int(query.pt.x),
-              int(query.pt.y), int(query.size), int(train.pt.x), int(train.pt.y), int(train.size));
+        ESLogDebug("valid src point: %d %d, %d, valid dst point: %d %d, %d\n", int(query.pt.x),
+                   int(query.pt.y), int(query.size), int(train.pt.x), int(train.pt.y),
+                   int(train.size));
     }
     matches = std::move(kept);
 }

@@ -16,7 +16,6 @@
 #include "capture/CaptureSnapshots.h"
 #include "capture/ESCameraCaptureViewController.h"
 #include "capture/ESControlsOverlay.h"
-#include "common/AllocatorTuning.h"
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Resources.h"
@@ -24,6 +23,7 @@
 #include "editor/EditorSnapshots.h"
 #include "gallery/GallerySnapshot.h"
 #include "imagesets/ESCapturedImageSet.h"
+#include "platform/DesktopOpener.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SdlWindowBackend.h"
@@ -253,10 +253,16 @@ int runApplication(const AppOptions& options) {
     setup.afterLaunch = [window = window.get()] { checkDocumentsAtLaunch(*window); };
     auto delegate = std::make_shared<ESAppDelegate>(std::move(setup));
     Application::shared().setDelegate(delegate);
+    // The desktop's cameras stand on the desk with their long side across, like the screen: the
+    // window opens turned to landscape (the keys still turn it), so the capture screen shows the
+    // camera's picture whole and the screens after it show the landscape result large.
+    DeviceOrientationSource::shared().report(DeviceOrientationLandscapeLeft);
+    // (the interface orientation of the same number, as the device's turns give it).
+    Application::shared().setStatusBarOrientation(DeviceOrientationLandscapeLeft);
     DeviceOrientationSource::shared().beginGeneratingNotifications();
 
     SdlWindowBackend backend;
-    if (!backend.open("Nembrix", screen.size, screen.scale))
+    if (!backend.open("Nembrix", window->bounds().size, screen.scale))
         return fail(kExitNoDisplay, "can't open a window; see the log (--verbose)");
     backend.setReportsFrames(verbose);
     const auto speaker = installDesktopDevices(options.cameraDir, backend);
@@ -277,6 +283,7 @@ int runApplication(const AppOptions& options) {
                                                                  : "in the background");
         Application::shared().changeState(state);
     });
+    installDesktopURLOpener(DesktopOpener());
     delegate->didFinishLaunching();
     Application::shared().changeState(ApplicationState::Active);
     if (!pictures.empty() && capture) {
@@ -299,7 +306,9 @@ int runApplication(const AppOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    tuneAllocatorForLargePictures();
+    // No allocator tuning here, unlike the command line: the application lives on after a set is
+    // processed, and the tuned heap kept about 65 MB more resident while the result is looked at
+    // (106 MB more at the peak) for no processing time that could be told from the noise.
     // --verbose may stand anywhere; what is left decides what to run.
     std::vector<char*> words{argv[0]};
     bool verbose = false;

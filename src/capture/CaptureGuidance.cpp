@@ -58,7 +58,7 @@ void ESCameraCaptureViewController::setBubbleText(const std::string& text, int a
 }
 
 void ESCameraCaptureViewController::updateBubblePosition() {
-    const int o = lastDeviceOrientation_;
+    const int o = controlsOrientation();
     const bool landscape = isLandscapeDevice(o);
     ESLabelBubbleView& b = *bubble_;
     b.setTransform(getTransformForOrientation(o));
@@ -96,7 +96,7 @@ void ESCameraCaptureViewController::updateBubblePosition() {
 }
 
 void ESCameraCaptureViewController::updateWarningBubblePosition() {
-    const int o = lastDeviceOrientation_;
+    const int o = controlsOrientation();
     const bool landscape = isLandscapeDevice(o);
     ESLabelBubbleView& b = *bubbleWarning_;
     b.setTransform(getTransformForOrientation(o));
@@ -204,7 +204,9 @@ void ESCameraCaptureViewController::orientationChanged(bool animated) {
     const int d = Application::shared().deviceOrientation();
     if (d == 0 || d == 5 || d == 6 || d == lastDeviceOrientation_)
         return;
-    const AffineTransform t = getTransformForOrientation(d);
+    // A desk camera's screen turns as a whole, so its controls stay as they are.
+    const AffineTransform t =
+        getTransformForOrientation(hasDeskCamera() ? int(DeviceOrientationPortrait) : d);
     const double duration = animated ? 0.25 : 0;
     AnimationOptions options;
     options.delay = duration;
@@ -223,8 +225,25 @@ void ESCameraCaptureViewController::orientationChanged(bool animated) {
         pictureOrientation_ = d;
 }
 
-void ESCameraCaptureViewController::keepCurrentOrientation() {
-    const ImageOrientation tag = imageOrientationForDeviceOrientation(lastDeviceOrientation_);
+bool ESCameraCaptureViewController::hasDeskCamera() const {
+    if (captureManager_ && captureManager_->videoDevice())
+        return captureManager_->isDeskCamera();
+    const auto device = CaptureDevice::defaultDevice();
+    return device && device->isFixedToWorld();
+}
+
+int ESCameraCaptureViewController::controlsOrientation() const {
+    return hasDeskCamera() ? int(DeviceOrientationPortrait) : lastDeviceOrientation_;
+}
+
+unsigned ESCameraCaptureViewController::supportedInterfaceOrientations() const {
+    return hasDeskCamera() ? OrientationMaskAll : OrientationMaskPortrait;
+}
+
+void ESCameraCaptureViewController::keepCurrentOrientation(ImageOrientation firstPictureTag) {
+    const ImageOrientation tag = hasDeskCamera()
+                                     ? firstPictureTag
+                                     : imageOrientationForDeviceOrientation(lastDeviceOrientation_);
     ESLog("Storing device orientation: %s", imageOrientationName(tag));
     _imageSet.storeCapturedOrientation(tag);
 }

@@ -9,6 +9,13 @@ namespace nembrix {
 namespace {
 constexpr double kBarHeight = ESCameraCaptureUIView::kButtonBarHeight;
 constexpr double kPanelHeight = 130;
+// How the parts follow the screen when it turns (a desk camera's screen does): the camera area
+// fills it, the bars keep to the bottom, the buttons to their side or the middle.
+constexpr unsigned kFill = FlexibleWidth | FlexibleHeight;
+constexpr unsigned kAcrossBottom = FlexibleWidth | FlexibleTopMargin;
+constexpr unsigned kMiddle = FlexibleLeftMargin | FlexibleRightMargin;
+constexpr unsigned kRightSide = FlexibleLeftMargin;
+constexpr unsigned kCentre = kMiddle | FlexibleTopMargin | FlexibleBottomMargin;
 
 std::shared_ptr<Button> barButton(const std::string& title, const Rect& frame,
                                   const std::string& look) {
@@ -43,6 +50,7 @@ void CaptureScreenParts::build(View& root, ESCameraCaptureViewController& screen
     const double W = root.bounds().width(), H = root.bounds().height();
     camera = View::create<ESCameraCaptureUIView>(Rect{0, 0, W, H});
     camera->setBackgroundPattern(Image::named("backgroundSmall"));
+    camera->setAutoresizingMask(kFill);
     root.addSubview(camera);
 
     // The ghost lies over the preview, under the frame's shadows and the mask.
@@ -51,6 +59,7 @@ void CaptureScreenParts::build(View& root, ESCameraCaptureViewController& screen
     ghost->setClipsToBounds(true);
     ghost->setUserInteractionEnabled(false);
     ghost->setHidden(true);
+    ghost->setAutoresizingMask(kFill);
     camera->insertSubviewBelow(ghost, camera->overlayHighlight(0).get());
 
     countdown = View::create<Label>(Rect{W / 2 - 80, (H - kBarHeight) / 2 - 60, 160, 120});
@@ -61,15 +70,30 @@ void CaptureScreenParts::build(View& root, ESCameraCaptureViewController& screen
     countdown->setTextAlignment(TextAlignment::Center);
     countdown->setUserInteractionEnabled(false);
     countdown->setAlpha(0);
+    countdown->setAutoresizingMask(kCentre);
     camera->addSubview(countdown);
+
+    noCamera = View::create<Label>(Rect{24, (H - kBarHeight) / 2 - 90, W - 48, 180});
+    noCamera->setText(std::string(kNoCameraTitle) + "\n\n" + kNoCameraMessage);
+    noCamera->setFont(Font::boldSystemFont(15));
+    noCamera->setTextColor(Color::white());
+    noCamera->setTextAlignment(TextAlignment::Center);
+    noCamera->setNumberOfLines(0);
+    noCamera->setWordWrap(true);
+    noCamera->setUserInteractionEnabled(false);
+    noCamera->setHidden(true);
+    noCamera->setAutoresizingMask(kCentre | FlexibleWidth);
+    camera->addSubview(noCamera);
 
     spinner = View::create<ActivityIndicatorView>();
     spinner->setCenter({W / 2, (H - kBarHeight) / 2});
     spinner->setHidden(true);
+    spinner->setAutoresizingMask(kCentre);
     camera->addSubview(spinner);
 
     yawContainer = View::create<View>(Rect{W / 2 - 40, 8, 80, 30});
     yawContainer->setUserInteractionEnabled(false);
+    yawContainer->setAutoresizingMask(kMiddle);
     motionIndicator = View::create<View>(yawContainer->bounds());
     motionIndicator->setHidden(true);
     yawContainer->addSubview(motionIndicator);
@@ -83,9 +107,12 @@ void CaptureScreenParts::build(View& root, ESCameraCaptureViewController& screen
     appGratis->titleLabel()->setFont(Font::boldSystemFont(10));
     for (auto& b : {flash, info, appGratis})
         camera->addSubview(b);
+    info->setAutoresizingMask(kRightSide);
+    appGratis->setAutoresizingMask(kRightSide);
 
     bar = View::create<View>(Rect{0, H - kBarHeight, W, kBarHeight});
     bar->setBackgroundColor(Color{0.07, 0.08, 0.09, 0.92});
+    bar->setAutoresizingMask(kAcrossBottom);
     root.addSubview(bar);
     const double y = 6, h = kBarHeight - 12;
     // Left to right: stop or gallery, timer settings, shutter (in the middle), finish or skip.
@@ -105,6 +132,9 @@ void CaptureScreenParts::build(View& root, ESCameraCaptureViewController& screen
         b->setImage(captureIcon(icon, ink.withAlpha(0.35)), ControlStateDisabled);
         bar->addSubview(b);
     }
+    capture->setAutoresizingMask(kMiddle);
+    finish->setAutoresizingMask(kRightSide);
+    confirm->setAutoresizingMask(kRightSide);
     (void)screen;
 }
 
@@ -114,6 +144,7 @@ void CaptureScreenParts::buildSettingsPanel(View& root) {
     panel->setBackgroundPattern(Image::named("settingsBackBigger"));
     panel->setBackgroundColor(Color{0.15, 0.16, 0.18, 1});
     panel->setHidden(true);
+    panel->setAutoresizingMask(kAcrossBottom);
 
     auto title = View::create<Label>(Rect{14, 10, 120, 20});
     title->setText("Timer");
@@ -143,12 +174,14 @@ void CaptureScreenParts::buildSettingsPanel(View& root) {
 
     close = barButton("Done", {W - 84, 36, 72, 36}, "bottomBarBtn");
     close->setKeyEquivalent({kKeyEscape});
+    close->setAutoresizingMask(kRightSide);
     panel->addSubview(close);
 
     delay = View::create<ESLabeledSlider>(Rect{14, 82, W - 28, 40});
     delay->setBackgroundImage(Image::named("selectTimeBack"));
     delay->setSliderImage(Image::named("selectTimeInverted"));
     delay->setLabels({"5", "10", "15", "20"});
+    delay->setAutoresizingMask(FlexibleWidth);
     panel->addSubview(delay);
     root.addSubview(panel);
 }

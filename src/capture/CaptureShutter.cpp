@@ -51,7 +51,10 @@ void ESCameraCaptureViewController::onTakePictureInternal() {
                 break;
             }
     if (!connection) {
+        // Without a camera the shutter says why nothing happens rather than doing nothing.
         parts_.capture->setEnabled(true);
+        if (captureManager_ && !captureManager_->hasCamera())
+            showAlert(kNoCameraTitle, kNoCameraMessage);
         return;
     }
     if (connection->supportsVideoOrientation) {
@@ -62,17 +65,19 @@ void ESCameraCaptureViewController::onTakePictureInternal() {
     parts_.spinner->setHidden(false);
     parts_.spinner->startAnimating();
     captureManager_->lockFocus(true, true);
-    const bool front = captureManager_->isFrontFacingCamera();
+    const auto previewOrientation = captureManager_->previewLayer()
+                                        ? captureManager_->previewLayer()->previewOrientation()
+                                        : std::optional<ImageOrientation>(ImageOrientationRight);
     std::weak_ptr<bool> alive = alive_;
     captureManager_->stillImageOutput()->captureStillImageAsynchronously(
-        connection, [this, alive, front](std::optional<Bytes> jpeg) {
+        connection, [this, alive, previewOrientation](std::optional<Bytes> jpeg) {
             // Camera thread: decoding and reduction happen here, off the main thread.
             std::optional<CapturedStill> still;
             bool hadData = jpeg && !jpeg->empty();
             if (!hadData)
                 ESLog("Cannot access imageData!");
             else
-                still = prepareCapturedStill(*jpeg, front);
+                still = prepareCapturedStill(*jpeg, previewOrientation);
             RunLoop::main().dispatchAsync([this, alive, still = std::move(still)] {
                 if (alive.expired())
                     return;
@@ -116,7 +121,7 @@ void ESCameraCaptureViewController::processCapturedImage(const CapturedStill& st
     auto capture = ESCapturedImage::initWithUIImage(still.picture);
     if (!_imageSet.image1() || !_imageSet.image1()->isInitialized()) {
         if (liveCapture)
-            keepCurrentOrientation();
+            keepCurrentOrientation(still.picture.imageOrientation());
         ESLog("Setting image 1");
         _imageSet.setImage1(capture);
         firstShotMotion_ = lastMotion_;

@@ -138,12 +138,13 @@ bool writeCaptureSnapshot(State state, const std::string& path) {
         ESLog("The capture screen could not be brought into the state asked for");
         return false;
     }
-    BitmapRenderer renderer({320, 568}, 2);
+    // The desktop's camera stands on the desk, so the screen turns with the window: the window's
+    // own shape is the picture's. (A phone's camera screen stays portrait and would be turned back
+    // here, as the person holding the phone sees it.)
+    BitmapRenderer renderer(stage.window->bounds().size, 2);
     renderer.render(*stage.window);
     cv::Mat rgba = surfaceToRgba(renderer.context().surface());
-    // Held in landscape the phone shows the portrait screen turned; the picture is turned back
-    // so it looks as the person holding it sees it.
-    if (state == State::Landscape)
+    if (state == State::Landscape && !stage.screen->hasDeskCamera())
         cv::rotate(rgba, rgba, cv::ROTATE_90_COUNTERCLOCKWISE);
     if (state == State::Timer)
         stage.screen->autoTimer()->stop();

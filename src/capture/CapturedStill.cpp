@@ -30,7 +30,8 @@ cv::Size rescaledCaptureSize(cv::Size stored) {
     return {w, h};
 }
 
-std::optional<CapturedStill> prepareCapturedStill(const Bytes& jpeg, bool frontCamera) {
+std::optional<CapturedStill> prepareCapturedStill(
+    const Bytes& jpeg, std::optional<ImageOrientation> previewOrientation) {
     auto decoded = decodeJpeg(jpeg.data(), jpeg.size(), "camera");
     if (!decoded) {
         ESLog("Cannot create image!");
@@ -48,12 +49,12 @@ std::optional<CapturedStill> prepareCapturedStill(const Bytes& jpeg, bool frontC
               double(target.height));
         still.picture = Picture(reduced(decoded->pixels(), target), decoded->imageOrientation());
     }
-    // The ghost keeps the stored pixels and shows them as the camera delivers them.
+    // The ghost keeps the stored pixels and shows them as the preview shows the camera's frames.
     const double f = std::min(1.0, double(kGhostLongSide) / std::max(target.width, target.height));
     const cv::Size ghostSize(std::max(1, int(target.width * f)),
                              std::max(1, int(target.height * f)));
     still.ghost = Picture(reduced(still.picture.pixels(), ghostSize),
-                          frontCamera ? ImageOrientationLeftMirrored : ImageOrientationRight);
+                          previewOrientation.value_or(still.picture.imageOrientation()));
     return still;
 }
 

@@ -61,6 +61,7 @@ void ESCameraCaptureViewController::loadView() {
     auto root = View::create<View>(Rect{0, 0, 320, 568});
     root->setBackgroundPattern(Image::named("backgroundSmall"));
     root->setBackgroundColor(Color{0.1, 0.1, 0.11, 1});
+    root->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     parts_.build(*root, *this);
     parts_.buildSettingsPanel(*root);
     setView(root);
@@ -233,6 +234,7 @@ void ESCameraCaptureViewController::startCapture() {
     captureManager_->captureSession()->startRunning();
     captureManager_->lockFocus(false, false);
     _cameraRunning = true;
+    parts_.noCamera->setHidden(captureManager_->hasCamera());
 }
 
 void ESCameraCaptureViewController::stopCapture() {
@@ -332,7 +334,7 @@ void ESCameraCaptureViewController::onCancel() {
         if (!_autoTimerEnabled)
             parts_.capture->setEnabled(true);
     });
-    const int o = lastDeviceOrientation_;
+    const int o = controlsOrientation();
     const int turns = o == 2 ? 2 : o == 3 ? 1 : o == 4 ? 3 : 0;
     if (!_autoTimerEnabled)
         parts_.capture->setEnabled(false);

@@ -37,8 +37,11 @@ struct CapturedStill {
     Picture picture;
     Picture ghost;
 };
-// Decodes and reduces; nullopt with the log line when the data is not a complete JPEG.
-std::optional<CapturedStill> prepareCapturedStill(const Bytes& jpeg, bool frontCamera);
+// Decodes and reduces; nullopt with the log line when the data is not a complete JPEG. The ghost
+// is shown as the preview shows frames: turned to `previewOrientation`, or by its own tag without
+// one (a desk camera).
+std::optional<CapturedStill> prepareCapturedStill(
+    const Bytes& jpeg, std::optional<ImageOrientation> previewOrientation);
 // Writes the captures to the temporary files on the set's queue and keeps only their matrices in
 // memory; on failure clears the set and removes the files (false).
 bool writeCapturedFiles(ESCapturedImageSet& set);
@@ -69,7 +72,9 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-    unsigned supportedInterfaceOrientations() const override { return OrientationMaskPortrait; }
+    // Portrait, as a phone's camera screen; with a desk camera, which does not turn with the
+    // window, the screen turns with it instead.
+    unsigned supportedInterfaceOrientations() const override;
 
     // Actions.
     void onTakePicture();
@@ -112,7 +117,13 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
     void updateWarningBubblePosition();
     void lastAttitudeUpdated();
     void orientationChanged(bool animated);
-    void keepCurrentOrientation();
+    // Stores the set's orientation from the first picture: by how the phone is held, or the
+    // picture's own tag from a desk camera.
+    void keepCurrentOrientation(ImageOrientation firstPictureTag);
+    // The device orientation the controls and bubbles are turned for: none (portrait) with a desk
+    // camera, whose screen turns as a whole.
+    int controlsOrientation() const;
+    bool hasDeskCamera() const;
     static AffineTransform getTransformForOrientation(int deviceOrientation);
 
     // State, for the screens around it and tests.
@@ -141,6 +152,7 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
     const std::shared_ptr<ESCameraCaptureUIView>& backgroundView() const { return parts_.camera; }
     const std::shared_ptr<ImageView>& ghostImageView() const { return parts_.ghost; }
     const std::shared_ptr<Label>& autoCaptureLabel() const { return parts_.countdown; }
+    const std::shared_ptr<Label>& noCameraLabel() const { return parts_.noCamera; }
     const ViewPtr& settingsContainerView() const { return parts_.panel; }
     const std::shared_ptr<ESButtonSlider>& autoCaptureSlider() const { return parts_.timerSwitch; }
     const std::shared_ptr<ESLabeledSlider>& captureDelaySlider() const { return parts_.delay; }

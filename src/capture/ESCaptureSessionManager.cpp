@@ -38,12 +38,19 @@ void ESCaptureSessionManager::addVideoPreviewLayer() {
     previewLayer_ = View::create<CaptureVideoPreviewLayer>(captureSession_);
     previewLayer_->setOpaque(false);
     previewLayer_->setVideoGravity(VideoGravity::ResizeAspectFill);
-    previewLayer_->setPreviewOrientation(isFrontFacingCamera() ? ImageOrientationLeftMirrored
-                                                               : ImageOrientationRight);
+    if (isDeskCamera())
+        previewLayer_->setPreviewOrientation(std::nullopt);
+    else
+        previewLayer_->setPreviewOrientation(isFrontFacingCamera() ? ImageOrientationLeftMirrored
+                                                                   : ImageOrientationRight);
 }
 
 bool ESCaptureSessionManager::isFrontFacingCamera() const {
     return videoDevice_ && videoDevice_->position() == DevicePositionFront;
+}
+
+bool ESCaptureSessionManager::isDeskCamera() const {
+    return videoDevice_ && videoDevice_->isFixedToWorld();
 }
 
 void ESCaptureSessionManager::lockFocus(bool lockFocus, bool lockExposure) {

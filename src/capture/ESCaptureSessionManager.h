@@ -26,6 +26,10 @@ class ESCaptureSessionManager {
     const std::shared_ptr<CaptureDevice>& videoDevice() const { return videoDevice_; }
 
     bool isFrontFacingCamera() const;
+    // True once a camera was opened as the session's input.
+    bool hasCamera() const { return captureSession_ && !captureSession_->inputs().empty(); }
+    // A camera fixed to the world (webcam, folder): its pictures are upright as delivered.
+    bool isDeskCamera() const;
     // Locks (or returns to continuous) focus, and white balance with exposure, where supported.
     void lockFocus(bool lockFocus, bool lockExposure);
     int32_t flashMode() const;

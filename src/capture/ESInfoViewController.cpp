@@ -1,5 +1,7 @@
 #include "capture/ESInfoViewController.h"
 
+#include <algorithm>
+
 #include "capture/ESAppGratisFeatureEnabler.h"
 #include "capture/ESControlsOverlay.h"
 #include "platform/Application.h"
@@ -33,10 +35,49 @@ std::shared_ptr<Button> panelButton(const std::string& title, const Rect& frame,
     return button;
 }
 
+// The overlays are laid out for a portrait phone screen. On a screen of another shape (a desk
+// camera's capture screen turns to landscape) that layout is shown whole, scaled down to fit and
+// centred.
+constexpr Size kOverlayLayoutSize{320, 568};
+
+void fitOverlayContent(View& root, View& content) {
+    const Size have = root.bounds().size;
+    const double scale = std::min(
+        {1.0, have.width / kOverlayLayoutSize.width, have.height / kOverlayLayoutSize.height});
+    content.setTransform(AffineTransform::scale(scale, scale));
+    content.setCenter(root.bounds().center());
+}
+
+// Holds an overlay's views; a touch that meets none of them goes to the overlay's own view.
+class OverlayContent : public View {
+  public:
+    using View::View;
+    View* hitTest(Point p, const Event* event) override {
+        View* hit = View::hitTest(p, event);
+        return hit == this ? nullptr : hit;
+    }
+};
+
 // The overlay's own view: a touch anywhere on it hides it.
 class TouchCatcher : public Control {
   public:
     using Control::Control;
+    ViewPtr content;
+    void layoutSubviews() override {
+        if (content)
+            fitOverlayContent(*this, *content);
+    }
+};
+
+// The free-apps panel's own view, fitting its content like the info overlay.
+class FittingView : public View {
+  public:
+    using View::View;
+    ViewPtr content;
+    void layoutSubviews() override {
+        if (content)
+            fitOverlayContent(*this, *content);
+    }
 };
 
 }  // namespace
@@ -59,12 +100,15 @@ ESInfoViewController::~ESInfoViewController() {
 }
 
 void ESInfoViewController::loadView() {
-    auto root = View::create<TouchCatcher>(Rect{0, 0, 320, 568});
+    auto root = View::create<TouchCatcher>(Rect{{0, 0}, kOverlayLayoutSize});
     root->setBackgroundColor(Color{0.08, 0.09, 0.11, 0.96});
-    root->addSubview(textLabel("Nembrix", Font::boldSystemFont(26), {20, 70, 280, 40}));
-    root->addSubview(
+    auto content = View::create<OverlayContent>(Rect{{0, 0}, kOverlayLayoutSize});
+    root->content = content;
+    root->addSubview(content);
+    content->addSubview(textLabel("Nembrix", Font::boldSystemFont(26), {20, 70, 280, 40}));
+    content->addSubview(
         textLabel("One person, twice in one photo.", Font::systemFont(15), {20, 112, 280, 24}));
-    root->addSubview(
+    content->addSubview(
         textLabel("Put the phone on a stand or a steady surface and keep it there.\n\n"
                   "1  Take a picture of the person.\n"
                   "2  Let the person stand somewhere else and take the second.\n"
@@ -81,10 +125,11 @@ void ESInfoViewController::loadView() {
         if (auto d = delegate.lock())
             d->onControlsRequested();
     });
-    root->addSubview(controlsButton_);
-    root->addSubview(infoButton_);
-    root->addSubview(appGratisButton_);
-    root->addSubview(textLabel("Tap anywhere to start", Font::systemFont(12), {20, 520, 280, 20}));
+    content->addSubview(controlsButton_);
+    content->addSubview(infoButton_);
+    content->addSubview(appGratisButton_);
+    content->addSubview(
+        textLabel("Tap anywhere to start", Font::systemFont(12), {20, 520, 280, 20}));
     root->addTarget(this, ControlEventTouchUpInside,
                     [this](Control&, unsigned) { onTouchupInside(); });
     root->setKeyEquivalent({kKeyEscape});
@@ -152,11 +197,14 @@ void ESInfoViewController::showAppGratisPanel() {
 ESAppGratisViewController::~ESAppGratisViewController() = default;
 
 void ESAppGratisViewController::loadView() {
-    auto root = View::create<View>(Rect{0, 0, 320, 568});
+    auto root = View::create<FittingView>(Rect{{0, 0}, kOverlayLayoutSize});
     root->setBackgroundColor(Color{0.1, 0.12, 0.16, 0.97});
-    root->addSubview(textLabel("Free apps", Font::boldSystemFont(24), {20, 120, 280, 40}));
-    root->addSubview(textLabel("A different paid application for free every day.",
-                               Font::systemFont(15), {30, 180, 260, 60}));
+    auto content = View::create<OverlayContent>(Rect{{0, 0}, kOverlayLayoutSize});
+    root->content = content;
+    root->addSubview(content);
+    content->addSubview(textLabel("Free apps", Font::boldSystemFont(24), {20, 120, 280, 40}));
+    content->addSubview(textLabel("A different paid application for free every day.",
+                                  Font::systemFont(15), {30, 180, 260, 60}));
     promotionButton_ = panelButton("Get it", {60, 300, 200, 40}, true);
     closeButton_ = panelButton("Close", {60, 352, 200, 40}, false);
     closeButton_->setKeyEquivalent({kKeyEscape});
@@ -164,8 +212,8 @@ void ESAppGratisViewController::loadView() {
                                 [this](Control&, unsigned) { onPromotion(); });
     closeButton_->addTarget(this, ControlEventTouchUpInside,
                             [this](Control&, unsigned) { onClose(); });
-    root->addSubview(promotionButton_);
-    root->addSubview(closeButton_);
+    content->addSubview(promotionButton_);
+    content->addSubview(closeButton_);
     setView(root);
     sliding_ = std::make_unique<ESSlidingOverlay>(root);
 }

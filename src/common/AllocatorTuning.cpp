@@ -78,4 +78,8 @@ void releaseFreeHeapPages() {
     }
 }
 
+void returnFreeMemoryToSystem() {
+    malloc_trim(0);
+}
+
 }  // namespace nembrix

@@ -24,4 +24,9 @@ bool hugePageHeapPrepared();
 // where large buffers come from the heap and reuse them.
 void releaseFreeHeapPages();
 
+// Gives every free page of every heap back to the kernel, the prepared huge-page heap's too: for
+// a long-lived process (the application) once a large job is over, so what the job freed does not
+// stay resident while the person looks at the result. The next job faults its pages in again.
+void returnFreeMemoryToSystem();
+
 }  // namespace nembrix

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -24,6 +25,46 @@ std::mutex& sinkMutex() {
 std::shared_ptr<LogSink>& currentSink() {
     static std::shared_ptr<LogSink> sink = std::make_shared<StderrLogSink>();
     return sink;
+}
+
+std::atomic<bool> debugEnabled{false};
+
+std::string formatted(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(static_cast<size_t>(length));
+    }
+    return text;
+}
+
+// Each line of the message on its own; blank lines (the trailing newlines of old format strings)
+// are dropped, and a message that is nothing else writes nothing.
+void writeLines(const std::string& message) {
+    std::shared_ptr<LogSink> sink;
+    {
+        std::lock_guard lock(sinkMutex());
+        sink = currentSink();
+    }
+    if (message.find('\n') == std::string::npos) {
+        sink->write(message);
+        return;
+    }
+    size_t start = 0;
+    while (start <= message.size()) {
+        size_t end = message.find('\n', start);
+        if (end == std::string::npos)
+            end = message.size();
+        const std::string line = message.substr(start, end - start);
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            sink->write(line);
+        start = end + 1;
+    }
 }
 
 }  // namespace
@@ -123,6 +164,7 @@ void useSystemLogFile(bool alsoToStderr) {
     const std::string directory = stateDirectory();
     if (directory.empty()) {
         // No home to keep a log in: the lines go where the user asked, or nowhere.
+        setLogDebugEnabled(alsoToStderr);
         if (alsoToStderr) {
             setLogSink(std::make_shared<StderrLogSink>());
         } else {
@@ -130,6 +172,7 @@ void useSystemLogFile(bool alsoToStderr) {
         }
         return;
     }
+    setLogDebugEnabled(alsoToStderr);
     auto file = std::make_shared<FileLogSink>(joinPath(directory, "nembrix.log"));
     if (alsoToStderr) {
         setLogSink(std::make_shared<TeeLogSink>(
@@ -139,36 +182,46 @@ void useSystemLogFile(bool alsoToStderr) {
     }
 }
 
+void setLogDebugEnabled(bool enabled) {
+    debugEnabled = enabled;
+}
+
+bool isLogDebugEnabled() {
+    return debugEnabled;
+}
+
 void ESLog(const char* format, ...) {
     // Callers log a failure and then read errno to tell why: writing the line must not change it.
     const int savedErrno = errno;
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string line;
-    if (length > 0) {
-        line.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(line.data(), line.size(), format, args);
-        line.resize(static_cast<size_t>(length));
-    }
+    const std::string message = formatted(format, args);
     va_end(args);
+    writeLines(message);
+    errno = savedErrno;
+}
 
-    std::shared_ptr<LogSink> sink;
-    {
-        std::lock_guard lock(sinkMutex());
-        sink = currentSink();
-    }
-    sink->write(line);
+void ESLogDebug(const char* format, ...) {
+    if (!debugEnabled)
+        return;
+    const int savedErrno = errno;
+    va_list args;
+    va_start(args, format);
+    const std::string message = formatted(format, args);
+    va_end(args);
+    writeLines(message);
     errno = savedErrno;
 }
 
 ScopedLogCapture::ScopedLogCapture()
-    : sink_(std::make_shared<CapturingLogSink>()), previous_(setLogSink(sink_)) {}
+    : sink_(std::make_shared<CapturingLogSink>()),
+      previous_(setLogSink(sink_)),
+      previousDebug_(isLogDebugEnabled()) {
+    setLogDebugEnabled(true);
+}
 
 ScopedLogCapture::~ScopedLogCapture() {
+    setLogDebugEnabled(previousDebug_);
     setLogSink(previous_);
 }
 

@@ -77,14 +77,25 @@ class CapturingLogSink : public LogSink {
 std::shared_ptr<LogSink> setLogSink(std::shared_ptr<LogSink> sink);
 
 // The system log of the command line and the application alike: "nembrix.log" in the state
-// directory, also copied to stderr when `alsoToStderr` (their --verbose).
+// directory, also copied to stderr when `alsoToStderr` (their --verbose), which also turns the
+// debug lines on.
 void useSystemLogFile(bool alsoToStderr);
 
-// printf-style diagnostic line, as the format strings of the system give them. Leaves errno as
-// it was.
-void ESLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Debug lines (every touch, every matched point, matrices, masks as 0/1 text) are dropped unless
+// turned on.
+void setLogDebugEnabled(bool enabled);
+bool isLogDebugEnabled();
 
-// Captures the log for the lifetime of the object, then puts the previous sink back.
+// printf-style diagnostic line, as the format strings of the system give them. A message of
+// several lines becomes one log line each (blank ones dropped), so each gets its time in the file.
+// Leaves errno as it was.
+void ESLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same for detail only a developer chasing a problem wants: written only while debug lines
+// are on.
+void ESLogDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Captures the log, debug lines included, for the lifetime of the object, then puts the previous
+// sink and debug setting back.
 class ScopedLogCapture {
   public:
     ScopedLogCapture();
@@ -99,6 +110,7 @@ class ScopedLogCapture {
   private:
     std::shared_ptr<CapturingLogSink> sink_;
     std::shared_ptr<LogSink> previous_;
+    bool previousDebug_;
 };
 
 }  // namespace nembrix

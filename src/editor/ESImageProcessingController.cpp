@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/AllocatorTuning.h"
 #include "common/Log.h"
 #include "editor/ESImageEditor.h"
 #include "editor/ESImageSelector.h"
@@ -155,6 +156,8 @@ void ESImageProcessingController::startProcessing() {
             set.renderWithMask(set.getFinalMask());
             *shown = ShownPicture::prepare(set.getFinalImageFiltered(), screen);
         }
+        // The analysis' buffers are freed by now; the editor that follows needs none of them.
+        returnFreeMemoryToSystem();
         RunLoop::main().dispatchAsync([self, ok, withBackground, shown] {
             if (!ok)
                 return self->processingFailed();

@@ -21,12 +21,12 @@ const Color kShadowRed{1, 0, 0, 1};
 constexpr double kPressDuration = 0.25;
 }  // namespace
 
-ImageSelectorLayout imageSelectorLayout(Size viewSize, bool landscape, bool swapped) {
+ImageSelectorLayout imageSelectorLayout(Size viewSize, bool landscape, bool portraitPicture) {
     const double vw = viewSize.width, vh = viewSize.height;
     ImageSelectorLayout l;
     if (!landscape) {
         double c, g;
-        if (swapped) {
+        if (portraitPicture) {
             g = whole((vh - 180) / 2);
             c = whole(0.75 * g);
         } else {
@@ -41,7 +41,7 @@ ImageSelectorLayout imageSelectorLayout(Size viewSize, bool landscape, bool swap
         l.activityCenter = {whole(vw / 2), whole(60 + s + g + s / 2)};
     } else {
         double c, g;
-        if (swapped) {
+        if (portraitPicture) {
             g = vh - 140;
             c = whole(0.75 * g);
         } else {
@@ -147,9 +147,13 @@ void ESImageSelector::willAnimateRotationToInterfaceOrientation(int orientation,
 }
 
 void ESImageSelector::layoutForOrientation(int interfaceOrientation) {
+    // The options are framed as they are shown: the stored shape, turned by the set's tag (a phone
+    // stores its portrait pictures sideways; a picture stored upright may be tagged too).
     const bool swapped = ESCapturedImageSet::areCoordinatesSwapped(_imageSet.capturedOrientation());
-    const ImageSelectorLayout l =
-        imageSelectorLayout(view()->bounds().size, isLandscape(interfaceOrientation), swapped);
+    const cv::Mat& option = _imageSet.getOptionImage1();
+    const bool storedPortrait = option.rows > option.cols;
+    const ImageSelectorLayout l = imageSelectorLayout(
+        view()->bounds().size, isLandscape(interfaceOrientation), storedPortrait != swapped);
     view1_->setFrame(l.option1);
     view2_->setFrame(l.option2);
     for (const auto& image : {image1_, image2_})

@@ -18,7 +18,7 @@ struct ImageSelectorLayout {
     Rect option1, option2, label;
     Point activityCenter;
 };
-ImageSelectorLayout imageSelectorLayout(Size viewSize, bool landscape, bool swapped);
+ImageSelectorLayout imageSelectorLayout(Size viewSize, bool landscape, bool portraitPicture);
 
 // Without a background the engine proposes two complete placements. This screen shows both and
 // lets the user tap the one that looks right; the choice becomes the set's final mask, the set is

@@ -109,7 +109,7 @@ Picture ESPaintableImageView::getMask() const {
 }
 
 Point ESPaintableImageView::transformPoint(Point p) const {
-    ESLog("point: %f x %f", p.x, p.y);
+    ESLogDebug("point: %f x %f", p.x, p.y);
     return strokeBitmapPoint(p, _imageSize, _imageSet.capturedOrientation());
 }
 

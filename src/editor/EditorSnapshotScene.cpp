@@ -29,9 +29,8 @@ std::string samplePath(const std::string& name) {
     return joinPath(joinPath(sampleDirectory(), "plant-aloe"), name);
 }
 
-// A sample picture at half size: plenty for a 640-pixel-wide screen, and quick to process. The
-// plant sample's pixels stand upright as stored (its "Right" tag serves the engine's tests), so
-// it is shown untagged, as a person would hold it.
+// A sample picture at half size, with its own orientation tag: plenty for a 640-pixel-wide screen,
+// and quick to process.
 std::optional<Picture> halfSample(const std::string& name) {
     auto full = readJpegFile(samplePath(name));
     if (!full) {
@@ -42,7 +41,7 @@ std::optional<Picture> halfSample(const std::string& name) {
     cv::Mat half;
     cv::resize(full->pixels(), half, {full->pixelWidth() / 2, full->pixelHeight() / 2}, 0, 0,
                cv::INTER_AREA);
-    return Picture(half, ImageOrientationUp);
+    return Picture(half, full->imageOrientation());
 }
 
 std::string makeScratchDirectory() {

@@ -1,5 +1,6 @@
 #include "gallery/GallerySnapshot.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
 
@@ -91,11 +92,15 @@ class SnapshotGallery {
                 noteMissingResource(std::string("samples/") + samples[i % 6]);
                 continue;
             }
+            // Each sample keeps its proportions and orientation tag, as a final picture would.
+            const double f = 640.0 / std::max(picture->pixelWidth(), picture->pixelHeight());
             cv::Mat small;
-            cv::resize(picture->pixels(), small, {640, 480}, 0, 0, cv::INTER_AREA);
+            cv::resize(picture->pixels(), small, {}, f, f, cv::INTER_AREA);
+            // The later sets are mirrored as shown, so the grid does not repeat itself.
+            const bool swapped = areCoordinatesSwapped(picture->imageOrientation());
             if (i >= 6)
-                cv::flip(small, small, 1);
-            const Picture final(small, ImageOrientationUp);
+                cv::flip(small, small, swapped ? 0 : 1);
+            const Picture final(small, picture->imageOrientation());
             const std::string base =
                 dir_ + "/" + store_->getUniqueImageNameBase().value_or("image");
             writeJpegFile(*ESImageDatabaseItem::fileNameFor(kFinalPictureFile, base), final);

@@ -20,15 +20,18 @@ TEST(CapturedStillTest, PicturesAreHalvedUntilBothSidesAreAtMost2000) {
     Bytes jpeg =
         encodeJpeg(cv::Mat(3000, 4000, CV_8UC3, cv::Scalar(10, 20, 30)), ImageOrientationLeft, 80);
     ScopedLogCapture log;
-    auto still = prepareCapturedStill(jpeg, false);
+    auto still = prepareCapturedStill(jpeg, ImageOrientationRight);
     ASSERT_TRUE(still);
     EXPECT_EQ(still->picture.pixelWidth(), 2000);
     EXPECT_EQ(still->picture.imageOrientation(), ImageOrientationLeft);
     EXPECT_TRUE(log.contains("rescaling image to 2000.000000 x 1500.000000 pixels"));
     EXPECT_LE(std::max(still->ghost.pixelWidth(), still->ghost.pixelHeight()), 1136);
     EXPECT_EQ(still->ghost.imageOrientation(), ImageOrientationRight);
-    EXPECT_EQ(prepareCapturedStill(jpeg, true)->ghost.imageOrientation(),
+    EXPECT_EQ(prepareCapturedStill(jpeg, ImageOrientationLeftMirrored)->ghost.imageOrientation(),
               ImageOrientationLeftMirrored);
+    // A desk camera's preview shows frames by their own tag; so does the ghost.
+    EXPECT_EQ(prepareCapturedStill(jpeg, std::nullopt)->ghost.imageOrientation(),
+              ImageOrientationLeft);
 }
 
 class CameraAreaTest : public ::testing::Test {

@@ -39,6 +39,40 @@ TEST(Log, LongLinesAreKeptWhole) {
     EXPECT_EQ(capture.lines()[0].size(), 5001u);
 }
 
+// A matrix or a run of old format strings' newlines must not leave lines without a time in the
+// file: each line of a message is a log line of its own, blank ones dropped.
+TEST(Log, EveryLineOfAMessageIsALineOfItsOwn) {
+    ScopedLogCapture capture;
+    ESLog("homography: \n[1, 0, 2;\n 0, 1, 3;\n 0, 0, 1]");
+    ESLog("corners: %d x %d\n\n", 4, 5);
+    ESLog("\n");
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"homography: ", "[1, 0, 2;", " 0, 1, 3;",
+                                                         " 0, 0, 1]", "corners: 4 x 5"}));
+}
+
+// Debug detail is dropped unless it is turned on (the programs' --verbose); captures see it.
+TEST(Log, DebugLinesOnlyWhileTurnedOn) {
+    auto sink = std::make_shared<CapturingLogSink>();
+    auto previous = setLogSink(sink);
+    const bool wasOn = isLogDebugEnabled();
+    setLogDebugEnabled(false);
+    ESLogDebug("point: %d x %d", 1, 2);
+    ESLog("Insertion into database succeeded");
+    setLogDebugEnabled(true);
+    ESLogDebug("point: %d x %d", 3, 4);
+    EXPECT_EQ(sink->lines(),
+              (std::vector<std::string>{"Insertion into database succeeded", "point: 3 x 4"}));
+    setLogDebugEnabled(false);
+    {
+        ScopedLogCapture capture;
+        ESLogDebug("valid src point");
+        EXPECT_TRUE(capture.contains("valid src point"));
+    }
+    EXPECT_FALSE(isLogDebugEnabled()) << "the capture puts the setting back";
+    setLogDebugEnabled(wasOn);
+    setLogSink(previous);
+}
+
 TEST(FileLogSink, AppendsStampedLinesAndRotatesBySize) {
     TempDir dir;
     const std::string path = dir.path("state/nembrix/nembrix.log");

@@ -184,6 +184,43 @@ TEST_F(CaptureSessionTest, PreviewIsBlackWithoutAFrameAndShowsTheFrameOtherwise)
     EXPECT_GT(rgba.at<cv::Vec4b>(20, 5)[2], 200) << "blue on the left";
 }
 
+// A camera on the desk does not turn with the window: its stills are upright whatever the
+// connection's orientation, and its frames are shown by their own tags.
+TEST_F(CaptureSessionTest, ADeskCameraIsUprightWhicheverWayTheDeviceIsHeld) {
+    auto source = std::make_shared<ScriptedFrameSource>();
+    CameraCapabilities onTheDesk = fullCameraCapabilities();
+    onTheDesk.fixedToWorld = true;
+    auto device = std::make_shared<CaptureDevice>("desk", onTheDesk, source);
+    EXPECT_TRUE(device->isFixedToWorld());
+    auto session = std::make_shared<CaptureSession>();
+    session->addInput(CaptureDeviceInput::create(device, nullptr));
+    auto output = std::make_shared<StillImageOutput>();
+    session->addOutput(output);
+    session->setSessionPreset("photo");
+    session->startRunning();
+    EXPECT_EQ(source->preset(), "photo") << "the preset reaches the camera as the session starts";
+    for (int32_t held : {1, 2, 3, 4}) {
+        source->queueStill(jpegOf(16, 12));
+        output->connections().front()->videoOrientation = held;
+        auto still = takeStill(*session, *output);
+        ASSERT_TRUE(still && *still) << held;
+        EXPECT_EQ(source->lastOrientation(), ImageOrientationUp) << held;
+    }
+
+    // A frame stored sideways with a "Right" tag shows upright: its top edge along the top.
+    auto preview = View::create<CaptureVideoPreviewLayer>(session);
+    preview->setPreviewOrientation(std::nullopt);
+    cv::Mat halves(40, 30, CV_8UC3, cv::Scalar(0, 0, 255));
+    halves.colRange(0, 15).setTo(cv::Scalar(255, 0, 0));  // stored left = shown top
+    source->setPreview(Picture(halves, ImageOrientationRight));
+    preview->setFrame({0, 0, 40, 30});
+    BitmapRenderer renderer({40, 30}, 1);
+    renderer.render(*preview);
+    cv::Mat rgba = surfaceToRgba(renderer.context().surface());
+    EXPECT_GT(rgba.at<cv::Vec4b>(5, 20)[0], 200) << "red on top";
+    EXPECT_GT(rgba.at<cv::Vec4b>(25, 20)[2], 200) << "blue below";
+}
+
 TEST(FolderCameraTest, DeliversTheFolderJpegsInNameOrderAndStartsOver) {
     TempDir dir;
     const Bytes a = jpegOf(32, 24), b = jpegOf(24, 32, ImageOrientationRight);

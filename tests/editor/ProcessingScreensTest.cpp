@@ -172,7 +172,7 @@ TEST_F(ProcessingScreenTest, FailureShowsTheAlertAndRemovesTheFiles) {
 TEST(ImageSelectorLayout, OptionsByOrientationAndPictureShape) {
     const struct {
         Size view;
-        bool landscape, swapped;
+        bool landscape, portraitPicture;
         Rect option1, option2, label;
     } cases[] = {
         {{320, 568}, false, false, {40, 109, 240, 180}, {40, 338, 240, 180}, {10, 10, 300, 89}},
@@ -181,10 +181,10 @@ TEST(ImageSelectorLayout, OptionsByOrientationAndPictureShape) {
         {{568, 320}, true, true, {99, 100, 135, 180}, {333, 100, 135, 180}, {10, 10, 548, 80}},
     };
     for (const auto& c : cases) {
-        const ImageSelectorLayout l = imageSelectorLayout(c.view, c.landscape, c.swapped);
-        EXPECT_EQ(l.option1, c.option1) << c.landscape << c.swapped;
-        EXPECT_EQ(l.option2, c.option2) << c.landscape << c.swapped;
-        EXPECT_EQ(l.label, c.label) << c.landscape << c.swapped;
+        const ImageSelectorLayout l = imageSelectorLayout(c.view, c.landscape, c.portraitPicture);
+        EXPECT_EQ(l.option1, c.option1) << c.landscape << c.portraitPicture;
+        EXPECT_EQ(l.option2, c.option2) << c.landscape << c.portraitPicture;
+        EXPECT_EQ(l.label, c.label) << c.landscape << c.portraitPicture;
     }
 }
 
@@ -192,13 +192,15 @@ TEST_F(ImageSelectorTest, ShowsBothOptionsFramedInTheSetsOrientation) {
     openSelector();
     ASSERT_TRUE(selector->image1()->image());
     ASSERT_TRUE(selector->image2()->image());
-    // "Right": the shown pictures are the option matrices turned upright.
+    // "Right": the shown pictures are the option matrices turned upright; the sample is stored
+    // sideways, so they are landscape and framed so.
     EXPECT_EQ(selector->image1()->image()->pixelWidth(), set.getOptionImage1().rows);
     EXPECT_EQ(selector->image1()->image()->pixelHeight(), set.getOptionImage1().cols);
+    EXPECT_GT(set.getOptionImage1().rows, set.getOptionImage1().cols);
     EXPECT_EQ(selector->view1()->layer().borderWidth, 6);
     EXPECT_EQ(selector->view2()->layer().shadowRadius, 8);
     EXPECT_TRUE(selector->activity()->isHidden());
-    EXPECT_EQ(selector->view1()->frame(), imageSelectorLayout({320, 568}, false, true).option1);
+    EXPECT_EQ(selector->view1()->frame(), imageSelectorLayout({320, 568}, false, false).option1);
 }
 
 // Touching option 1, dragging out and releasing outside chooses nothing and restores the look.

@@ -12,6 +12,24 @@
 
 namespace nembrix {
 
+namespace {
+// The preview's size and rate: enough for the phone-sized screen, light on the USB bus and the
+// processor.
+constexpr int kPreviewWidth = 640, kPreviewHeight = 480;
+constexpr double kPreviewFramesPerSecond = 15;
+// Asking for more than any camera has makes the driver settle on its largest size.
+constexpr int kLargerThanAnyCamera = 100000;
+// Frames thrown away after a change of size, while exposure settles and old buffers drain.
+constexpr int kFramesToSettle = 3;
+// How long a still may take before the shutter gives up on it.
+constexpr auto kStillTimeout = std::chrono::seconds(10);
+
+void setFrameSize(cv::VideoCapture& video, int width, int height) {
+    video.set(cv::CAP_PROP_FRAME_WIDTH, width);
+    video.set(cv::CAP_PROP_FRAME_HEIGHT, height);
+}
+}  // namespace
+
 struct WebcamFrameSource::Capture {
     cv::VideoCapture video;
 };
@@ -29,6 +47,10 @@ bool WebcamFrameSource::open() {
         capture_.reset();
         return false;
     }
+    setFrameSize(capture_->video, kPreviewWidth, kPreviewHeight);
+    capture_->video.set(cv::CAP_PROP_FPS, kPreviewFramesPerSecond);
+    ESLog("Webcam %d: preview at %dx%d", index_, int(capture_->video.get(cv::CAP_PROP_FRAME_WIDTH)),
+          int(capture_->video.get(cv::CAP_PROP_FRAME_HEIGHT)));
     running_ = true;
     grabber_ = std::thread([this] { grabLoop(); });
     return true;
@@ -41,6 +63,10 @@ void WebcamFrameSource::close() {
     capture_.reset();
     std::lock_guard lock(mutex_);
     latest_.release();
+    if (stillRequest_) {
+        stillRequest_->set_value(cv::Mat());
+        stillRequest_.reset();
+    }
 }
 
 void WebcamFrameSource::grabLoop() {
@@ -50,16 +76,52 @@ void WebcamFrameSource::grabLoop() {
         if (!capture_->video.read(bgr) || bgr.empty())
             break;
         cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-        std::lock_guard lock(mutex_);
-        latest_ = rgb.clone();
+        std::optional<std::promise<cv::Mat>> request;
+        {
+            std::lock_guard lock(mutex_);
+            latest_ = rgb.clone();
+            request.swap(stillRequest_);
+        }
+        if (request)
+            request->set_value(grabLargestFrame());
     }
+    std::lock_guard lock(mutex_);
+    if (stillRequest_) {
+        stillRequest_->set_value(cv::Mat());
+        stillRequest_.reset();
+    }
+}
+
+cv::Mat WebcamFrameSource::grabLargestFrame() {
+    cv::VideoCapture& video = capture_->video;
+    setFrameSize(video, kLargerThanAnyCamera, kLargerThanAnyCamera);
+    cv::Mat bgr, rgb;
+    for (int i = 0; i <= kFramesToSettle; ++i)
+        if (!video.read(bgr))
+            bgr.release();
+    if (!bgr.empty()) {
+        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+        ESLog("Webcam %d: still at %dx%d", index_, rgb.cols, rgb.rows);
+    }
+    setFrameSize(video, kPreviewWidth, kPreviewHeight);
+    return rgb;
 }
 
 std::optional<Bytes> WebcamFrameSource::takeStill(ImageOrientation orientation) {
     cv::Mat frame;
+    std::future<cv::Mat> large;
     {
         std::lock_guard lock(mutex_);
         frame = latest_;
+        if (photoPreset_ && running_ && !stillRequest_) {
+            stillRequest_.emplace();
+            large = stillRequest_->get_future();
+        }
+    }
+    // The preview frame stands in when the large one does not come.
+    if (large.valid() && large.wait_for(kStillTimeout) == std::future_status::ready) {
+        if (cv::Mat still = large.get(); !still.empty())
+            frame = still;
     }
     if (frame.empty())
         return std::nullopt;
@@ -133,6 +195,16 @@ void ScriptedFrameSource::queueStill(std::optional<Bytes> jpeg) {
     stills_.push_back(std::move(jpeg));
 }
 
+void ScriptedFrameSource::setPreset(const std::string& preset) {
+    std::lock_guard lock(mutex_);
+    preset_ = preset;
+}
+
+std::string ScriptedFrameSource::preset() const {
+    std::lock_guard lock(mutex_);
+    return preset_;
+}
+
 void ScriptedFrameSource::setPreview(std::optional<Picture> preview) {
     std::lock_guard lock(mutex_);
     preview_ = std::move(preview);
@@ -161,11 +233,13 @@ std::optional<Picture> ScriptedFrameSource::previewFrame() {
 }
 
 std::shared_ptr<CaptureDevice> makeDesktopCamera(const std::string& folder) {
+    CameraCapabilities onTheDesk;
+    onTheDesk.fixedToWorld = true;
     if (!folder.empty())
-        return std::make_shared<CaptureDevice>("folder " + folder, CameraCapabilities{},
+        return std::make_shared<CaptureDevice>("folder " + folder, onTheDesk,
                                                std::make_shared<FolderFrameSource>(folder));
     const int index = int(Settings::shared().getInteger("cameraIndex").value_or(0));
-    return std::make_shared<CaptureDevice>("webcam " + std::to_string(index), CameraCapabilities{},
+    return std::make_shared<CaptureDevice>("webcam " + std::to_string(index), onTheDesk,
                                            std::make_shared<WebcamFrameSource>(index));
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,8 +12,10 @@
 
 namespace nembrix {
 
-// A webcam through OpenCV's video capture (V4L2). A thread keeps the newest frame for the preview;
-// a still is that frame encoded as JPEG with the orientation tag asked for.
+// A webcam through OpenCV's video capture (V4L2). A thread keeps the newest frame for the preview,
+// at a light size and rate. A still at the "photo" preset is taken at the largest size the driver
+// offers (the thread switches the stream over for it and back); otherwise it is the newest
+// preview frame. Either is encoded as JPEG with the orientation tag asked for.
 class WebcamFrameSource : public CameraFrameSource {
   public:
     explicit WebcamFrameSource(int index);
@@ -21,13 +24,19 @@ class WebcamFrameSource : public CameraFrameSource {
     void close() override;
     std::optional<Bytes> takeStill(ImageOrientation orientation) override;
     std::optional<Picture> previewFrame() override;
+    void setPreset(const std::string& preset) override { photoPreset_ = preset == "photo"; }
 
   private:
     void grabLoop();
+    // On the grabbing thread: one frame at the largest size, then back to the preview's.
+    cv::Mat grabLargestFrame();
 
     const int index_;
     std::mutex mutex_;
     cv::Mat latest_;  // red, green, blue
+    std::atomic<bool> photoPreset_{false};
+    // A still asked of the grabbing thread, answered through the promise.
+    std::optional<std::promise<cv::Mat>> stillRequest_;
     std::atomic<bool> running_{false};
     std::thread grabber_;
     struct Capture;
@@ -71,9 +80,12 @@ class ScriptedFrameSource : public CameraFrameSource {
     void close() override { open_ = false; }
     std::optional<Bytes> takeStill(ImageOrientation orientation) override;
     std::optional<Picture> previewFrame() override;
+    void setPreset(const std::string& preset) override;
+    std::string preset() const;
 
   private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    std::string preset_;
     std::deque<std::optional<Bytes>> stills_;
     std::optional<Picture> preview_;
     std::atomic<bool> opens_{true}, open_{false};

@@ -40,6 +40,9 @@ class CameraFrameSource {
     virtual std::optional<Bytes> takeStill(ImageOrientation orientation) = 0;
     // The newest frame for the live preview, if any.
     virtual std::optional<Picture> previewFrame() = 0;
+    // The session's preset as it starts running: "photo" asks for stills at the camera's largest
+    // size. Cameras with one size ignore it.
+    virtual void setPreset(const std::string& preset) { (void)preset; }
 };
 
 // What a camera can do. Real webcams and the folder camera support none of the optional modes;
@@ -52,6 +55,10 @@ struct CameraCapabilities {
     std::set<int32_t> torchModes;
     bool focusPointOfInterest = false;
     DevicePosition position = DevicePositionBack;
+    // A desk camera (webcam, folder of pictures) stands still in the world while the window
+    // turns: its frames are upright as delivered, whatever the device orientation. A phone's
+    // camera turns with the phone instead, and its pictures are tagged by how it is held.
+    bool fixedToWorld = false;
 };
 
 // A camera: its modes with their support tests, the configuration lock that guards changing them,
@@ -69,6 +76,7 @@ class CaptureDevice {
 
     const std::string& name() const { return name_; }
     DevicePosition position() const { return capabilities_.position; }
+    bool isFixedToWorld() const { return capabilities_.fixedToWorld; }
     const std::shared_ptr<CameraFrameSource>& source() const { return source_; }
 
     // False when another user holds the lock or the device refuses configuration.

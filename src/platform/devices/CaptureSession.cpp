@@ -31,8 +31,13 @@ void StillImageOutput::captureStillImageAsynchronously(
         completion(std::nullopt);
         return;
     }
-    auto source = session_->inputs().front()->device()->source();
-    const ImageOrientation tag = imageOrientationForDeviceOrientation(connection->videoOrientation);
+    const auto& device = session_->inputs().front()->device();
+    // A desk camera's frames are upright whichever way the window is turned.
+    const ImageOrientation tag =
+        device->isFixedToWorld()
+            ? ImageOrientationUp
+            : imageOrientationForDeviceOrientation(connection->videoOrientation);
+    auto source = device->source();
     const bool running = session_->isRunning();
     session_->cameraQueue().async([source, tag, running, completion = std::move(completion)] {
         completion(running ? source->takeStill(tag) : std::nullopt);
@@ -71,6 +76,8 @@ void CaptureSession::addOutput(std::shared_ptr<StillImageOutput> output) {
 }
 
 void CaptureSession::startRunning() {
+    for (const auto& input : inputs_)
+        input->device()->source()->setPreset(preset_);
     running_ = true;
 }
 
@@ -129,7 +136,8 @@ void CaptureVideoPreviewLayer::draw(cairo_t* cr, const Rect&) {
         return;
     if (frame->pixels().data != lastPixels_.data || !lastImage_) {
         lastPixels_ = frame->pixels();
-        lastImage_ = Image::fromPicture(frame->withOrientation(previewOrientation_));
+        lastImage_ = Image::fromPicture(
+            previewOrientation_ ? frame->withOrientation(*previewOrientation_) : *frame);
     }
     if (!lastImage_)
         return;

@@ -100,16 +100,17 @@ enum class VideoGravity { Resize, ResizeAspect, ResizeAspectFill };
 // The live picture of a session, drawn black where there is no frame (no camera, not running).
 // Like a phone's camera screen, which stays upright while the sensor's long side runs along the
 // screen's long side, frames are shown turned by `previewOrientation` (a quarter turn, "Right",
-// for a back camera); pictures retagged the same way line up with the preview.
+// for a back camera); pictures retagged the same way line up with the preview. Without one
+// (a desk camera, fixed to the world) each frame is shown by its own tag, so upright.
 class CaptureVideoPreviewLayer : public View {
   public:
     explicit CaptureVideoPreviewLayer(std::shared_ptr<CaptureSession> session);
     const std::shared_ptr<CaptureSession>& session() const { return session_; }
-    void setPreviewOrientation(ImageOrientation o) {
+    void setPreviewOrientation(std::optional<ImageOrientation> o) {
         previewOrientation_ = o;
         lastImage_.reset();
     }
-    ImageOrientation previewOrientation() const { return previewOrientation_; }
+    std::optional<ImageOrientation> previewOrientation() const { return previewOrientation_; }
     void setVideoGravity(VideoGravity gravity) { gravity_ = gravity; }
     VideoGravity videoGravity() const { return gravity_; }
     void draw(cairo_t* cr, const Rect& rect) override;
@@ -126,7 +127,7 @@ class CaptureVideoPreviewLayer : public View {
     const unsigned char* shownData_ = nullptr;
     bool watching_ = false;
     VideoGravity gravity_ = VideoGravity::ResizeAspect;
-    ImageOrientation previewOrientation_ = ImageOrientationRight;
+    std::optional<ImageOrientation> previewOrientation_ = ImageOrientationRight;
     // The last frame drawn, so an unchanged frame is not converted again.
     cv::Mat lastPixels_;
     ImagePtr lastImage_;

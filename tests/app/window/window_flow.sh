@@ -1,15 +1,29 @@
 #!/bin/bash
-# Drives nembrix-app in a real window under a virtual X display: the first start's controls,
-# three shots with the folder camera on samples/street, processing, the editor (turned and back,
+# Drives nembrix-app in a real window under a virtual X display: the first start's controls, the
+# web page link from the welcome overlay (through a stand-in for the desktop's handler), three
+# shots with the folder camera on samples/street, processing, the editor (turned and back,
 # staying on the display) and Save; the gallery left alone draws nothing; then checks the stored
-# set (its row and files) and that the window shows the capture screen again.
+# set (its row and files), that its final picture shows the scene upright, and that the window
+# shows the capture screen again.
 #
-#   xvfb-run -a -s "-screen 0 800x1300x24" bash window_flow.sh NEMBRIX_APP NEMBRIX_CLI SAMPLES WORKDIR
+#   xvfb-run -a -s "-screen 0 800x1300x24" bash window_flow.sh NEMBRIX_APP NEMBRIX_CLI SAMPLES \
+#       WORKDIR UPRIGHT_CHECK
 set -eu
-APP=$1 CLI=$2 SAMPLES=$3 WORK=$4
+APP=$1 CLI=$2 SAMPLES=$3 WORK=$4 UPRIGHT_CHECK=$5
 HERE=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$WORK" && mkdir -p "$WORK/home" "$WORK/config"
 export NEMBRIX_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state"
+
+# Links: a stand-in for the desktop's handler, first on PATH, writes down what it was given.
+WEB_PAGE="https://example.org/nembrix?from=window-test"
+install_link_handler() {
+    mkdir -p "$WORK/bin"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s/opened.txt"\n' "$WORK" > "$WORK/bin/xdg-open"
+    chmod +x "$WORK/bin/xdg-open"
+    export PATH="$WORK/bin:$PATH"
+    printf '{"productWebPageURL": "%s"}\n' "$WEB_PAGE" > "$WORK/config/settings.json"
+}
+install_link_handler
 
 # --verbose copies the application's log to stderr, where the waits below look for its lines.
 "$APP" --verbose --home "$WORK/home" --camera-dir "$SAMPLES/street" > "$WORK/app.log" 2>&1 &
@@ -17,12 +31,15 @@ PID=$!
 trap 'kill $PID 2>/dev/null || true' EXIT
 WID=$(timeout 30 xdotool search --sync --onlyvisible --name Nembrix | head -1)
 eval "$(xdotool getwindowgeometry --shell "$WID")"
-# The window shows the 320x568-point phone screen at two pixels per point.
-[ "$WIDTH" = 640 ] && [ "$HEIGHT" = 1136 ] || { echo "window is ${WIDTH}x$HEIGHT"; exit 1; }
-tap() { xdotool mousemove $((X + $1 * 2)) $((Y + $2 * 2)) click 1; }
+# With the desktop's camera the window opens in landscape: the 568x320-point phone screen, scaled
+# to fit the window (SCALE pixels per point).
+[ "$WIDTH" -gt "$HEIGHT" ] || { echo "window is ${WIDTH}x$HEIGHT, not landscape"; exit 1; }
+SCALE=$(awk -v w="$WIDTH" 'BEGIN { print w / 568 }')
+px() { awk -v s="$SCALE" -v v="$1" 'BEGIN { printf "%d", v * s + 0.5 }'; }
+tap() { xdotool mousemove $((X + $(px "$1"))) $((Y + $(px "$2"))) click 1; }
 shot() { xwd -root -silent > "$WORK/$1.xwd"; }
 # Mean colour of a rectangle given in points.
-colour() { python3 "$HERE/xwd_crop.py" "$WORK/$1.xwd" $((X + $2 * 2)) $((Y + $3 * 2)) $(($4 * 2)) $(($5 * 2)) "$WORK/$1-part.png"; }
+colour() { python3 "$HERE/xwd_crop.py" "$WORK/$1.xwd" $((X + $(px "$2"))) $((Y + $(px "$3"))) $(px "$4") $(px "$5") "$WORK/$1-part.png"; }
 wait_for_log() {
     for _ in $(seq 1 "$2"); do grep -q "$1" "$WORK/app.log" && return 0; sleep 1; done
     echo "no \"$1\" in the log"; tail -20 "$WORK/app.log"; exit 1
@@ -55,15 +72,15 @@ settled_colour() {
 # and the settings remember it.
 controls_overlay_goes() {
     wait_for_log "Showing the keyboard and mouse controls" 240
-    tap 160 300
+    tap 284 160
     wait_for_log "Keyboard and mouse controls seen" 120
     grep -q '"desktopControlsSeen"' "$WORK/config/settings.json" ||
         { echo "the settings do not remember the controls were seen"; exit 1; }
 }
 
-# --- Turning keeps the window on the display: Ctrl+Right turns the device (the editor turns
-# with it), the window's centre stays where it can and the window stays inside the display;
-# turning back gives the portrait window its size again.
+# --- Turning keeps the window on the display: Ctrl+Left turns the device from the landscape it
+# starts in to portrait (the editor turns with it), the window's centre stays where it can and
+# the window stays inside the display; Ctrl+Right turns it back, to the size it had.
 DISPLAY_W=$(xdotool getdisplaygeometry | cut -d' ' -f1)
 DISPLAY_H=$(xdotool getdisplaygeometry | cut -d' ' -f2)
 on_display() { # $1: what; the window's geometry ($X $Y $WIDTH $HEIGHT) lies within the display
@@ -81,16 +98,18 @@ wait_for_shape() { # $1 landscape|portrait: waits for the window to take that sh
     echo "the window did not turn $1 (${WIDTH}x$HEIGHT)"; tail -20 "$WORK/app.log"; exit 1
 }
 turn_stays_on_screen() {
+    local width=$WIDTH height=$HEIGHT x=$X y=$Y
     xdotool windowfocus "$WID" 2>/dev/null || true
-    xdotool key --clearmodifiers ctrl+Right
-    wait_for_shape landscape
-    echo "turned: ${WIDTH}x$HEIGHT at $X,$Y"
-    on_display "turned"
     xdotool key --clearmodifiers ctrl+Left
     wait_for_shape portrait
+    echo "turned: ${WIDTH}x$HEIGHT at $X,$Y"
+    on_display "turned"
+    xdotool key --clearmodifiers ctrl+Right
+    wait_for_shape landscape
     on_display "turned back"
-    [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 1136 ] ||
-        { echo "turned back, the window is ${WIDTH}x$HEIGHT"; exit 1; }
+    [ "$WIDTH" = "$width" ] && [ "$HEIGHT" = "$height" ] ||
+        { echo "turned back, the window is ${WIDTH}x$HEIGHT, not ${width}x$height"; exit 1; }
+    echo "turned back: ${WIDTH}x$HEIGHT at $X,$Y (before the turn at $x,$y)"
 }
 
 # --- Idle: a screen nobody touches draws nothing. With --verbose the window logs each time it
@@ -114,25 +133,39 @@ idle_draws_nothing() {
         { echo "the $1 drew frames while nothing changed"; grep "Window idle after" "$WORK/app.log" | tail -3; exit 1; }
 }
 
-SHUTTER="180 524 40 36"  # the shutter button in the bottom bar
-SAVE="250 30 60 24"      # the editor's Save button
+SHUTTER="304 276 40 36"  # the shutter button in the bottom bar
+SHUTTER_TAP="324 294"
+SAVE="500 27 56 18"      # the editor's Save button
+SAVE_TAP="528 36"
 # The welcome overlay covers the whole screen, the shutter too, once the screen is drawn.
 OVERLAY=$(settled_colour start $SHUTTER "0 0 0" 240)
+
+# The overlay's "Web page" button opens the product's page with the desktop's handler.
+check_link_opened() {
+    tap 284 237
+    for _ in $(seq 1 60); do
+        [ -s "$WORK/opened.txt" ] && break
+        sleep 0.5
+    done
+    [ "$(cat "$WORK/opened.txt" 2>/dev/null)" = "$WEB_PAGE" ] ||
+        { echo "the web page did not reach the handler: \"$(cat "$WORK/opened.txt" 2>/dev/null)\""; exit 1; }
+}
 controls_overlay_goes
-tap 160 300              # the welcome overlay goes
+check_link_opened
+tap 284 40               # the welcome overlay goes
 CAPTURE=$(settled_colour capture $SHUTTER "$OVERLAY" 240)
 CAPTURE_SAVE_AREA=$(colour capture $SAVE)
 # The shutter works again in the same turn of the main loop that logs the stored picture.
-tap 200 542
+tap $SHUTTER_TAP
 wait_for_log "Setting image 1" 120
-tap 200 542
+tap $SHUTTER_TAP
 wait_for_log "Setting image 2" 120
-tap 200 542
+tap $SHUTTER_TAP
 wait_for_log "scale set to" 300   # processed; the editor shows the result
 SAVE_COLOUR=$(settled_colour editor $SAVE "$CAPTURE_SAVE_AREA" 240)
 turn_stays_on_screen
 SAVE_COLOUR=$(settled_colour editor $SAVE "$CAPTURE_SAVE_AREA" 240)
-tap 280 42
+tap $SAVE_TAP
 for _ in $(seq 1 240); do
     [ "$("$CLI" --home "$WORK/home" --quiet gallery list | grep -vc '^#')" -ge 1 ] && break
     sleep 0.5
@@ -144,7 +177,7 @@ for _ in $(seq 1 240); do
     sleep 0.5
 done
 # The gallery (the button left in the capture screen's bar) with the saved set in it.
-tap 37 542
+tap 37 294               # (the bottom bar of the landscape capture screen)
 wait_for_log "Window idle after" 120
 idle_draws_nothing gallery
 kill $PID
@@ -162,6 +195,12 @@ done
 for left in "$WORK"/home/captures-*; do
     [ ! -e "$left" ] || { echo "temporary captures left behind: $left"; exit 1; }
 done
+# The final picture, turned by its orientation tag as viewers turn it, shows the street upright.
+check_upright_result() {
+    "$UPRIGHT_CHECK" "$WORK/home/${BASE}final.jpg" "$SAMPLES/street/1.jpg" ||
+        { echo "the stored final picture is not upright"; exit 1; }
+}
+check_upright_result
 AFTER_SHUTTER=$(colour after $SHUTTER)
 AFTER_SAVE=$(colour after $SAVE)
 echo "shutter: capture $CAPTURE, after $AFTER_SHUTTER; save area: editor $SAVE_COLOUR, after $AFTER_SAVE"
