@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "capture/OverlayFitting.h"
 #include "common/Log.h"
 #include "common/Settings.h"
 #include "platform/Control.h"
@@ -43,10 +44,16 @@ std::shared_ptr<Label> label(const std::string& text, const Font& font, const Re
     return l;
 }
 
-// The overlay's own view: a tap (or Esc) anywhere on it hides it.
+// The overlay's own view: a tap (or Esc) anywhere on it hides it. Its rows keep their portrait
+// layout, fitted to the screen's shape.
 class ControlsPanel : public Control {
   public:
     using Control::Control;
+    ViewPtr content;
+    void layoutSubviews() override {
+        if (content)
+            fitOverlayContent(*this, *content);
+    }
 };
 
 }  // namespace
@@ -64,20 +71,23 @@ bool ESControlsOverlay::wasSeen() {
 }
 
 ESControlsOverlay::ESControlsOverlay() {
-    auto panel = View::create<ControlsPanel>(Rect{0, 0, 320, 568});
+    auto panel = View::create<ControlsPanel>(Rect{{0, 0}, kOverlayLayoutSize});
     // Opaque: it lies over the info overlay, whose text must not show through.
     panel->setBackgroundColor(Color{0.08, 0.09, 0.11, 1});
-    panel->addSubview(label("Keyboard and mouse", Font::boldSystemFont(22), {20, 48, 280, 32},
+    auto content = View::create<OverlayContent>(Rect{{0, 0}, kOverlayLayoutSize});
+    panel->content = content;
+    panel->addSubview(content);
+    content->addSubview(label("Keyboard and mouse", Font::boldSystemFont(22), {20, 48, 280, 32},
                             TextAlignment::Center));
     double y = 100;
     for (const auto& row : kRows) {
-        panel->addSubview(
+        content->addSubview(
             label(row.keys, Font::boldSystemFont(13), {12, y, 124, 40}, TextAlignment::Right));
-        panel->addSubview(
+        content->addSubview(
             label(row.action, Font::systemFont(13), {146, y, 162, 40}, TextAlignment::Left));
         y += 46;
     }
-    panel->addSubview(label("Tap anywhere to continue", Font::systemFont(12), {20, 520, 280, 20},
+    content->addSubview(label("Tap anywhere to continue", Font::systemFont(12), {20, 520, 280, 20},
                             TextAlignment::Center));
     panel->setKeyEquivalent({kKeyEscape});
     panel->addTarget(this, ControlEventTouchUpInside, [this](Control&, unsigned) { hide(true); });

@@ -4,6 +4,7 @@
 
 #include "capture/ESAppGratisFeatureEnabler.h"
 #include "capture/ESControlsOverlay.h"
+#include "capture/OverlayFitting.h"
 #include "platform/Application.h"
 #include "platform/Label.h"
 #include "platform/RunLoop.h"
@@ -34,29 +35,6 @@ std::shared_ptr<Button> panelButton(const std::string& title, const Rect& frame,
     button->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin);
     return button;
 }
-
-// The overlays are laid out for a portrait phone screen. On a screen of another shape (a desk
-// camera's capture screen turns to landscape) that layout is shown whole, scaled down to fit and
-// centred.
-constexpr Size kOverlayLayoutSize{320, 568};
-
-void fitOverlayContent(View& root, View& content) {
-    const Size have = root.bounds().size;
-    const double scale = std::min(
-        {1.0, have.width / kOverlayLayoutSize.width, have.height / kOverlayLayoutSize.height});
-    content.setTransform(AffineTransform::scale(scale, scale));
-    content.setCenter(root.bounds().center());
-}
-
-// Holds an overlay's views; a touch that meets none of them goes to the overlay's own view.
-class OverlayContent : public View {
-  public:
-    using View::View;
-    View* hitTest(Point p, const Event* event) override {
-        View* hit = View::hitTest(p, event);
-        return hit == this ? nullptr : hit;
-    }
-};
 
 // The overlay's own view: a touch anywhere on it hides it.
 class TouchCatcher : public Control {
@@ -105,9 +83,9 @@ void ESInfoViewController::loadView() {
     auto content = View::create<OverlayContent>(Rect{{0, 0}, kOverlayLayoutSize});
     root->content = content;
     root->addSubview(content);
-    content->addSubview(textLabel("Nembrix", Font::boldSystemFont(26), {20, 70, 280, 40}));
+    content->addSubview(textLabel("Nembrix", Font::boldSystemFont(26), {20, 40, 280, 40}));
     content->addSubview(
-        textLabel("One person, twice in one photo.", Font::systemFont(15), {20, 112, 280, 24}));
+        textLabel("One person, twice in one photo.", Font::systemFont(15), {20, 82, 280, 24}));
     content->addSubview(
         textLabel("Put the phone on a stand or a steady surface and keep it there.\n\n"
                   "1  Take a picture of the person.\n"
@@ -115,7 +93,7 @@ void ESInfoViewController::loadView() {
                   "3  Take the empty background (it may be skipped).\n\n"
                   "The timer takes all three by itself, and the volume buttons work "
                   "as a shutter.",
-                  Font::systemFont(14), {24, 160, 272, 220}));
+                  Font::systemFont(14), {24, 122, 272, 220}));
     infoButton_ = panelButton("Web page", {60, 400, 200, 40}, false);
     appGratisButton_ = panelButton("Free apps", {60, 452, 200, 40}, true);
     appGratisButton_->setHidden(true);
