@@ -44,10 +44,21 @@ inline cv::Mat reachingPersonMatte(cv::Size box, bool mirrored) {
     return matte > 128;
 }
 
+// A plant sample picture as it is shown: its pixels are stored sideways as a phone writes them,
+// and truth/ is in that stored frame, so both are turned by the photos' own tag.
+inline cv::Mat shownPlantSample(const std::string& name) {
+    const auto back = readPictureFile(std::string(NEMBRIX_SAMPLES_DIR) + "/plant-aloe/back.jpg");
+    const cv::Mat stored = samplePicture("plant-aloe/" + name);
+    if (!back || stored.empty()) {
+        return cv::Mat();
+    }
+    return uprightMatrix(stored, back->imageOrientation());
+}
+
 // What the people wear: the middle of the plant sample's cut-out subject (dense leaves over the
 // pot, all but a few pixels inside its matte), stretched over `box`.
 inline cv::Mat clothesFromTheSample(cv::Size box) {
-    const cv::Mat composite = samplePicture("plant-aloe/truth/composite.png");
+    const cv::Mat composite = shownPlantSample("truth/composite.png");
     if (composite.empty()) {
         return cv::Mat();
     }
@@ -59,7 +70,7 @@ inline cv::Mat clothesFromTheSample(cv::Size box) {
 // People of `size` whose boxes start at `a` and `b` (in picture 1's frame).
 inline OverlappingSet makeOverlappingSet(cv::Point a, cv::Point b, cv::Size size) {
     OverlappingSet set;
-    const cv::Mat scene = samplePicture("plant-aloe/back.jpg");
+    const cv::Mat scene = shownPlantSample("back.jpg");
     const cv::Mat clothes = clothesFromTheSample(size);
     if (scene.empty() || clothes.empty()) {
         return set;
