@@ -127,13 +127,25 @@ idle_draws_nothing() {
         [ "$(idle_lines)" = "$before" ] && [ "$before" -gt 0 ] && { quiet=yes; break; }
     done
     [ -n "$quiet" ] || { echo "the $1 never stopped drawing"; tail -5 "$WORK/app.log"; exit 1; }
-    local ticks_before ticks_after
-    ticks_before=$(awk '{print $14 + $15}' "/proc/$PID/stat")
-    sleep 4
-    ticks_after=$(awk '{print $14 + $15}' "/proc/$PID/stat")
-    echo "$1 idle: $((ticks_after - ticks_before)) clock ticks of processor time in 4 s"
-    [ "$(idle_lines)" = "$before" ] ||
-        { echo "the $1 drew frames while nothing changed"; grep "Window idle after" "$WORK/app.log" | tail -3; exit 1; }
+    # The status bar's clock is the one thing that changes by itself (the window notices a new
+    # minute up to 5 s late): a stretch in which, or shortly before which, the minute turned is
+    # measured again.
+    local ticks_before ticks_after minute
+    for _ in 1 2 3; do
+        minute=$(date -d "-6 sec" +%H%M)
+        before=$(idle_lines)
+        ticks_before=$(awk '{print $14 + $15}' "/proc/$PID/stat")
+        sleep 4
+        ticks_after=$(awk '{print $14 + $15}' "/proc/$PID/stat")
+        if [ "$(idle_lines)" = "$before" ]; then
+            echo "$1 idle: $((ticks_after - ticks_before)) clock ticks of processor time in 4 s"
+            return 0
+        fi
+        [ "$(date +%H%M)" != "$minute" ] ||
+            { echo "the $1 drew frames while nothing changed"; grep "Window idle after" "$WORK/app.log" | tail -3; exit 1; }
+        sleep 1   # the redrawn clock's frame ends
+    done
+    echo "the $1 kept drawing"; exit 1
 }
 
 SHUTTER="304 276 40 36"  # the shutter button in the bottom bar
