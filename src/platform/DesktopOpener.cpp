@@ -1,39 +1,17 @@
 #include "platform/DesktopOpener.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
+#include <cctype>
+#include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <sstream>
-#include <thread>
 
 #include "common/Log.h"
-#include "common/Paths.h"
 #include "platform/Application.h"
 #include "platform/SystemActionSheet.h"
-
-extern char** environ;
 
 namespace nembrix {
 
 namespace {
-
-std::optional<std::string> findProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = joinPath(dir.empty() ? "." : dir, name);
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::nullopt;
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     if (text.size() < prefix.size())
@@ -43,27 +21,6 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 }
 
 }  // namespace
-
-bool launchProgram(const std::vector<std::string>& argv) {
-    if (argv.empty())
-        return false;
-    const auto program = findProgram(argv.front());
-    if (!program)
-        return false;
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, program->c_str(), nullptr, nullptr, args.data(), environ) != 0)
-        return false;
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
-}
 
 bool isOpenableTarget(const std::string& target) {
     if (target.empty() || target.front() == '-')

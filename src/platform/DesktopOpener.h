@@ -4,11 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace nembrix {
+#include "common/ProgramLauncher.h"
 
-// Starts a program (looked up in PATH) with its arguments as they are, no shell reading them, and
-// reaps it on a thread of its own. False when it is not installed or cannot start.
-bool launchProgram(const std::vector<std::string>& argv);
+namespace nembrix {
 
 // What may be handed to the desktop's handler: a web address (http, https), a mail address
 // (mailto) or an existing regular file. Never anything with control characters or starting with

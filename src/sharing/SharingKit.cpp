@@ -1,69 +1,22 @@
 #include "sharing/SharingKit.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <thread>
 
 #include "common/AtomicFile.h"
 #include "common/Log.h"
 #include "common/Paths.h"
+#include "common/ProgramLauncher.h"
 #include "common/Settings.h"
 #include "sharing/FacebookURL.h"
 #include "sharing/PicturesDirectory.h"
 #include "sharing/Sharers.h"
 
-extern char** environ;
-
 namespace nembrix {
 
 namespace {
-
-std::optional<std::string> findProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = joinPath(dir.empty() ? "." : dir, name);
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
-}
-
-// Starts the program with its arguments as they are (no shell reads them) and reaps it on a
-// thread of its own.
-bool launchProgram(const std::vector<std::string>& argv) {
-    if (argv.empty()) {
-        return false;
-    }
-    const auto program = findProgram(argv.front());
-    if (!program) {
-        return false;
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, program->c_str(), nullptr, nullptr, args.data(), environ) != 0) {
-        return false;
-    }
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
-}
 
 std::unique_ptr<SharingKit>& sharedSlot() {
     static std::unique_ptr<SharingKit> kit;

@@ -84,10 +84,3 @@ TEST(DesktopOpenerTest, WithoutAHandlerTheLinkIsShownInAnAlert) {
     EXPECT_TRUE(AlertView::visibleAlerts().empty()) << "nothing to say when it opened";
     Application::reset();
 }
-
-// The real launcher starts a program found in PATH without a shell, and says when there is none.
-TEST(DesktopOpenerTest, LaunchProgramStartsOnlyWhatIsInstalled) {
-    EXPECT_TRUE(launchProgram({"true"}));
-    EXPECT_FALSE(launchProgram({"nembrix-no-such-program"}));
-    EXPECT_FALSE(launchProgram({}));
-}
