@@ -21,8 +21,6 @@ constexpr int kPinchFingerB = 3;
 constexpr double kPinchHalfSpan = 30;
 // One wheel notch spreads or closes the fingers by this factor.
 constexpr double kWheelPinchFactor = 1.15;
-// Share of the display a new window may take.
-constexpr double kDisplayShare = 0.9;
 // The longest the loop sleeps in the event wait when nothing at all is due (it wakes earlier for
 // every event, timer or work handed over).
 constexpr double kLongestWait = 5;
@@ -65,15 +63,16 @@ bool SdlWindowBackend::open(const std::string& title, Size size, double scale) {
     }
     initialised_ = true;
     scale_ = scale;
-    double w = size.width * scale, h = size.height * scale;
+    // Sized by the same rule as a turn, so turning there and back gives this size again. The
+    // decorations are not known before the window exists.
+    DesktopRect display;
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        const double shrink =
-            std::min({1.0, kDisplayShare * usable.w / w, kDisplayShare * usable.h / h});
-        w *= shrink, h *= shrink;
-    }
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        display = {usable.x, usable.y, usable.w, usable.h};
+    const DesktopSize fitted = fitWindowSize(int(std::lround(size.width * scale)),
+                                             int(std::lround(size.height * scale)), display);
     windowScale_ = scale;
-    givenWidth_ = int(std::lround(w)), givenHeight_ = int(std::lround(h));
+    givenWidth_ = fitted.width, givenHeight_ = fitted.height;
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                givenWidth_, givenHeight_, SDL_WINDOW_RESIZABLE);
     // The software renderer would otherwise present through an OpenGL texture, and setting up

@@ -5,20 +5,28 @@
 
 namespace nembrix {
 
+DesktopSize fitWindowSize(int wantedWidth, int wantedHeight, const DesktopRect& display,
+                          const WindowDecorations& d) {
+    double width = std::max(1, wantedWidth), height = std::max(1, wantedHeight);
+    const int roomW = display.width - d.left - d.right, roomH = display.height - d.top - d.bottom;
+    if (roomW > 0 && roomH > 0) {
+        const double shrink = std::min(
+            {1.0, kWindowDisplayShare * roomW / width, kWindowDisplayShare * roomH / height});
+        width *= shrink, height *= shrink;
+    }
+    // Down to whole pixels; the small allowance keeps an exact fit from losing one to rounding.
+    return {std::max(1, int(std::floor(width + 1e-6))),
+            std::max(1, int(std::floor(height + 1e-6)))};
+}
+
 DesktopRect placeAroundCentre(const DesktopRect& window, int wantedWidth, int wantedHeight,
                               const DesktopRect& display, const WindowDecorations& d) {
     // Twice the centre, so an odd width keeps it exactly.
     const int centreX2 = 2 * window.x + window.width, centreY2 = 2 * window.y + window.height;
-    double width = wantedWidth, height = wantedHeight;
+    const DesktopSize size = fitWindowSize(wantedWidth, wantedHeight, display, d);
     const int roomW = display.width - d.left - d.right, roomH = display.height - d.top - d.bottom;
-    if (roomW > 0 && roomH > 0) {
-        const double shrink = std::min({1.0, roomW / width, roomH / height});
-        width *= shrink, height *= shrink;
-    }
     DesktopRect turned;
-    // Down to whole pixels; the small allowance keeps an exact fit from losing one to rounding.
-    turned.width = std::max(1, int(std::floor(width + 1e-6)));
-    turned.height = std::max(1, int(std::floor(height + 1e-6)));
+    turned.width = size.width, turned.height = size.height;
     turned.x = (centreX2 - turned.width) / 2;
     turned.y = (centreY2 - turned.height) / 2;
     if (roomW <= 0 || roomH <= 0)

@@ -107,10 +107,10 @@ turn_stays_on_screen() {
     xdotool key --clearmodifiers ctrl+Right
     wait_for_shape landscape
     on_display "turned back"
-    # A window first opened shrunk to fit the display may come back at the largest size that
-    # fits; the phone screen keeps its shape either way, and the taps below follow the new size.
-    awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN { r = w / h; exit !(r > 1.74 && r < 1.81) }' ||
-        { echo "turned back, the window is ${WIDTH}x$HEIGHT, not the phone screen's shape"; exit 1; }
+    # Opening and turning size the window by one rule: turned there and back, it has the size it
+    # opened with (a window shrunk to fit the display as it opened stays so).
+    [ "$WIDTH" -eq "$width" ] && [ "$HEIGHT" -eq "$height" ] ||
+        { echo "turned back, the window is ${WIDTH}x$HEIGHT, not ${width}x$height"; exit 1; }
     echo "turned back: ${WIDTH}x$HEIGHT at $X,$Y (before the turn ${width}x$height at $x,$y)"
     SCALE=$(awk -v w="$WIDTH" 'BEGIN { print w / 568 }')
 }
