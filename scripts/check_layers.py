@@ -18,6 +18,7 @@ LAYERS = {
     "ImageProcessing": CORE,
     "effects": CORE,
     "imagesets": CORE,
+    "webcam": CORE,
     "platform": PLATFORM,
     "widgets": WIDGETS,
     "capture": SCREENS,

@@ -38,7 +38,7 @@ for file in share/applications/nembrix.desktop share/metainfo/org.nembrix.Nembri
     share/man/man1/nembrix.1.gz share/man/man1/nembrix-app.1.gz \
     share/bash-completion/completions/nembrix share/icons/hicolor/scalable/apps/nembrix.svg \
     share/icons/hicolor/48x48/apps/nembrix.png share/nembrix/squares.png \
-    share/nembrix/samples/street/1.jpg; do
+    share/nembrix/samples/street/1.jpg lib/nembrix/libnembrix-webcam.so; do
     [[ -f "$prefix/$file" ]] || { echo "missing from the package: $file" >&2; exit 1; }
 done
 if command -v desktop-file-validate >/dev/null; then
@@ -49,8 +49,16 @@ if command -v appstreamcli >/dev/null; then
         "$prefix/share/metainfo/org.nembrix.Nembrix.metainfo.xml" >/dev/null ||
         { echo "the metainfo is not valid" >&2; exit 1; }
 fi
+# Only the webcam's module links OpenCV's video capture, and the package still depends on it.
+if ldd "$prefix/bin/nembrix-app" | grep -q opencv_videoio; then
+    echo "nembrix-app links OpenCV's video capture itself" >&2
+    exit 1
+fi
+dpkg-deb -f "$deb" Depends | grep -q libopencv-videoio ||
+    { echo "the package does not depend on OpenCV's video capture" >&2; exit 1; }
 # No path of the checkout is compiled into the programs.
-if grep -qF "$ROOT" "$prefix/bin/nembrix" "$prefix/bin/nembrix-app"; then
+if grep -qF "$ROOT" "$prefix/bin/nembrix" "$prefix/bin/nembrix-app" \
+    "$prefix/lib/nembrix/libnembrix-webcam.so"; then
     echo "a program names the checkout $ROOT" >&2
     exit 1
 fi
@@ -70,6 +78,8 @@ mkdir -p "$HOME"
 samples="$prefix/share/nembrix/samples/street"
 nembrix --version
 nembrix-app --version
+# The webcam's module, found beside the program and loaded (no camera needed for that).
+nembrix-app --check-camera | head -1
 nembrix --quiet compose "$samples/1.jpg" "$samples/2.jpg" "$samples/back.jpg" -o "$out/photo.jpg"
 nembrix-app --snapshot editor "$out/editor.png" >/dev/null
 echo "snapshot: editor"

@@ -19,6 +19,7 @@
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Resources.h"
+#include "common/Settings.h"
 #include "common/Version.h"
 #include "editor/EditorSnapshots.h"
 #include "gallery/GallerySnapshot.h"
@@ -31,6 +32,7 @@
 #include "platform/devices/DesktopDevices.h"
 #include "platform/devices/DesktopKeys.h"
 #include "platform/devices/DeviceOrientationSource.h"
+#include "platform/devices/WebcamModule.h"
 #include "sharing/ShareSnapshot.h"
 #include "widgets/ESActionSheet.h"
 #include "widgets/SnapshotCatalogue.h"
@@ -66,6 +68,7 @@ constexpr const char* kUsage =
     "       nembrix-app [--verbose] --snapshot NAME OUT.png\n"
     "       nembrix-app --snapshot list\n"
     "       nembrix-app [--verbose] --window NAME\n"
+    "       nembrix-app --check-camera\n"
     "       nembrix-app --help | --version\n";
 
 constexpr const char* kHelp =
@@ -84,6 +87,9 @@ constexpr const char* kHelp =
     "  --snapshot NAME OUT.png  draws a named screen state headless (portrait states are\n"
     "                    640x1136 pixels, landscape ones 1136x640); 'list' prints the names\n"
     "  --window NAME     shows widgets or widgets-landscape in a desktop window\n"
+    "  --check-camera    loads the webcam's driver module and tries the webcam (the setting\n"
+    "                    cameraIndex, default 0); says what it found, fails when the module\n"
+    "                    does not load\n"
     "  --help, --version this text; the version\n"
     "\n"
     "In the window: the mouse is a finger; wheel or Ctrl-drag: pinch; Page Up / Page Down: volume\n"
@@ -331,6 +337,12 @@ int main(int argc, char** argv) {
     }
     useSystemLogFile(verbose);
 
+    if (argc == 2 && std::strcmp(argv[1], "--check-camera") == 0) {
+        const WebcamCheck check =
+            checkWebcam(int(Settings::shared().getInteger("cameraIndex").value_or(0)));
+        std::fputs(check.report.c_str(), stdout);
+        return check.moduleLoads ? kExitOk : kExitFailure;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--snapshot") == 0)
         return snapshot(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--window") == 0)

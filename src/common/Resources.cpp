@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
 #include "common/Paths.h"
 
@@ -19,23 +20,37 @@ bool isDirectory(const fs::path& path) {
     return fs::is_directory(path, error);
 }
 
-// The source tree's resources named by a build tree's marker in `directory` or up to three
-// folders above it (programs lie at most that deep in a build tree: build/tests/app/test_app).
-std::string buildTreeResources(const fs::path& directory) {
+// The folder of a build tree's marker and the source tree it names: the marker is looked for in
+// `directory` and up to three folders above it (programs lie at most that deep in a build tree:
+// build/tests/app/test_app). Empty when there is none.
+struct BuildTree {
+    fs::path root;
+    fs::path sourceTree;
+};
+std::optional<BuildTree> findBuildTree(const fs::path& directory) {
     fs::path folder = directory;
     for (int level = 0; level <= 3 && !folder.empty(); ++level) {
         std::ifstream marker(folder / kBuildTreeMarker);
         std::string sourceTree;
         if (marker && std::getline(marker, sourceTree) && !sourceTree.empty()) {
-            const fs::path resources = fs::path(sourceTree) / "resources";
-            return isDirectory(resources) ? resources.string() : std::string();
+            return BuildTree{folder, sourceTree};
         }
         if (folder == folder.root_path()) {
             break;
         }
         folder = folder.parent_path();
     }
-    return {};
+    return std::nullopt;
+}
+
+// The source tree's resources named by the build tree the program lies in.
+std::string buildTreeResources(const fs::path& directory) {
+    const auto tree = findBuildTree(directory);
+    if (!tree) {
+        return {};
+    }
+    const fs::path resources = tree->sourceTree / "resources";
+    return isDirectory(resources) ? resources.string() : std::string();
 }
 
 std::mutex& missingMutex() {
@@ -65,6 +80,27 @@ std::string findResourceDirectory(const std::string& programDirectory,
         return buildTreeResources(programDirectory);
     }
     return {};
+}
+
+std::string findModuleDirectory(const std::string& programDirectory) {
+    if (programDirectory.empty()) {
+        return {};
+    }
+    const fs::path installed = fs::path(programDirectory).parent_path() / NEMBRIX_MODULE_DIR;
+    if (isDirectory(installed)) {
+        return installed.lexically_normal().string();
+    }
+    if (const auto tree = findBuildTree(programDirectory)) {
+        const fs::path built = tree->root / NEMBRIX_MODULE_DIR;
+        if (isDirectory(built)) {
+            return built.lexically_normal().string();
+        }
+    }
+    return {};
+}
+
+std::string moduleDirectory() {
+    return findModuleDirectory(programDirectory());
 }
 
 std::string programDirectory() {

@@ -22,6 +22,16 @@ std::string resourcePath(const std::string& name);
 std::string findResourceDirectory(const std::string& programDirectory,
                                   const std::string& fromEnvironment);
 
+// The folder of the programs' private modules (the webcam's), looked for in turn:
+//  1. lib/nembrix beside the folder of the running program (an installed program);
+//  2. lib/nembrix in the build tree the program was built in: the folder of the build tree's
+//     marker, looked for in the program's folder and up to three folders above.
+// Never from the environment or the current folder: only modules the program's own installation
+// or build ships are loaded. Empty when neither has the folder.
+std::string moduleDirectory();
+// The same search from a given program folder, for tests.
+std::string findModuleDirectory(const std::string& programDirectory);
+
 // The build tree's marker file: its first line is the source tree's folder.
 inline constexpr const char* kBuildTreeMarker = "nembrix-build-tree.txt";
 

@@ -4,35 +4,25 @@
 #include <filesystem>
 
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
 #include "common/Log.h"
+#include "common/Paths.h"
 #include "common/Settings.h"
 #include "imageio/JpegCodec.h"
+#include "platform/devices/WebcamModule.h"
 
 namespace nembrix {
 
 namespace {
-// The preview's size and rate: enough for the phone-sized screen, light on the USB bus and the
-// processor.
-constexpr int kPreviewWidth = 640, kPreviewHeight = 480;
-constexpr double kPreviewFramesPerSecond = 15;
-// Asking for more than any camera has makes the driver settle on its largest size.
-constexpr int kLargerThanAnyCamera = 100000;
-// Frames thrown away after a change of size, while exposure settles and old buffers drain.
-constexpr int kFramesToSettle = 3;
 // How long a still may take before the shutter gives up on it.
-constexpr auto kStillTimeout = std::chrono::seconds(10);
+constexpr int kStillTimeoutMilliseconds = 10000;
 
-void setFrameSize(cv::VideoCapture& video, int width, int height) {
-    video.set(cv::CAP_PROP_FRAME_WIDTH, width);
-    video.set(cv::CAP_PROP_FRAME_HEIGHT, height);
+// The module's frames are lent for the call: kept as a copy of our own.
+void copyFrame(void* context, int width, int height, size_t rowBytes, const unsigned char* rgb) {
+    *static_cast<cv::Mat*>(context) =
+        cv::Mat(height, width, CV_8UC3, const_cast<unsigned char*>(rgb), rowBytes).clone();
 }
 }  // namespace
-
-struct WebcamFrameSource::Capture {
-    cv::VideoCapture video;
-};
 
 WebcamFrameSource::WebcamFrameSource(int index) : index_(index) {}
 
@@ -40,88 +30,63 @@ WebcamFrameSource::~WebcamFrameSource() {
     close();
 }
 
+bool WebcamFrameSource::deviceExists(int index) {
+    return index >= 0 && fileExists("/dev/video" + std::to_string(index));
+}
+
 bool WebcamFrameSource::open() {
     close();
-    capture_ = std::make_unique<Capture>();
-    if (!capture_->video.open(index_, cv::CAP_V4L2) || !capture_->video.isOpened()) {
-        capture_.reset();
+    if (!deviceExists(index_)) {
+        ESLog("Webcam %d: there is no /dev/video%d", index_, index_);
         return false;
     }
-    setFrameSize(capture_->video, kPreviewWidth, kPreviewHeight);
-    capture_->video.set(cv::CAP_PROP_FPS, kPreviewFramesPerSecond);
-    ESLog("Webcam %d: preview at %dx%d", index_, int(capture_->video.get(cv::CAP_PROP_FRAME_WIDTH)),
-          int(capture_->video.get(cv::CAP_PROP_FRAME_HEIGHT)));
-    running_ = true;
-    grabber_ = std::thread([this] { grabLoop(); });
+    std::string why;
+    const NembrixWebcamInterface* module = sharedWebcamModule(&why);
+    if (!module) {
+        ESLog("Webcam %d: the webcam module can't be loaded: %s", index_, why.c_str());
+        return false;
+    }
+    char error[256] = "";
+    NembrixWebcam* opened = module->open(index_, error, sizeof error);
+    if (!opened) {
+        ESLog("Webcam %d: %s", index_, error);
+        return false;
+    }
+    int width = 0, height = 0;
+    module->previewSize(opened, &width, &height);
+    ESLog("Webcam %d: preview at %dx%d", index_, width, height);
+    std::lock_guard lock(mutex_);
+    module_ = module;
+    webcam_ = std::shared_ptr<NembrixWebcam>(opened, module->close);
     return true;
 }
 
 void WebcamFrameSource::close() {
-    running_ = false;
-    if (grabber_.joinable())
-        grabber_.join();
-    capture_.reset();
     std::lock_guard lock(mutex_);
-    latest_.release();
-    if (stillRequest_) {
-        stillRequest_->set_value(cv::Mat());
-        stillRequest_.reset();
-    }
-}
-
-void WebcamFrameSource::grabLoop() {
-    cv::Mat bgr, rgb;
-    while (running_) {
-        // read() waits for the next frame, so this loop runs at the camera's frame rate.
-        if (!capture_->video.read(bgr) || bgr.empty())
-            break;
-        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-        std::optional<std::promise<cv::Mat>> request;
-        {
-            std::lock_guard lock(mutex_);
-            latest_ = rgb.clone();
-            request.swap(stillRequest_);
-        }
-        if (request)
-            request->set_value(grabLargestFrame());
-    }
-    std::lock_guard lock(mutex_);
-    if (stillRequest_) {
-        stillRequest_->set_value(cv::Mat());
-        stillRequest_.reset();
-    }
-}
-
-cv::Mat WebcamFrameSource::grabLargestFrame() {
-    cv::VideoCapture& video = capture_->video;
-    setFrameSize(video, kLargerThanAnyCamera, kLargerThanAnyCamera);
-    cv::Mat bgr, rgb;
-    for (int i = 0; i <= kFramesToSettle; ++i)
-        if (!video.read(bgr))
-            bgr.release();
-    if (!bgr.empty()) {
-        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-        ESLog("Webcam %d: still at %dx%d", index_, rgb.cols, rgb.rows);
-    }
-    setFrameSize(video, kPreviewWidth, kPreviewHeight);
-    return rgb;
+    webcam_.reset();
+    previewNumber_ = 0;
+    preview_.reset();
 }
 
 std::optional<Bytes> WebcamFrameSource::takeStill(ImageOrientation orientation) {
-    cv::Mat frame;
-    std::future<cv::Mat> large;
+    std::shared_ptr<NembrixWebcam> webcam;
+    const NembrixWebcamInterface* module;
     {
         std::lock_guard lock(mutex_);
-        frame = latest_;
-        if (photoPreset_ && running_ && !stillRequest_) {
-            stillRequest_.emplace();
-            large = stillRequest_->get_future();
-        }
+        webcam = webcam_;
+        module = module_;
     }
+    if (!webcam)
+        return std::nullopt;
     // The preview frame stands in when the large one does not come.
-    if (large.valid() && large.wait_for(kStillTimeout) == std::future_status::ready) {
-        if (cv::Mat still = large.get(); !still.empty())
-            frame = still;
+    const std::optional<Picture> preview = previewFrame();
+    cv::Mat frame = preview ? preview->pixels() : cv::Mat();
+    cv::Mat still;
+    if (photoPreset_ &&
+        module->takeLargestFrame(webcam.get(), kStillTimeoutMilliseconds, copyFrame, &still) &&
+        !still.empty()) {
+        ESLog("Webcam %d: still at %dx%d", index_, still.cols, still.rows);
+        frame = still;
     }
     if (frame.empty())
         return std::nullopt;
@@ -133,9 +98,16 @@ std::optional<Bytes> WebcamFrameSource::takeStill(ImageOrientation orientation) 
 
 std::optional<Picture> WebcamFrameSource::previewFrame() {
     std::lock_guard lock(mutex_);
-    if (latest_.empty())
+    if (!webcam_)
         return std::nullopt;
-    return Picture(latest_, ImageOrientationUp);
+    cv::Mat rgb;
+    const uint64_t newest = module_->newestFrame(webcam_.get(), previewNumber_, copyFrame, &rgb);
+    if (newest != previewNumber_ && !rgb.empty()) {
+        // A new matrix for each frame: the preview notices new frames by their pixels' address.
+        previewNumber_ = newest;
+        preview_ = Picture(rgb, ImageOrientationUp);
+    }
+    return preview_;
 }
 
 bool FolderFrameSource::open() {
@@ -239,6 +211,10 @@ std::shared_ptr<CaptureDevice> makeDesktopCamera(const std::string& folder) {
         return std::make_shared<CaptureDevice>("folder " + folder, onTheDesk,
                                                std::make_shared<FolderFrameSource>(folder));
     const int index = int(Settings::shared().getInteger("cameraIndex").value_or(0));
+    // The webcam will be opened as the camera screen shows: its module loads meanwhile, off the
+    // main thread. A machine without the device never loads it.
+    if (WebcamFrameSource::deviceExists(index))
+        preloadWebcamModule();
     return std::make_shared<CaptureDevice>("webcam " + std::to_string(index), onTheDesk,
                                            std::make_shared<WebcamFrameSource>(index));
 }

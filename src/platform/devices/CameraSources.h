@@ -2,24 +2,27 @@
 
 #include <atomic>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/devices/CaptureDevice.h"
+#include "webcam/WebcamInterface.h"
 
 namespace nembrix {
 
-// A webcam through OpenCV's video capture (V4L2). A thread keeps the newest frame for the preview,
-// at a light size and rate. A still at the "photo" preset is taken at the largest size the driver
-// offers (the thread switches the stream over for it and back); otherwise it is the newest
-// preview frame. Either is encoded as JPEG with the orientation tag asked for.
+// A webcam (V4L2), driven by the webcam module (WebcamModule.h), loaded when a webcam is opened.
+// The module's thread keeps the newest frame for the preview, at a light size and rate. A still
+// at the "photo" preset is taken at the largest size the driver offers (the module switches the
+// stream over for it and back); otherwise it is the newest preview frame. Either is encoded as
+// JPEG with the orientation tag asked for. Without the device, or without a module that loads,
+// the camera does not open and the log says why.
 class WebcamFrameSource : public CameraFrameSource {
   public:
     explicit WebcamFrameSource(int index);
     ~WebcamFrameSource() override;
+    // Whether /dev/video<index> is there: without it there is nothing to load the module for.
+    static bool deviceExists(int index);
     bool open() override;
     void close() override;
     std::optional<Bytes> takeStill(ImageOrientation orientation) override;
@@ -27,20 +30,15 @@ class WebcamFrameSource : public CameraFrameSource {
     void setPreset(const std::string& preset) override { photoPreset_ = preset == "photo"; }
 
   private:
-    void grabLoop();
-    // On the grabbing thread: one frame at the largest size, then back to the preview's.
-    cv::Mat grabLargestFrame();
-
     const int index_;
-    std::mutex mutex_;
-    cv::Mat latest_;  // red, green, blue
     std::atomic<bool> photoPreset_{false};
-    // A still asked of the grabbing thread, answered through the promise.
-    std::optional<std::promise<cv::Mat>> stillRequest_;
-    std::atomic<bool> running_{false};
-    std::thread grabber_;
-    struct Capture;
-    std::unique_ptr<Capture> capture_;
+    std::mutex mutex_;
+    const NembrixWebcamInterface* module_ = nullptr;
+    // Closed when the last user lets go: a still being taken keeps the camera until it is done.
+    std::shared_ptr<NembrixWebcam> webcam_;
+    // The module's number of the frame in `preview_`, so a frame is copied out once.
+    uint64_t previewNumber_ = 0;
+    std::optional<Picture> preview_;
 };
 
 // The JPEG files of a folder (".jpg"/".jpeg", sorted by name) as a camera: each still is the next
