@@ -26,6 +26,9 @@ void copyFrame(void* context, int width, int height, size_t rowBytes, const unsi
 
 WebcamFrameSource::WebcamFrameSource(int index) : index_(index) {}
 
+WebcamFrameSource::WebcamFrameSource(int index, const NembrixWebcamInterface* module)
+    : index_(index), givenModule_(module) {}
+
 WebcamFrameSource::~WebcamFrameSource() {
     close();
 }
@@ -36,12 +39,12 @@ bool WebcamFrameSource::deviceExists(int index) {
 
 bool WebcamFrameSource::open() {
     close();
-    if (!deviceExists(index_)) {
+    if (!givenModule_ && !deviceExists(index_)) {
         ESLog("Webcam %d: there is no /dev/video%d", index_, index_);
         return false;
     }
     std::string why;
-    const NembrixWebcamInterface* module = sharedWebcamModule(&why);
+    const NembrixWebcamInterface* module = givenModule_ ? givenModule_ : sharedWebcamModule(&why);
     if (!module) {
         ESLog("Webcam %d: the webcam module can't be loaded: %s", index_, why.c_str());
         return false;

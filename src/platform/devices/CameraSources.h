@@ -20,6 +20,8 @@ namespace nembrix {
 class WebcamFrameSource : public CameraFrameSource {
   public:
     explicit WebcamFrameSource(int index);
+    // Through `module` instead of the loaded one, without looking for the device: for tests.
+    WebcamFrameSource(int index, const NembrixWebcamInterface* module);
     ~WebcamFrameSource() override;
     // Whether /dev/video<index> is there: without it there is nothing to load the module for.
     static bool deviceExists(int index);
@@ -31,6 +33,7 @@ class WebcamFrameSource : public CameraFrameSource {
 
   private:
     const int index_;
+    const NembrixWebcamInterface* const givenModule_ = nullptr;
     std::atomic<bool> photoPreset_{false};
     std::mutex mutex_;
     const NembrixWebcamInterface* module_ = nullptr;
