@@ -50,8 +50,9 @@ void ESCameraCaptureViewController::onTakePictureInternal() {
                 connection = c;
                 break;
             }
-    if (!connection) {
-        // Without a camera the shutter says why nothing happens rather than doing nothing.
+    if (!connection || !captureManager_->hasCamera()) {
+        // Without a camera (none added, or one whose start failed) the shutter says why nothing
+        // happens rather than doing nothing.
         parts_.capture->setEnabled(true);
         if (captureManager_ && !captureManager_->hasCamera())
             showAlert(kNoCameraTitle, kNoCameraMessage);

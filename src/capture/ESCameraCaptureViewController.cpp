@@ -139,6 +139,10 @@ void ESCameraCaptureViewController::viewWillAppear(bool) {
                        [this](const Notification&) { willResign(); });
     center.addObserver(this, kApplicationDidBecomeActiveNotification,
                        [this](const Notification&) { didBecomeActive(); });
+    center.addObserver(this, kCameraDidFailToOpenNotification, [this](const Notification&) {
+        if (captureManager_)
+            parts_.noCamera->setHidden(captureManager_->hasCamera());
+    });
     ESVolumeButtonListener::instance().setOnChangeBlock([this] {
         if (_settingsShown)
             hideSettings();

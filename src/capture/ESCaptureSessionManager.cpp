@@ -4,6 +4,13 @@
 
 namespace nembrix {
 
+bool ESCaptureSessionManager::hasCamera() const {
+    if (!captureSession_ || captureSession_->inputs().empty())
+        return false;
+    const auto& source = captureSession_->inputs().front()->device()->source();
+    return source && !source->failedToOpen();
+}
+
 ESCaptureSessionManager::ESCaptureSessionManager()
     : captureSession_(std::make_shared<CaptureSession>()) {}
 

@@ -27,7 +27,8 @@ class ESCaptureSessionManager {
 
     bool isFrontFacingCamera() const;
     // True once a camera was opened as the session's input.
-    bool hasCamera() const { return captureSession_ && !captureSession_->inputs().empty(); }
+    // A camera was added and has not failed to start (a webcam starts after it is added).
+    bool hasCamera() const;
     // A camera fixed to the world (webcam, folder): its pictures are upright as delivered.
     bool isDeskCamera() const;
     // Locks (or returns to continuous) focus, and white balance with exposure, where supported.

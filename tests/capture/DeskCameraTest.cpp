@@ -29,6 +29,7 @@ class DeskCameraTest : public CaptureFixture {
         screen->startCapture();
         settle();
     }
+    void expectNoCameraExplained();
 };
 
 TEST_F(DeskCameraTest, PicturesAreUprightWhicheverWayTheWindowIsTurned) {
@@ -92,6 +93,18 @@ TEST_F(DeskCameraTest, TheScreenTurnsWithTheWindowAndItsControlsStayUpright) {
 TEST_F(DeskCameraTest, WithoutACameraTheScreenSaysSoAndTheShutterExplains) {
     EXPECT_TRUE(screen->noCameraLabel()->isHidden()) << "a camera opened";
     useCamera(false);
+    expectNoCameraExplained();
+}
+
+// A webcam is started after the screen shows; a start that fails then is told as no camera.
+TEST_F(DeskCameraTest, ACameraThatFailsWhileStartingIsExplainedTheSameWay) {
+    EXPECT_TRUE(screen->noCameraLabel()->isHidden());
+    camera->failAfterOpening();
+    settle();
+    expectNoCameraExplained();
+}
+
+void DeskCameraTest::expectNoCameraExplained() {
     EXPECT_FALSE(screen->noCameraLabel()->isHidden());
     EXPECT_NE(screen->noCameraLabel()->text().find("--camera-dir"), std::string::npos);
     tap("capture");

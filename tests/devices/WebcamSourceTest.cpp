@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <opencv2/core.hpp>
 
 #include "imageio/JpegCodec.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 #include "platform/devices/CameraSources.h"
 
 // The scripted module's camera.
@@ -25,6 +29,32 @@ struct ScriptedModuleState {
 };
 ScriptedModuleState state;
 
+// Holds the scripted camera's start until the test lets it go, as a driver starting slowly would.
+struct StartGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool shut = false;
+    void close() {
+        std::lock_guard lock(mutex);
+        shut = true;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            shut = false;
+        }
+        changed.notify_all();
+    }
+    void pass() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return !shut; });
+    }
+};
+StartGate gate;
+
+// Bounds the waits for a start; a start here takes microseconds unless the gate holds it.
+constexpr double kStartBound = 30;
+
 void passFrame(const cv::Mat& rgb, NembrixWebcamFrameSink sink, void* context) {
     sink(context, rgb.cols, rgb.rows, rgb.step[0], rgb.data);
 }
@@ -33,6 +63,7 @@ const NembrixWebcamInterface kScriptedModule = {
     NEMBRIX_WEBCAM_INTERFACE_VERSION,
     sizeof(NembrixWebcamInterface),
     [](int index, char* error, size_t errorSize) -> NembrixWebcam* {
+        gate.pass();
         if (state.refuses) {
             std::snprintf(error, errorSize, "busy");
             return nullptr;
@@ -75,6 +106,7 @@ class WebcamSourceTest : public ::testing::Test {
 // module once, and asking again without a new one gives the same pixels.
 TEST_F(WebcamSourceTest, EachPreviewFrameIsCopiedOnce) {
     ASSERT_TRUE(source.open());
+    ASSERT_TRUE(source.waitUntilOpened(kStartBound));
     EXPECT_FALSE(source.previewFrame()) << "no frame yet";
     state.frameNumber = 1;
     const auto first = source.previewFrame();
@@ -137,22 +169,67 @@ TEST_F(WebcamSourceTest, StillsComeFromTheLargestFrameAtThePhotoPresetElseFromTh
     }
 }
 
-TEST_F(WebcamSourceTest, ARefusingCameraDoesNotOpenAndAnOpenedOneIsClosedOnce) {
+TEST_F(WebcamSourceTest, ARefusingCameraFailsAfterOpeningAndSaysSoOnTheMainThread) {
+    RunLoop::reset(RunLoop::ClockKind::Virtual);
+    bool posted = false;
+    NotificationCenter::defaultCenter().addObserver(this, kCameraDidFailToOpenNotification,
+                                                    [&](const Notification&) { posted = true; });
     state.refuses = true;
-    EXPECT_FALSE(source.open());
+    EXPECT_TRUE(source.open()) << "the start runs on its own thread";
+    EXPECT_FALSE(source.waitUntilOpened(kStartBound));
+    EXPECT_TRUE(source.failedToOpen());
     EXPECT_FALSE(source.takeStill(ImageOrientationUp));
-    state.refuses = false;
+    EXPECT_FALSE(source.previewFrame());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return posted; }, kStartBound));
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(WebcamSourceTest, AnOpenedCameraIsClosedOnceAndOpeningAgainClosesItFirst) {
     {
         WebcamFrameSource other(3, &kScriptedModule);
         ASSERT_TRUE(other.open());
-        ASSERT_TRUE(other.open()) << "opening again closes the camera first";
-        EXPECT_EQ(state.closed, 1);
+        ASSERT_TRUE(other.waitUntilOpened(kStartBound));
+        ASSERT_TRUE(other.open());
+        EXPECT_EQ(state.closed, 1) << "opening again closes the camera first";
+        ASSERT_TRUE(other.waitUntilOpened(kStartBound));
+        EXPECT_FALSE(other.failedToOpen());
         other.close();
         EXPECT_EQ(state.closed, 2);
         EXPECT_FALSE(other.previewFrame());
     }
     EXPECT_EQ(state.opened, 2);
     EXPECT_EQ(state.closed, 2) << "closed once, not again when it goes";
+}
+
+// A person may leave the capture screen (closing the camera) while it still starts.
+TEST_F(WebcamSourceTest, ACloseDuringTheStartClosesTheCameraWhenItComesAndReopeningKeepsIt) {
+    state.frameNumber = 1;
+    {
+        WebcamFrameSource slow(1, &kScriptedModule);
+        gate.close();
+        ASSERT_TRUE(slow.open());
+        slow.close();
+        gate.release();
+        EXPECT_FALSE(slow.waitUntilOpened(kStartBound));
+        EXPECT_FALSE(slow.failedToOpen()) << "not a failure: nobody wants it any more";
+        EXPECT_FALSE(slow.previewFrame());
+    }
+    EXPECT_EQ(state.opened, 1);
+    EXPECT_EQ(state.closed, 1) << "the start that came after the close closed its camera";
+
+    state = {};
+    state.preview = cv::Mat(480, 640, CV_8UC3, cv::Scalar(7, 8, 9));
+    state.frameNumber = 1;
+    WebcamFrameSource reopened(2, &kScriptedModule);
+    gate.close();
+    ASSERT_TRUE(reopened.open());
+    reopened.close();
+    ASSERT_TRUE(reopened.open());
+    gate.release();
+    ASSERT_TRUE(reopened.waitUntilOpened(kStartBound));
+    EXPECT_TRUE(reopened.previewFrame());
+    EXPECT_EQ(state.opened, 1) << "one start serves the close and the open again";
+    EXPECT_EQ(state.closed, 0);
 }
 
 }  // namespace

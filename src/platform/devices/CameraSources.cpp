@@ -1,6 +1,8 @@
 #include "platform/devices/CameraSources.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 
 #include <opencv2/imgproc.hpp>
@@ -9,6 +11,8 @@
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "imageio/JpegCodec.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 #include "platform/devices/WebcamModule.h"
 
 namespace nembrix {
@@ -16,6 +20,8 @@ namespace nembrix {
 namespace {
 // How long a still may take before the shutter gives up on it.
 constexpr int kStillTimeoutMilliseconds = 10000;
+// How long a still waits for a camera that is still starting.
+constexpr double kStartTimeoutSeconds = 30;
 
 // The module's frames are lent for the call: kept as a copy of our own.
 void copyFrame(void* context, int width, int height, size_t rowBytes, const unsigned char* rgb) {
@@ -24,6 +30,16 @@ void copyFrame(void* context, int width, int height, size_t rowBytes, const unsi
 }
 }  // namespace
 
+// What the starting thread and the source share. `wanted` turns false when the source closes
+// before the start is done: the thread then closes what it opened.
+struct WebcamFrameSource::Opening {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool wanted = true;
+    Started camera;
+};
+
 WebcamFrameSource::WebcamFrameSource(int index) : index_(index) {}
 
 WebcamFrameSource::WebcamFrameSource(int index, const NembrixWebcamInterface* module)
@@ -31,6 +47,8 @@ WebcamFrameSource::WebcamFrameSource(int index, const NembrixWebcamInterface* mo
 
 WebcamFrameSource::~WebcamFrameSource() {
     close();
+    if (starter_.joinable())
+        starter_.join();
 }
 
 bool WebcamFrameSource::deviceExists(int index) {
@@ -43,50 +61,107 @@ bool WebcamFrameSource::open() {
         ESLog("Webcam %d: there is no /dev/video%d", index_, index_);
         return false;
     }
-    std::string why;
-    const NembrixWebcamInterface* module = givenModule_ ? givenModule_ : sharedWebcamModule(&why);
-    if (!module) {
-        ESLog("Webcam %d: the webcam module can't be loaded: %s", index_, why.c_str());
-        return false;
-    }
-    char error[256] = "";
-    NembrixWebcam* opened = module->open(index_, error, sizeof error);
-    if (!opened) {
-        ESLog("Webcam %d: %s", index_, error);
-        return false;
-    }
-    int width = 0, height = 0;
-    module->previewSize(opened, &width, &height);
-    ESLog("Webcam %d: preview at %dx%d", index_, width, height);
     std::lock_guard lock(mutex_);
-    module_ = module;
-    webcam_ = std::shared_ptr<NembrixWebcam>(opened, module->close);
+    if (opening_) {
+        // Closed and opened again while still starting: that start is wanted after all.
+        std::lock_guard openingLock(opening_->mutex);
+        if (!opening_->done) {
+            opening_->wanted = true;
+            return true;
+        }
+    }
+    if (starter_.joinable())
+        starter_.join();  // done: the thread has only to return
+    opening_ = std::make_shared<Opening>();
+    starter_ = std::thread(&WebcamFrameSource::start, opening_, index_, givenModule_);
     return true;
+}
+
+void WebcamFrameSource::start(const std::shared_ptr<Opening>& opening, int index,
+                              const NembrixWebcamInterface* givenModule) {
+    std::string why;
+    const NembrixWebcamInterface* module = givenModule ? givenModule : sharedWebcamModule(&why);
+    NembrixWebcam* opened = nullptr;
+    char error[256] = "";
+    if (!module) {
+        ESLog("Webcam %d: the webcam module can't be loaded: %s", index, why.c_str());
+    } else if (!(opened = module->open(index, error, sizeof error))) {
+        ESLog("Webcam %d: %s", index, error);
+    } else {
+        int width = 0, height = 0;
+        module->previewSize(opened, &width, &height);
+        ESLog("Webcam %d: preview at %dx%d", index, width, height);
+    }
+    bool wanted;
+    {
+        std::lock_guard lock(opening->mutex);
+        wanted = opening->wanted;
+        if (opened && wanted)
+            opening->camera = {module, std::shared_ptr<NembrixWebcam>(opened, module->close)};
+        opening->done = true;
+    }
+    opening->finished.notify_all();
+    if (opened && !wanted)
+        module->close(opened);
+    if (!opened && wanted)
+        RunLoop::main().dispatchAsync(
+            [] { NotificationCenter::defaultCenter().post(kCameraDidFailToOpenNotification); });
+}
+
+bool WebcamFrameSource::waitUntilOpened(double seconds) {
+    std::shared_ptr<Opening> opening;
+    {
+        std::lock_guard lock(mutex_);
+        opening = opening_;
+    }
+    if (!opening)
+        return false;
+    std::unique_lock lock(opening->mutex);
+    opening->finished.wait_for(lock, std::chrono::duration<double>(seconds),
+                               [&] { return opening->done; });
+    return opening->wanted && opening->camera.webcam != nullptr;
+}
+
+bool WebcamFrameSource::failedToOpen() const {
+    std::lock_guard lock(mutex_);
+    if (!opening_)
+        return false;
+    std::lock_guard openingLock(opening_->mutex);
+    return opening_->done && opening_->wanted && !opening_->camera.webcam;
+}
+
+WebcamFrameSource::Started WebcamFrameSource::started() const {
+    std::lock_guard lock(mutex_);
+    if (!opening_)
+        return {};
+    std::lock_guard openingLock(opening_->mutex);
+    return opening_->wanted ? opening_->camera : Started{};
 }
 
 void WebcamFrameSource::close() {
     std::lock_guard lock(mutex_);
-    webcam_.reset();
+    if (opening_) {
+        std::lock_guard openingLock(opening_->mutex);
+        opening_->wanted = false;
+        opening_->camera = {};
+    }
     previewNumber_ = 0;
     preview_.reset();
 }
 
 std::optional<Bytes> WebcamFrameSource::takeStill(ImageOrientation orientation) {
-    std::shared_ptr<NembrixWebcam> webcam;
-    const NembrixWebcamInterface* module;
-    {
-        std::lock_guard lock(mutex_);
-        webcam = webcam_;
-        module = module_;
-    }
-    if (!webcam)
+    // Runs on the camera's queue: a shutter pressed while the camera starts waits for it.
+    waitUntilOpened(kStartTimeoutSeconds);
+    const Started camera = started();
+    if (!camera.webcam)
         return std::nullopt;
     // The preview frame stands in when the large one does not come.
     const std::optional<Picture> preview = previewFrame();
     cv::Mat frame = preview ? preview->pixels() : cv::Mat();
     cv::Mat still;
     if (photoPreset_ &&
-        module->takeLargestFrame(webcam.get(), kStillTimeoutMilliseconds, copyFrame, &still) &&
+        camera.module->takeLargestFrame(camera.webcam.get(), kStillTimeoutMilliseconds, copyFrame,
+                                        &still) &&
         !still.empty()) {
         ESLog("Webcam %d: still at %dx%d", index_, still.cols, still.rows);
         frame = still;
@@ -100,11 +175,13 @@ std::optional<Bytes> WebcamFrameSource::takeStill(ImageOrientation orientation) 
 }
 
 std::optional<Picture> WebcamFrameSource::previewFrame() {
+    const Started camera = started();
     std::lock_guard lock(mutex_);
-    if (!webcam_)
+    if (!camera.webcam)
         return std::nullopt;
     cv::Mat rgb;
-    const uint64_t newest = module_->newestFrame(webcam_.get(), previewNumber_, copyFrame, &rgb);
+    const uint64_t newest =
+        camera.module->newestFrame(camera.webcam.get(), previewNumber_, copyFrame, &rgb);
     if (newest != previewNumber_ && !rgb.empty()) {
         // A new matrix for each frame: the preview notices new frames by their pixels' address.
         previewNumber_ = newest;
@@ -187,7 +264,14 @@ void ScriptedFrameSource::setPreview(std::optional<Picture> preview) {
 
 bool ScriptedFrameSource::open() {
     open_ = opens_.load();
+    failed_ = false;
     return open_;
+}
+
+void ScriptedFrameSource::failAfterOpening() {
+    failed_ = true;
+    RunLoop::main().dispatchAsync(
+        [] { NotificationCenter::defaultCenter().post(kCameraDidFailToOpenNotification); });
 }
 
 std::optional<Bytes> ScriptedFrameSource::takeStill(ImageOrientation orientation) {

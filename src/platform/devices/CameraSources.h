@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/devices/CaptureDevice.h"
@@ -15,8 +16,11 @@ namespace nembrix {
 // The module's thread keeps the newest frame for the preview, at a light size and rate. A still
 // at the "photo" preset is taken at the largest size the driver offers (the module switches the
 // stream over for it and back); otherwise it is the newest preview frame. Either is encoded as
-// JPEG with the orientation tag asked for. Without the device, or without a module that loads,
-// the camera does not open and the log says why.
+// JPEG with the orientation tag asked for. Without the device the camera does not open. With it,
+// open() answers at once and the module is loaded and the device started on a thread of its own
+// (a few hundred libraries and a driver's start take seconds, which the window's first frame must
+// not wait for); until then there is no preview, a still waits for the start, and a start that
+// fails is said in the log and by failedToOpen() (see CameraFrameSource).
 class WebcamFrameSource : public CameraFrameSource {
   public:
     explicit WebcamFrameSource(int index);
@@ -26,19 +30,34 @@ class WebcamFrameSource : public CameraFrameSource {
     // Whether /dev/video<index> is there: without it there is nothing to load the module for.
     static bool deviceExists(int index);
     bool open() override;
+    bool failedToOpen() const override;
     void close() override;
     std::optional<Bytes> takeStill(ImageOrientation orientation) override;
     std::optional<Picture> previewFrame() override;
     void setPreset(const std::string& preset) override { photoPreset_ = preset == "photo"; }
+    // Waits at most `seconds` for the start begun by open(); true when the camera is running.
+    bool waitUntilOpened(double seconds);
 
   private:
+    struct Opening;
+    struct Started {
+        const NembrixWebcamInterface* module = nullptr;
+        // Closed when the last user lets go: a still being taken keeps the camera until it is done.
+        std::shared_ptr<NembrixWebcam> webcam;
+    };
+    static void start(const std::shared_ptr<Opening>& opening, int index,
+                      const NembrixWebcamInterface* givenModule);
+    // The running camera, or nothing while it starts, after it failed or once closed.
+    Started started() const;
+
     const int index_;
     const NembrixWebcamInterface* const givenModule_ = nullptr;
     std::atomic<bool> photoPreset_{false};
-    std::mutex mutex_;
-    const NembrixWebcamInterface* module_ = nullptr;
-    // Closed when the last user lets go: a still being taken keeps the camera until it is done.
-    std::shared_ptr<NembrixWebcam> webcam_;
+    mutable std::mutex mutex_;
+    // Shared with the thread that starts the camera; the thread is joined only when it is done or
+    // when the source goes, so closing never waits for a start.
+    std::shared_ptr<Opening> opening_;
+    std::thread starter_;
     // The module's number of the frame in `preview_`, so a frame is copied out once.
     uint64_t previewNumber_ = 0;
     std::optional<Picture> preview_;
@@ -71,6 +90,10 @@ class FolderFrameSource : public CameraFrameSource {
 class ScriptedFrameSource : public CameraFrameSource {
   public:
     void setOpens(bool opens) { opens_ = opens; }
+    // The opened camera fails as a webcam whose start failed does: failedToOpen() turns true and
+    // the notice is posted on the main thread.
+    void failAfterOpening();
+    bool failedToOpen() const override { return failed_; }
     void queueStill(std::optional<Bytes> jpeg);
     void setPreview(std::optional<Picture> preview);
     int stillsTaken() const { return stillsTaken_; }
@@ -89,7 +112,7 @@ class ScriptedFrameSource : public CameraFrameSource {
     std::string preset_;
     std::deque<std::optional<Bytes>> stills_;
     std::optional<Picture> preview_;
-    std::atomic<bool> opens_{true}, open_{false};
+    std::atomic<bool> opens_{true}, open_{false}, failed_{false};
     std::atomic<int> stillsTaken_{0};
     std::atomic<ImageOrientation> lastOrientation_{-1};
 };

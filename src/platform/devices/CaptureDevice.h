@@ -29,11 +29,17 @@ enum DevicePosition : int32_t {
 
 // Where a camera's pictures come from. open() runs when the session gets the camera as its input,
 // takeStill() on the session's camera thread, previewFrame() on any thread.
+// Posted on the main thread when a camera that answered open() with true failed to start after all.
+inline constexpr const char* kCameraDidFailToOpenNotification = "CameraDidFailToOpenNotification";
+
 class CameraFrameSource {
   public:
     virtual ~CameraFrameSource() = default;
-    // False when the camera is missing or busy.
+    // False when the camera is missing or busy. A camera that takes long to start may answer
+    // true at once and fail later: it then says so in failedToOpen() and posts
+    // kCameraDidFailToOpenNotification on the main thread.
     virtual bool open() = 0;
+    virtual bool failedToOpen() const { return false; }
     virtual void close() = 0;
     // One still picture as JPEG data; `orientation` is the tag a camera writes for the way the
     // device is held. Nothing when the camera delivered no picture.
