@@ -27,6 +27,7 @@
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
 #include "platform/Application.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/Renderer.h"
 #include "platform/RunLoop.h"
@@ -207,10 +208,22 @@ void BM_EffectStripPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_EffectStripPreview)->DenseRange(0, 23)->Unit(benchmark::kMillisecond);
 
+// What the application has done before any set is processed: its artwork decoded by the thread
+// it starts for that, and frames drawn by the window's renderer (the camera screen), so text
+// drawing is set up and the renderer's pixels are in memory.
+void prepareAsTheApplicationAtStart(BitmapRenderer& renderer) {
+    Image::preloadArtwork();
+    auto label = View::create<Label>(Rect{0, 0, 200, 40});
+    label->setText("Processing");
+    renderer.render(*label);
+}
+
 // A whole processing run through the processing screen to the editor, with the main loop pumped
 // as the application's would be; the longest single turn of the loop is the worst stall a user
-// could feel.
+// could feel. The window's renderer is made once, as the desktop window keeps one.
 void BM_MainLoopStallDuringProcessing(benchmark::State& state) {
+    BitmapRenderer renderer(Screen{}.size, Screen{}.scale);
+    prepareAsTheApplicationAtStart(renderer);
     double longestMs = 0, runMs = 0;
     for (auto _ : state) {
         Bench bench;
@@ -255,7 +268,7 @@ void BM_MainLoopStallDuringProcessing(benchmark::State& state) {
         // The editor's appearance and its first frame are turns of the loop too.
         start = Clock::now();
         RunLoop::main().drainDispatched();
-        BitmapRenderer(Screen::main().size, Screen::main().scale).render(*window);
+        renderer.render(*window);
         longestMs = std::max(longestMs, millisecondsSince(start));
         runMs += millisecondsSince(runStart);
         window->setRootViewController(nullptr);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "gallery/GallerySnapshot.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "platform/DesktopOpener.h"
+#include "platform/Image.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SdlWindowBackend.h"
@@ -243,6 +245,8 @@ int runApplication(const AppOptions& options) {
     if (auto problem = displayProblem(); !problem.empty())
         return fail(kExitNoDisplay, problem);
     RunLoop::reset(RunLoop::ClockKind::Real);
+    // The artwork is decoded meanwhile, so no screen decodes its pictures as it first appears.
+    std::jthread artworkDecoder([] { Image::preloadArtwork(); });
 
     const Screen& screen = Screen::main();
     auto window = View::create<Window>(screen.bounds());

@@ -38,13 +38,11 @@ std::optional<CapturedStill> prepareCapturedStill(
         return std::nullopt;
     }
     const cv::Size stored(decoded->pixelWidth(), decoded->pixelHeight());
+    // Both in stored pixels: the orientation tag turns neither.
     const cv::Size target = rescaledCaptureSize(stored);
-    const cv::Size shown = areCoordinatesSwapped(decoded->imageOrientation())
-                               ? cv::Size(stored.height, stored.width)
-                               : stored;
     CapturedStill still;
     still.picture = *decoded;
-    if (target != shown) {
+    if (target != stored) {
         ESLog("processCapturedImage: rescaling image to %f x %f pixels", double(target.width),
               double(target.height));
         still.picture = Picture(reduced(decoded->pixels(), target), decoded->imageOrientation());

@@ -43,19 +43,6 @@ std::shared_ptr<Label> label(const std::string& text, const Font& font, const Re
     l->setUserInteractionEnabled(false);
     return l;
 }
-
-// The overlay's own view: a tap (or Esc) anywhere on it hides it. Its rows keep their portrait
-// layout, fitted to the screen's shape.
-class ControlsPanel : public Control {
-  public:
-    using Control::Control;
-    ViewPtr content;
-    void layoutSubviews() override {
-        if (content)
-            fitOverlayContent(*this, *content);
-    }
-};
-
 }  // namespace
 
 void ESControlsOverlay::setOffered(bool on) {
@@ -71,14 +58,14 @@ bool ESControlsOverlay::wasSeen() {
 }
 
 ESControlsOverlay::ESControlsOverlay() {
-    auto panel = View::create<ControlsPanel>(Rect{{0, 0}, kOverlayLayoutSize});
+    // The overlay's own view: a tap (or Esc) anywhere on it hides it. Its rows keep their
+    // portrait layout, fitted to the screen's shape.
+    auto panel = FittingOverlay<Control>::make();
     // Opaque: it lies over the info overlay, whose text must not show through.
     panel->setBackgroundColor(Color{0.08, 0.09, 0.11, 1});
-    auto content = View::create<OverlayContent>(Rect{{0, 0}, kOverlayLayoutSize});
-    panel->content = content;
-    panel->addSubview(content);
+    const auto& content = panel->content();
     content->addSubview(label("Keyboard and mouse", Font::boldSystemFont(22), {20, 48, 280, 32},
-                            TextAlignment::Center));
+                              TextAlignment::Center));
     double y = 100;
     for (const auto& row : kRows) {
         content->addSubview(
@@ -88,7 +75,7 @@ ESControlsOverlay::ESControlsOverlay() {
         y += 46;
     }
     content->addSubview(label("Tap anywhere to continue", Font::systemFont(12), {20, 520, 280, 20},
-                            TextAlignment::Center));
+                              TextAlignment::Center));
     panel->setKeyEquivalent({kKeyEscape});
     panel->addTarget(this, ControlEventTouchUpInside, [this](Control&, unsigned) { hide(true); });
     panel->setHidden(true);

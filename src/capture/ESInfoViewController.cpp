@@ -6,6 +6,7 @@
 #include "capture/ESControlsOverlay.h"
 #include "capture/OverlayFitting.h"
 #include "platform/Application.h"
+#include "platform/Control.h"
 #include "platform/Label.h"
 #include "platform/RunLoop.h"
 
@@ -36,28 +37,6 @@ std::shared_ptr<Button> panelButton(const std::string& title, const Rect& frame,
     return button;
 }
 
-// The overlay's own view: a touch anywhere on it hides it.
-class TouchCatcher : public Control {
-  public:
-    using Control::Control;
-    ViewPtr content;
-    void layoutSubviews() override {
-        if (content)
-            fitOverlayContent(*this, *content);
-    }
-};
-
-// The free-apps panel's own view, fitting its content like the info overlay.
-class FittingView : public View {
-  public:
-    using View::View;
-    ViewPtr content;
-    void layoutSubviews() override {
-        if (content)
-            fitOverlayContent(*this, *content);
-    }
-};
-
 }  // namespace
 
 void openPromotion(bool enabled, const std::function<void()>& showPanel) {
@@ -78,11 +57,10 @@ ESInfoViewController::~ESInfoViewController() {
 }
 
 void ESInfoViewController::loadView() {
-    auto root = View::create<TouchCatcher>(Rect{{0, 0}, kOverlayLayoutSize});
+    // A touch anywhere on the overlay hides it.
+    auto root = FittingOverlay<Control>::make();
     root->setBackgroundColor(Color{0.08, 0.09, 0.11, 0.96});
-    auto content = View::create<OverlayContent>(Rect{{0, 0}, kOverlayLayoutSize});
-    root->content = content;
-    root->addSubview(content);
+    const auto& content = root->content();
     content->addSubview(textLabel("Nembrix", Font::boldSystemFont(26), {20, 40, 280, 40}));
     content->addSubview(
         textLabel("One person, twice in one photo.", Font::systemFont(15), {20, 82, 280, 24}));
@@ -175,11 +153,9 @@ void ESInfoViewController::showAppGratisPanel() {
 ESAppGratisViewController::~ESAppGratisViewController() = default;
 
 void ESAppGratisViewController::loadView() {
-    auto root = View::create<FittingView>(Rect{{0, 0}, kOverlayLayoutSize});
+    auto root = FittingOverlay<View>::make();
     root->setBackgroundColor(Color{0.1, 0.12, 0.16, 0.97});
-    auto content = View::create<OverlayContent>(Rect{{0, 0}, kOverlayLayoutSize});
-    root->content = content;
-    root->addSubview(content);
+    const auto& content = root->content();
     content->addSubview(textLabel("Free apps", Font::boldSystemFont(24), {20, 120, 280, 40}));
     content->addSubview(textLabel("A different paid application for free every day.",
                                   Font::systemFont(15), {30, 180, 260, 60}));

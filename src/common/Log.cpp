@@ -190,27 +190,29 @@ bool isLogDebugEnabled() {
     return debugEnabled;
 }
 
-void ESLog(const char* format, ...) {
-    // Callers log a failure and then read errno to tell why: writing the line must not change it.
+namespace {
+// Callers log a failure and then read errno to tell why: writing the line must not change it.
+void writeFormatted(const char* format, va_list args) {
     const int savedErrno = errno;
+    writeLines(formatted(format, args));
+    errno = savedErrno;
+}
+}  // namespace
+
+void ESLog(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const std::string message = formatted(format, args);
+    writeFormatted(format, args);
     va_end(args);
-    writeLines(message);
-    errno = savedErrno;
 }
 
 void ESLogDebug(const char* format, ...) {
     if (!debugEnabled)
         return;
-    const int savedErrno = errno;
     va_list args;
     va_start(args, format);
-    const std::string message = formatted(format, args);
+    writeFormatted(format, args);
     va_end(args);
-    writeLines(message);
-    errno = savedErrno;
 }
 
 ScopedLogCapture::ScopedLogCapture()

@@ -55,9 +55,15 @@ void ESEditorZoomingScrollView::setImage(ShownPicture shown) {
 }
 
 void ESEditorZoomingScrollView::setMask(const cv::Mat* mask, ImageOrientation orientation) {
-    _paintableView->setMask(mask);
-    if (mask)
-        update({double(mask->cols), double(mask->rows)}, orientation, false);
+    takeMask(mask ? *mask : cv::Mat(), orientation);
+}
+
+void ESEditorZoomingScrollView::takeMask(cv::Mat mask, ImageOrientation orientation) {
+    const Size size{double(mask.cols), double(mask.rows)};
+    const bool none = mask.empty();
+    _paintableView->takeMask(std::move(mask));
+    if (!none)
+        update(size, orientation, false);
 }
 
 void ESEditorZoomingScrollView::update(Size size, ImageOrientation orientation, bool force) {

@@ -29,6 +29,9 @@ class ESEditorZoomingScrollView : public ScrollView, public ESTapDetectingViewDe
     void setImage(std::optional<Picture> picture);
     void setImage(ShownPicture shown);
     void setMask(const cv::Mat* mask, ImageOrientation orientation);
+    // As setMask, the pixels taken over when `mask` is their only holder (see
+    // ESPaintableImageView::takeMask); an empty mask is none.
+    void takeMask(cv::Mat mask, ImageOrientation orientation);
     // `size`: the picture's or mask's pixel size in stored orientation.
     void update(Size size, ImageOrientation orientation, bool forceMaskRecalculation);
     std::optional<Picture> getFinalImage() const { return _paintableView->picture(); }

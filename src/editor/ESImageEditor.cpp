@@ -1,5 +1,8 @@
 #include "editor/ESImageEditor.h"
 
+#include <cstring>
+#include <utility>
+
 #include "common/Log.h"
 #include "common/Settings.h"
 #include "editor/ESBrushView.h"
@@ -21,6 +24,20 @@
 #include "widgets/ESSegmentedControl.h"
 
 namespace nembrix {
+
+namespace {
+// Whether two masks have the same size, type and pixels (reading both costs far less than a copy,
+// which writes fresh memory).
+bool samePixels(const cv::Mat& a, const cv::Mat& b) {
+    if (a.size() != b.size() || a.type() != b.type())
+        return false;
+    const size_t rowBytes = size_t(a.cols) * a.elemSize();
+    for (int y = 0; y < a.rows; ++y)
+        if (std::memcmp(a.ptr(y), b.ptr(y), rowBytes) != 0)
+            return false;
+    return true;
+}
+}  // namespace
 
 ESImageEditor::ESImageEditor(ESCapturedImageSet* imageSet, ESImageDatabase* store)
     : _imageSet(imageSet ? *imageSet : ESCapturedImageSet::instance()), store_(store) {}
@@ -170,11 +187,14 @@ void ESImageEditor::showProcessedImage() {
     // only stall it.
     if (_imageSet.getFinalImage().empty())
         _imageSet.renderWithMask(_imageSet.getFinalMask());
-    const cv::Mat mask = _imageSet.getFinalMask();
-    imageView_->setMask(mask.empty() ? nullptr : &mask, _imageSet.capturedOrientation());
     // From here on the painting view's copy is the only final mask until the next save or
-    // recompute.
-    _imageSet.getFinalMask() = cv::Mat();
+    // recompute; the copy made on the queue saves making one here.
+    const cv::Mat mask = std::exchange(_imageSet.getFinalMask(), cv::Mat());
+    cv::Mat preparedMask = std::exchange(preparedMask_, cv::Mat());
+    if (!preparedMask.empty() && samePixels(preparedMask, mask))
+        imageView_->takeMask(std::move(preparedMask), _imageSet.capturedOrientation());
+    else
+        imageView_->setMask(mask.empty() ? nullptr : &mask, _imageSet.capturedOrientation());
     // A picture made ready on the queue is shown only while it is still the set's picture (a
     // later render, a second option chosen meanwhile, makes it stale).
     std::optional<Picture> current = _imageSet.getFinalImageFiltered();
@@ -193,23 +213,26 @@ void ESImageEditor::processImage() {
     activity_->startAnimating();
     auto ok = std::make_shared<bool>(false);
     auto shown = std::make_shared<ShownPicture>();
+    auto mask = std::make_shared<cv::Mat>();
     ESCapturedImageSet* set = &_imageSet;
     const int32_t index = currentImage;
     const Size screen = screenPixelSize();
     runJob(
-        [set, index, ok, shown, screen, this] {
+        [set, index, ok, shown, mask, screen, this] {
             *ok = set->process(index, this);
             if (*ok) {
                 set->renderWithMask(set->getFinalMask());
                 *shown = ShownPicture::prepare(set->getFinalImageFiltered(), screen);
+                *mask = set->getFinalMask().clone();
             }
         },
-        [this, ok, shown] {
+        [this, ok, shown, mask] {
             // The editor may have gone meanwhile (the user left); then nothing is shown.
             if (!imageView_)
                 return;
             if (*ok) {
                 preparedPicture_ = std::move(*shown);
+                preparedMask_ = std::move(*mask);
                 return showProcessedImage();
             }
             imageView_->setAlpha(0);

@@ -52,6 +52,9 @@ class ESImageEditor : public ViewController,
     // The set's final picture with its effect, made ready for the screen by whoever rendered it
     // on the set's queue; shown (once) instead of converting the picture on the main thread.
     void setPreparedPicture(ShownPicture shown) { preparedPicture_ = std::move(shown); }
+    // A copy of the set's final mask made there too: the canvas works on it instead of copying
+    // the mask on the main thread (used once, while the set's mask still has the same pixels).
+    void setPreparedMask(cv::Mat copy) { preparedMask_ = std::move(copy); }
 
     const std::shared_ptr<ESEditorZoomingScrollView>& imageView() const { return imageView_; }
     const std::shared_ptr<ImageView>& topBarShadow() const { return topBarShadow_; }
@@ -178,6 +181,7 @@ class ESImageEditor : public ViewController,
     int jobsRunning_ = 0;
     bool saving_ = false;
     std::optional<ShownPicture> preparedPicture_;
+    cv::Mat preparedMask_;
 };
 
 }  // namespace nembrix

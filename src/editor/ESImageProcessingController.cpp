@@ -152,17 +152,21 @@ void ESImageProcessingController::startProcessing() {
         const bool withBackground = ok && set.imageBack() && set.imageBack()->isInitialized();
         // The editor's picture is made ready here too: the main thread only shows it.
         auto shown = std::make_shared<ShownPicture>();
+        auto mask = std::make_shared<cv::Mat>();
         if (withBackground) {
             set.renderWithMask(set.getFinalMask());
             *shown = ShownPicture::prepare(set.getFinalImageFiltered(), screen);
+            *mask = set.getFinalMask().clone();
         }
         // The analysis' buffers are freed by now; the editor that follows needs none of them.
         returnFreeMemoryToSystem();
-        RunLoop::main().dispatchAsync([self, ok, withBackground, shown] {
+        RunLoop::main().dispatchAsync([self, ok, withBackground, shown, mask] {
             if (!ok)
                 return self->processingFailed();
-            if (auto editor = self->editor.lock(); editor && withBackground)
+            if (auto editor = self->editor.lock(); editor && withBackground) {
                 editor->setPreparedPicture(std::move(*shown));
+                editor->setPreparedMask(std::move(*mask));
+            }
             self->processingSucceeded(withBackground);
         });
     });

@@ -221,7 +221,8 @@ void ESImageSelector::choose(int option) {
         // The editor's picture is made ready here too: the main thread only shows it.
         auto shown = std::make_shared<ShownPicture>(
             ShownPicture::prepare(set.getFinalImageFiltered(), screen));
-        RunLoop::main().dispatchAsync([self, blockTouches, shown] {
+        auto mask = std::make_shared<cv::Mat>(set.getFinalMask().clone());
+        RunLoop::main().dispatchAsync([self, blockTouches, shown, mask] {
             --self->choicesRunning_;
             if (blockTouches)
                 self->view()->setUserInteractionEnabled(true);
@@ -231,6 +232,7 @@ void ESImageSelector::choose(int option) {
                 owner->imageSelectorShown = false;
                 owner->imageIsProcessed = true;
                 owner->setPreparedPicture(std::move(*shown));
+                owner->setPreparedMask(std::move(*mask));
             }
             self->popToFirstObjectOfClass(
                 [](const ViewController& c) { return dynamic_cast<const ESImageEditor*>(&c); },

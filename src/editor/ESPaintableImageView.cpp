@@ -78,11 +78,11 @@ void ESPaintableImageView::initContextWithSize(Size size, ImageOrientation,
     const bool hasMask = _maskImage.rows > 0 && _maskImage.cols > 0;
     if (size != _imageSize) {
         _imageSize = size;
+        // The stroke bitmap is made at the first stroke: a picture-sized clear surface costs
+        // enough to stall the screen's first frame.
         if (_paintContext)
             cairo_surface_destroy(_paintContext);
-        // A fresh image surface is transparent.
-        _paintContext = cairo_image_surface_create(
-            CAIRO_FORMAT_ARGB32, static_cast<int>(size.width), static_cast<int>(size.height));
+        _paintContext = nullptr;
         _paintView->setImage(nullptr);
         strokeBounds_ = cv::Rect();
         ESLog("initContext: width = %ld, height = %ld, orientation: %s",
@@ -97,7 +97,13 @@ void ESPaintableImageView::initContextWithSize(Size size, ImageOrientation,
 }
 
 void ESPaintableImageView::setMask(const cv::Mat* mask) {
-    _maskImage = mask ? mask->clone() : cv::Mat();
+    takeMask(mask ? *mask : cv::Mat());
+}
+
+void ESPaintableImageView::takeMask(cv::Mat mask) {
+    // Strokes write into the working copy, so pixels someone else still holds are copied.
+    const bool onlyHolder = mask.u != nullptr && mask.u->refcount == 1 && mask.isContinuous();
+    _maskImage = onlyHolder ? std::move(mask) : mask.clone();
     _prevMask = cv::Mat();
     strokeUndoMask_ = cv::Mat();
     _shallStoreMask = true;
@@ -147,6 +153,11 @@ void ESPaintableImageView::touchesEnded(const TouchSet& touches, const Event&) {
 void ESPaintableImageView::drawToCache() {
     if (_editor)
         _editor->hideBrushView();
+    if (!_paintContext && _imageSize.width >= 1 && _imageSize.height >= 1) {
+        // A fresh image surface is transparent.
+        _paintContext = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(_imageSize.width),
+                                                   int(_imageSize.height));
+    }
     if (!_paintContext)
         return;
     if (isStrokePointSet(_point1)) {

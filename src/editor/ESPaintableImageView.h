@@ -50,6 +50,9 @@ class ESPaintableImageView : public ESTapDetectingImageView {
 
     // The working copy of the final blend mask (deep copies in and out); dropping the undo copy.
     void setMask(const cv::Mat* mask);
+    // The same, taking `mask`'s pixels over as they are when nobody else holds them (the caller
+    // gave its only reference): a picture-sized copy saved. Otherwise they are copied.
+    void takeMask(cv::Mat mask);
     Picture getMask() const;
     const cv::Mat& maskImage() const { return _maskImage; }
 

@@ -18,7 +18,12 @@ void replaceItemViews(View& bar, const std::vector<BarButtonItem>& old,
 }
 }  // namespace
 
-NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
+void ThemedBar::draw(cairo_t* cr, const Rect&) {
+    if (const ImagePtr& image = background_ ? background_ : themedBackground(metrics_))
+        image->drawInRect(cr, bounds());
+}
+
+NavigationBar::NavigationBar(const Rect& frame) : ThemedBar(frame) {
     setBackgroundColor(Color::white(0.1));
     title_ = View::create<Label>();
     title_->setFont(Font::boldSystemFont(17));
@@ -70,14 +75,13 @@ void NavigationBar::layoutSubviews() {
     }
 }
 
-void NavigationBar::draw(cairo_t* cr, const Rect&) {
-    const ImagePtr& themed =
-        Appearance::shared().barLooks().navigationBarBackground[Appearance::metricsIndex(metrics_)];
-    if (const ImagePtr& image = background_ ? background_ : themed)
-        image->drawInRect(cr, bounds());
+const ImagePtr& NavigationBar::themedBackground(BarMetrics metrics) const {
+    return Appearance::shared()
+        .barLooks()
+        .navigationBarBackground[Appearance::metricsIndex(metrics)];
 }
 
-Toolbar::Toolbar(const Rect& frame) : View(frame) {
+Toolbar::Toolbar(const Rect& frame) : ThemedBar(frame) {
     setBackgroundColor(Color::white(0.1));
     setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
 }
@@ -92,11 +96,8 @@ void Toolbar::layoutSubviews() {
     layoutBarItems(items_, bounds(), 5);
 }
 
-void Toolbar::draw(cairo_t* cr, const Rect&) {
-    const ImagePtr& themed =
-        Appearance::shared().barLooks().toolbarBackground[Appearance::metricsIndex(metrics_)];
-    if (const ImagePtr& image = background_ ? background_ : themed)
-        image->drawInRect(cr, bounds());
+const ImagePtr& Toolbar::themedBackground(BarMetrics metrics) const {
+    return Appearance::shared().barLooks().toolbarBackground[Appearance::metricsIndex(metrics)];
 }
 
 }  // namespace nembrix

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
@@ -214,6 +218,93 @@ ImagePtr Image::fromPicture(const Picture& picture, int reduction, ImagePtr& reu
     return image;
 }
 
+namespace {
+// Artwork decoded once for the whole process: every view that shows a picture shares the one
+// decoded copy (an Image is never changed once made, so sharing it across threads is safe).
+// Entries are keyed by the file's full path, so another resource folder has entries of its own;
+// a file rewritten since it was decoded is decoded again.
+class DecodedArtwork {
+  public:
+    static DecodedArtwork& shared() {
+        static DecodedArtwork artwork;
+        return artwork;
+    }
+
+    // The decoded file at `path`, made by `decode` when not held or out of date; a failed decode
+    // is not kept.
+    template <class Decode>
+    ImagePtr imageAt(const std::string& path, Decode&& decode) {
+        const std::optional<Stamp> stamp = stampOf(path);
+        {
+            std::lock_guard lock(mutex_);
+            auto it = entries_.find(path);
+            if (it != entries_.end() && stamp && it->second.stamp == *stamp)
+                return it->second.image;
+        }
+        // Decoded outside the lock: two threads asking at once both decode, and one copy stays.
+        ImagePtr image = decode();
+        if (image && stamp) {
+            std::lock_guard lock(mutex_);
+            entries_[path] = {*stamp, image};
+        }
+        return image;
+    }
+
+  private:
+    struct Stamp {
+        std::filesystem::file_time_type written;
+        std::uintmax_t bytes = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Entry {
+        Stamp stamp;
+        ImagePtr image;
+    };
+
+    static std::optional<Stamp> stampOf(const std::string& path) {
+        std::error_code error;
+        Stamp stamp;
+        stamp.written = std::filesystem::last_write_time(path, error);
+        if (error)
+            return std::nullopt;
+        stamp.bytes = std::filesystem::file_size(path, error);
+        if (error)
+            return std::nullopt;
+        return stamp;
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, Entry> entries_;
+};
+
+// The artwork file at `path`, decoded once.
+ImagePtr artworkAt(const std::string& path, double scale) {
+    return DecodedArtwork::shared().imageAt(path, [&]() -> ImagePtr {
+        auto picture = readPngFile(path);
+        if (!picture)
+            return nullptr;
+        return std::make_shared<Image>(rgbaToSurface(picture->pixels()), scale);
+    });
+}
+}  // namespace
+
+size_t Image::preloadArtwork() {
+    const std::string folder = resourcePath("artwork");
+    std::error_code error;
+    if (folder.empty() || !std::filesystem::is_directory(folder, error))
+        return 0;
+    size_t decoded = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file(error) || !name.ends_with(".png"))
+            continue;
+        const double scale = name.ends_with("@2x.png") ? 2 : 1;
+        if (artworkAt(resourcePath("artwork/" + name), scale))
+            ++decoded;
+    }
+    return decoded;
+}
+
 ImagePtr Image::named(const std::string& name, double scale) {
     std::vector<std::pair<std::string, double>> candidates;
     if (scale >= 2)
@@ -222,15 +313,12 @@ ImagePtr Image::named(const std::string& name, double scale) {
     if (scale < 2)
         candidates.push_back({"artwork/" + name + "@2x.png", 2});
     for (auto& [file, fileScale] : candidates) {
-        std::string path = resourcePath(file);
+        const std::string path = resourcePath(file);
         if (!fileExists(path))
             continue;
-        auto picture = readPngFile(path);
-        if (!picture)
-            break;
-        cv::Mat pixels = picture->pixels();
-        auto image = std::make_shared<Image>(rgbaToSurface(pixels), fileScale);
-        return image;
+        if (auto image = artworkAt(path, fileScale))
+            return image;
+        break;
     }
     ESLog("Image resource not found: %s", name.c_str());
     noteMissingResource("artwork/" + name + ".png");

@@ -20,6 +20,10 @@ class Image {
     // Artwork from the resources folder ("name@2x.png" preferred when `scale` is 2, else
     // "name.png"). A missing or broken file gives a log line and null.
     static ImagePtr named(const std::string& name, double scale = 2);
+    // Decodes every piece of artwork ahead of its first use (any thread; `named` then only looks
+    // it up). Each file is decoded once per process, unless it changes. Returns how many pictures
+    // were read.
+    static size_t preloadArtwork();
     // From red, green, blue(, alpha) pixels with straight alpha; the picture's orientation tag is
     // applied so the image shows upright.
     static ImagePtr fromPicture(const Picture& picture);

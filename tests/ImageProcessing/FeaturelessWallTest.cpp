@@ -57,15 +57,29 @@ WallSet makeWallSet(bool withBackground, cv::Point picture2Lawn) {
     return set;
 }
 
+// A wall set run through the engine at the slow analysis resolution, with the engine's log kept.
+struct WallRun {
+    WallRun(bool withBackground, cv::Point picture2Lawn)
+        : set(makeWallSet(withBackground, picture2Lawn)) {
+        stitcher.setAnalysisResolutionOverride(ImageStitcher::slowAnalysisResolution);
+        samplesRead = !set.picture1.empty();
+        processed = samplesRead && stitcher.process(nullptr, set.background, set.picture1,
+                                                    set.picture2, cv::Mat(), cv::Mat(), false);
+    }
+    const WallSet set;
+    ImageStitcher stitcher;
+    ScopedLogCapture log;
+    bool samplesRead = false, processed = false;
+};
+
 TEST(FeaturelessWall, TurnedHandHeldSetIsAlignedByItsIntensities) {
     for (const bool withBackground : {true, false}) {
-        const WallSet set = makeWallSet(withBackground, kLawn);
-        ASSERT_FALSE(set.picture1.empty()) << "the samples are readable";
-        ImageStitcher stitcher;
-        stitcher.setAnalysisResolutionOverride(ImageStitcher::slowAnalysisResolution);
-        ScopedLogCapture log;
-        ASSERT_TRUE(stitcher.process(nullptr, set.background, set.picture1, set.picture2, cv::Mat(),
-                                     cv::Mat(), false));
+        const WallRun run(withBackground, kLawn);
+        ASSERT_TRUE(run.samplesRead) << "the samples are readable";
+        ASSERT_TRUE(run.processed) << withBackground;
+        const WallSet& set = run.set;
+        const ImageStitcher& stitcher = run.stitcher;
+        const ScopedLogCapture& log = run.log;
         // The few features lie on the subjects, which stand in different places.
         EXPECT_TRUE(log.contains("not enough feature points") ||
                     log.contains("Homography matrix is too distorted"))
@@ -86,15 +100,11 @@ TEST(FeaturelessWall, TurnedHandHeldSetIsAlignedByItsIntensities) {
 
 TEST(FeaturelessWall, UnrelatedWallKeepsTheIdentity) {
     for (const bool withBackground : {true, false}) {
-        const WallSet set = makeWallSet(withBackground, kOtherLawn);
-        ASSERT_FALSE(set.picture1.empty()) << "the samples are readable";
-        ImageStitcher stitcher;
-        stitcher.setAnalysisResolutionOverride(ImageStitcher::slowAnalysisResolution);
-        ScopedLogCapture log;
-        ASSERT_TRUE(stitcher.process(nullptr, set.background, set.picture1, set.picture2, cv::Mat(),
-                                     cv::Mat(), false));
-        EXPECT_FALSE(log.contains("it replaces the identity")) << withBackground;
-        EXPECT_EQ(cv::norm(stitcher.homography2Full(), identityHomography(), cv::NORM_INF), 0)
+        const WallRun run(withBackground, kOtherLawn);
+        ASSERT_TRUE(run.samplesRead) << "the samples are readable";
+        ASSERT_TRUE(run.processed) << withBackground;
+        EXPECT_FALSE(run.log.contains("it replaces the identity")) << withBackground;
+        EXPECT_EQ(cv::norm(run.stitcher.homography2Full(), identityHomography(), cv::NORM_INF), 0)
             << withBackground;
     }
 }

@@ -34,6 +34,19 @@ TEST(CapturedStillTest, PicturesAreHalvedUntilBothSidesAreAtMost2000) {
               ImageOrientationLeft);
 }
 
+// A turned picture already small enough is kept as it is, and no rescaling is logged.
+TEST(CapturedStillTest, ATurnedPictureOfTheRightSizeIsNotRescaled) {
+    const Bytes jpeg =
+        encodeJpeg(cv::Mat(1500, 2000, CV_8UC3, cv::Scalar(10, 20, 30)), ImageOrientationRight, 80);
+    ScopedLogCapture log;
+    const auto still = prepareCapturedStill(jpeg, std::nullopt);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->picture.pixelWidth(), 2000);
+    EXPECT_EQ(still->picture.pixelHeight(), 1500);
+    EXPECT_EQ(still->picture.imageOrientation(), ImageOrientationRight);
+    EXPECT_FALSE(log.contains("rescaling")) << "nothing was rescaled";
+}
+
 class CameraAreaTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -24,19 +24,27 @@ constexpr bool kAddressSanitizer = false;
 #else
 constexpr bool kAddressSanitizer = false;
 #endif
+
+// The allocator tuned as the programs tune it at start; skipped where another allocator or the
+// environment's settings decide instead.
+class AllocatorTuning : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (kAddressSanitizer) {
+            GTEST_SKIP() << "the address sanitizer's allocator stands in for glibc's";
+        }
+        const char* tunables = std::getenv("GLIBC_TUNABLES");
+        if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.") != nullptr) {
+            GTEST_SKIP() << "the environment chooses the allocator's settings";
+        }
+        tuneAllocatorForLargePictures();
+    }
+};
 }  // namespace
 
 // A picture-sized buffer comes from the heap and stays there when freed, so the next stage's
 // buffer of the same size reuses those pages instead of mapping and faulting in new ones.
-TEST(AllocatorTuning, AFreedPictureBufferStaysForTheNextOne) {
-    if (kAddressSanitizer) {
-        GTEST_SKIP() << "the address sanitizer's allocator stands in for glibc's";
-    }
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.") != nullptr) {
-        GTEST_SKIP() << "the environment chooses the allocator's settings";
-    }
-    tuneAllocatorForLargePictures();
+TEST_F(AllocatorTuning, AFreedPictureBufferStaysForTheNextOne) {
     constexpr size_t kPictureBytes = size_t(18) << 20;  // a 2000x1500 16-bit three-channel level
     const size_t mappedBefore = mallinfo2().hblkhd;
     auto* buffer = static_cast<char*>(std::malloc(kPictureBytes));
@@ -78,15 +86,7 @@ std::string mappingFlags(const void* address) {
 
 // Buffers larger than any mapping threshold (the descriptor extractor's 47 MB of tables) come from
 // the heap too, and the heap asks for huge pages: one fault per 2 MiB instead of 512.
-TEST(AllocatorTuning, LargeBuffersComeFromTheHeapOnHugePages) {
-    if (kAddressSanitizer) {
-        GTEST_SKIP() << "the address sanitizer's allocator stands in for glibc's";
-    }
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.") != nullptr) {
-        GTEST_SKIP() << "the environment chooses the allocator's settings";
-    }
-    tuneAllocatorForLargePictures();
+TEST_F(AllocatorTuning, LargeBuffersComeFromTheHeapOnHugePages) {
     constexpr size_t kTableBytes = size_t(47) << 20;
     const size_t mappedBefore = mallinfo2().hblkhd;
     auto* buffer = static_cast<char*>(std::malloc(kTableBytes));

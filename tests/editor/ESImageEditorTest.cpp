@@ -29,8 +29,9 @@ class ImageEditorTest : public ScreenFlowFixture {
         return !editor->bubbleView()->isHidden() && editor->bubbleView()->alpha() > 0;
     }
 
-    // Paints one stroke over the middle of the canvas with the brush chosen (0 first, 1 second).
-    void paintStroke(int brush) {
+    // Draws one stroke over the middle of the canvas with the brush chosen (0 first, 1 second),
+    // the finger still down; returns where it lifts.
+    Point drawStroke(int brush) {
         editor->segmentedControl()->setSelectedSegmentIndex(brush);
         editor->onBrushSelected();
         const Rect canvas = editor->imageView()->frame();
@@ -38,7 +39,12 @@ class ImageEditorTest : public ScreenFlowFixture {
         window->touchDown(1, {canvas.minX() + 40, y});
         for (double x : {80.0, 130.0, 180.0, 230.0})
             window->touchMove(1, {canvas.minX() + x, y});
-        window->touchUp(1, {canvas.minX() + 230, y});
+        return {canvas.minX() + 230, y};
+    }
+
+    // The same stroke lifted, and its render waited for.
+    void paintStroke(int brush) {
+        window->touchUp(1, drawStroke(brush));
         ASSERT_TRUE(pumpUntil([&] { return !editor->imageView()->paintableView()->isApplying(); }));
     }
 
@@ -123,18 +129,12 @@ TEST_F(ImageEditorTest, DoneDuringAStrokesRenderEnablesSaveWhenItEnds) {
     settle();
     ASSERT_FALSE(saveEnabled());
     editor->onTouchup();
-    editor->segmentedControl()->setSelectedSegmentIndex(1);
-    editor->onBrushSelected();
-    const Rect canvas = editor->imageView()->frame();
-    const double y = canvas.midY();
-    window->touchDown(1, {canvas.minX() + 40, y});
-    for (double x : {80.0, 130.0, 180.0, 230.0})
-        window->touchMove(1, {canvas.minX() + x, y});
+    const Point lift = drawStroke(1);
     // The set's queue is held so the render cannot end before "Done".
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     set.queue().async([released] { released.wait(); });
-    window->touchUp(1, {canvas.minX() + 230, y});
+    window->touchUp(1, lift);
     EXPECT_TRUE(editor->imageView()->paintableView()->isApplying());
     editor->onTouchupEnded();
     release.set_value();

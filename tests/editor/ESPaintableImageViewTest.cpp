@@ -263,3 +263,20 @@ TEST_F(PaintableImageViewTest, TapsAreReportedToTheTapDelegate) {
     EXPECT_FALSE(view->isApplying());
     EXPECT_EQ(cv::countNonZero(view->maskImage() != original), 0);
 }
+
+// A mask handed over by its only holder is worked on in place; one that someone else still holds
+// is copied, and strokes leave the holder's pixels as they were.
+TEST_F(PaintableImageViewTest, AHandedOverMaskIsCopiedOnlyWhenStillHeldElsewhere) {
+    cv::Mat given = original.clone();
+    const uchar* pixels = given.data;
+    view->takeMask(std::move(given));
+    EXPECT_EQ(view->maskImage().data, pixels) << "copied though nobody else held it";
+
+    const cv::Mat kept = original.clone();
+    view->takeMask(kept);
+    EXPECT_NE(view->maskImage().data, kept.data) << "shares pixels the caller still holds";
+    useBrush(true);
+    stroke({{40, 200}, {120, 200}, {200, 200}, {280, 200}});
+    EXPECT_GT(cv::countNonZero(view->maskImage() != original), 0) << "the stroke was applied";
+    EXPECT_EQ(cv::countNonZero(kept != original), 0) << "the caller's mask was painted on";
+}

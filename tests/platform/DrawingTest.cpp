@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include <opencv2/imgproc.hpp>
 
 #include "common/Log.h"
@@ -147,6 +150,59 @@ TEST(DrawingTest, MissingPictureResourceLogsAndGivesNothing) {
     BitmapRenderer r({10, 10}, 1);
     r.render(*v);
     EXPECT_EQ(at(r.context().rgbaPixels(), 5, 5)[3], 0);
+}
+
+namespace {
+// Artwork looked for in a folder of the test's own while it lives.
+class ArtworkFolder {
+  public:
+    ArtworkFolder() {
+        std::filesystem::create_directories(folder_.path("artwork"));
+        setenv("NEMBRIX_RESOURCES", folder_.root().c_str(), 1);
+    }
+    ~ArtworkFolder() { unsetenv("NEMBRIX_RESOURCES"); }
+    // A picture `side` pixels square of one colour (red, green, blue) as NAME@2x.png.
+    bool write(const std::string& name, int side, cv::Scalar rgb) const {
+        const cv::Mat pixels(side, side, CV_8UC4, cv::Scalar(rgb[0], rgb[1], rgb[2], 255));
+        return writePngFile(folder_.path("artwork/" + name + "@2x.png"), pixels);
+    }
+
+  private:
+    TempDir folder_;
+};
+
+// The red, green and blue of an image's middle pixel.
+cv::Vec3b middleColour(const ImagePtr& image) {
+    const cv::Mat pixels = image->toPicture().pixels();
+    const cv::Vec4b p = pixels.at<cv::Vec4b>(pixels.rows / 2, pixels.cols / 2);
+    return {p[0], p[1], p[2]};
+}
+}  // namespace
+
+// Every view that shows a piece of artwork shares one decoded copy; a rewritten file, or the same
+// name in another resource folder, is a picture of its own.
+TEST(DrawingTest, NamedArtworkIsDecodedOnceAndSharedUntilItsFileChanges) {
+    std::optional<ArtworkFolder> folder(std::in_place);
+    ASSERT_TRUE(folder->write("dot", 4, {255, 0, 0}));
+    const ImagePtr first = Image::named("dot");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Image::named("dot"), first) << "decoded again";
+    EXPECT_EQ(middleColour(first), cv::Vec3b(255, 0, 0));
+
+    ASSERT_TRUE(folder->write("dot", 6, {0, 255, 0}));
+    const ImagePtr rewritten = Image::named("dot");
+    ASSERT_NE(rewritten, nullptr);
+    EXPECT_NE(rewritten, first) << "the old file's picture after the file changed";
+    EXPECT_EQ(rewritten->size(), (Size{3, 3}));
+    EXPECT_EQ(middleColour(rewritten), cv::Vec3b(0, 255, 0));
+    // The picture already shown is left as it was.
+    EXPECT_EQ(middleColour(first), cv::Vec3b(255, 0, 0));
+
+    folder.emplace();
+    ASSERT_TRUE(folder->write("dot", 6, {0, 0, 255}));
+    const ImagePtr elsewhere = Image::named("dot");
+    ASSERT_NE(elsewhere, nullptr);
+    EXPECT_EQ(middleColour(elsewhere), cv::Vec3b(0, 0, 255)) << "another folder's file";
 }
 
 TEST(RendererTest, AlphaTransformsCornersAndBorders) {
