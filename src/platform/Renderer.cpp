@@ -39,6 +39,11 @@ void drawSublayer(cairo_t* cr, const Sublayer& s) {
         return;
     cairo_save(cr);
     Path shape = layerShape(s.frame, s.cornerRadius);
+    // A sublayer draws only inside its frame: clipped to it (with room for antialiased edges),
+    // the group is a scratch surface of that size instead of one the size of the window.
+    const Rect reach = s.frame.insetBy(-2, -2);
+    cairo_rectangle(cr, reach.x(), reach.y(), reach.width(), reach.height());
+    cairo_clip(cr);
     cairo_push_group(cr);
     if (!s.backgroundColor.isClear()) {
         shape.replay(cr);
