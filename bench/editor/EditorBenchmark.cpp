@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "BenchSupport.h"
-#include "common/AllocatorTuning.h"
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ESEffectsView.h"
 #include "editor/ESImageEditor.h"
@@ -58,8 +57,8 @@ void reportAgainstRender(benchmark::State& state, double renderMs, const std::st
 struct Bench {
     Bench() {
         silenceLog();
-        // The allocator set up as the application sets it up at start.
-        tuneAllocatorForLargePictures();
+        // The allocator is left as the application leaves it (untuned): the figures are the
+        // application's own.
         RunLoop::reset(RunLoop::ClockKind::Virtual);
         std::string pattern =
             (std::filesystem::temp_directory_path() / "nembrix-bench-XXXXXX").string();
