@@ -244,11 +244,11 @@ bool LaplacianBlending::reblendTo8Bit(const cv::Mat& mask, const cv::Mat& previo
         return false;
     }
     const cv::Rect changed = changedArea(mask);
-    const cv::Rect area = changed.empty() ? cv::Rect() : reblendLevels(mask, changed);
-    // A change reaching most of the picture costs no more blended whole, without the copy.
-    if (area.area() * 10 > _imageSize.area() * 6 && previous.data != out.data) {
+    // A change over most of the picture costs no more blended whole, without the copy.
+    if (changed.area() * 10 > _imageSize.area() * 6 && previous.data != out.data) {
         return blendTo8Bit(mask, out);
     }
+    const cv::Rect area = changed.empty() ? cv::Rect() : reblendLevels(mask, changed);
     if (previous.data != out.data) {
         out.create(_imageSize, CV_8UC3);
         previous.copyTo(out);
