@@ -68,7 +68,6 @@ void LaplacianBlending::clear() {
     _resultSmallestLevel.release();
     _leftLapPyr.clear();
     _rightLapPyr.clear();
-    _resultLapPyr.clear();
     _maskGaussianPyramid.clear();
     _collapsed.clear();
     _collapsedToLevel1.release();
@@ -163,23 +162,27 @@ bool LaplacianBlending::buildGaussianPyramid() {
 void LaplacianBlending::blendLevels() {
     mixLevel(_leftSmallestLevel, _rightSmallestLevel, _maskGaussianPyramid[_levels],
              _resultSmallestLevel);
-    _resultLapPyr.resize(_levels);
-    for (int level = 1; level < _levels; ++level) {
-        cv::Mat mixed = _resultLapPyr[level];
-        mixLevel(_leftLapPyr[level], _rightLapPyr[level], _maskGaussianPyramid[level], mixed);
-        _resultLapPyr[level] = mixed;
-    }
+}
+
+void LaplacianBlending::collapseArea(int level, const cv::Rect& area) {
+    const cv::Mat& smaller = level + 1 < _levels ? _collapsed[level + 1] : _resultSmallestLevel;
+    const cv::Mat& left = _leftLapPyr[level];
+    const cv::Mat& right = _rightLapPyr[level];
+    const cv::Mat& mask = _maskGaussianPyramid[level];
+    cv::Mat& out = _collapsed[level];
+    pyramid::forEachUpsampledRow(smaller, out.size(), area, [&](int y, const int16_t* upsampled) {
+        addMixedRow(upsampled, left.ptr<int16_t>(y, area.x), right.ptr<int16_t>(y, area.x),
+                    mask.ptr<uchar>(y, area.x), out.ptr<int16_t>(y, area.x), area.width);
+    });
 }
 
 void LaplacianBlending::collapseLevels() {
     _collapsed.resize(_levels);
-    cv::Mat current = _resultSmallestLevel;
     for (int level = _levels - 1; level >= 1; --level) {
-        cv::pyrUp(current, _collapsed[level], _resultLapPyr[level].size());
-        cv::add(_collapsed[level], _resultLapPyr[level], _collapsed[level]);
-        current = _collapsed[level];
+        _collapsed[level].create(levelSize(level), CV_16SC3);
+        collapseArea(level, cv::Rect(cv::Point(0, 0), levelSize(level)));
     }
-    _collapsedToLevel1 = current;
+    _collapsedToLevel1 = _levels > 1 ? _collapsed[1] : _resultSmallestLevel;
 }
 
 bool LaplacianBlending::acceptsMask(const cv::Mat& mask) const {

@@ -68,10 +68,14 @@ class LaplacianBlending {
     void buildLaplacianLevels(const cv::Mat& picture, std::vector<cv::Mat_<cv::Vec3s>>& pyramid,
                               cv::Mat& smallest);
     bool buildGaussianPyramid();
+    // Mixes the smallest level.
     void blendLevels();
-    // Collapses the mixed levels down to level 1 (_collapsedToLevel1); the caller upsamples it a
-    // stripe at a time and adds the mixed level 0 while writing its output.
+    // Collapses the levels down to level 1 (_collapsedToLevel1), each level mixed on the fly while
+    // the expansion of the smaller one is added (no mixed level is kept); the caller upsamples
+    // level 1 a stripe at a time and adds the mixed level 0 while writing its output.
     void collapseLevels();
+    // _collapsed[level](area) = pyrUp(the next smaller collapse) + mix of the level, over `area`.
+    void collapseArea(int level, const cv::Rect& area);
     bool prepareBlend(const cv::Mat& mask);
     bool acceptsMask(const cv::Mat& mask) const;
     // Partial blend (LaplacianReblending.cpp): the bounding box of the values where `mask`
@@ -85,8 +89,6 @@ class LaplacianBlending {
     cv::Mat_<uchar> _blendMask;
     cv::Size _imageSize{0, 0};
     std::vector<cv::Mat_<cv::Vec3s>> _leftLapPyr, _rightLapPyr;
-    // Mixed levels 1.._levels-1 (level 0 is mixed on the fly while the result is written).
-    std::vector<cv::Mat_<cv::Vec3s>> _resultLapPyr;
     cv::Mat _leftSmallestLevel, _rightSmallestLevel;
     cv::Mat _resultSmallestLevel;
     std::vector<cv::Mat_<uchar>> _maskGaussianPyramid;

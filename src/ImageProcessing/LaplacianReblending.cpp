@@ -20,19 +20,6 @@ void mixArea(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, cv:
     }
 }
 
-// collapsed(area) = pyrUp(smaller) + mixed over `area`, saturated as cv::add saturates.
-void expandAndAddArea(const cv::Mat& smaller, const cv::Mat& mixed, cv::Mat& collapsed,
-                      const cv::Rect& area) {
-    pyramid::forEachUpsampledRow(smaller, collapsed.size(), area,
-                                 [&](int y, const int16_t* upsampled) {
-                                     const int16_t* add = mixed.ptr<int16_t>(y, area.x);
-                                     int16_t* out = collapsed.ptr<int16_t>(y, area.x);
-                                     for (int i = 0; i < 3 * area.width; ++i) {
-                                         out[i] = cv::saturate_cast<int16_t>(upsampled[i] + add[i]);
-                                     }
-                                 });
-}
-
 }  // namespace
 
 cv::Mat LaplacianBlending::picture(bool left) const {
@@ -106,18 +93,12 @@ cv::Rect LaplacianBlending::reblendLevels(const cv::Mat& mask, const cv::Rect& c
     }
     mixArea(_leftSmallestLevel, _rightSmallestLevel, _maskGaussianPyramid[_levels],
             _resultSmallestLevel, mixedArea[_levels]);
-    for (int level = 1; level < _levels; ++level) {
-        mixArea(_leftLapPyr[level], _rightLapPyr[level], _maskGaussianPyramid[level],
-                _resultLapPyr[level], mixedArea[level]);
-    }
-    // Each partial collapse changes where its mixed level changed and where the expansion of the
+    // Each partial collapse changes where its level's mix changed and where the expansion of the
     // smaller collapse reaches.
     cv::Rect reach = mixedArea[_levels];
-    cv::Mat smaller = _resultSmallestLevel;
     for (int level = _levels - 1; level >= 1; --level) {
         reach = pyramid::expandedReach(reach, levelSize(level)) | mixedArea[level];
-        expandAndAddArea(smaller, _resultLapPyr[level], _collapsed[level], reach);
-        smaller = _collapsed[level];
+        collapseArea(level, reach);
     }
     return pyramid::expandedReach(reach, _imageSize) | changed;
 }
