@@ -1,6 +1,7 @@
 // The editing screens' costs, each against the render it contains, measured in the same run:
-//  - a stroke from the finger's lift to the new picture shown (blend into the mask, render,
-//    the set's effect, conversion for the screen) against a render alone (limit 1.5x);
+//  - a stroke from the finger's lift to the new picture shown (blend into the mask, render of
+//    what the stroke changed, the set's effect, conversion for the screen) against a whole render
+//    (limit 1.5x);
 //  - the editor's first frame after the processing screen goes (limit 2 renders);
 //  - one preview of the effects strip, per offered effect (limit 30 ms);
 //  - the longest the main loop is kept busy during a processing run (limit 50 ms).
@@ -17,7 +18,6 @@
 #include <memory>
 
 #include "BenchSupport.h"
-#include "common/AllocatorTuning.h"
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ESEffectsView.h"
 #include "editor/ESImageEditor.h"
@@ -59,8 +59,8 @@ void reportAgainstRender(benchmark::State& state, double renderMs, const std::st
 struct Bench {
     Bench() {
         silenceLog();
-        // The allocator set up as the application sets it up at start.
-        tuneAllocatorForLargePictures();
+        // The allocator is left as the application leaves it (untuned): the figures are the
+        // application's own.
         RunLoop::reset(RunLoop::ClockKind::Virtual);
         std::string pattern =
             (std::filesystem::temp_directory_path() / "nembrix-bench-XXXXXX").string();
@@ -132,9 +132,15 @@ void BM_StrokeLiftAgainstRender(benchmark::State& state) {
     double renderMs = 0, liftMs = 0;
     int row = 100;
     for (auto _ : state) {
+        // The reference is a whole render: the engine redoes only what a mask's change reaches,
+        // so it renders the current mask's inverse (a change everywhere). The current mask is then
+        // rendered again, unmeasured, as the screen shows it before the stroke.
+        const cv::Mat current = view->getMask().pixels().clone();
+        const cv::Mat inverse = 255 - current;
         auto start = Clock::now();
-        set.renderWithMask(mask);
+        set.renderWithMask(inverse);
         renderMs += millisecondsSince(start);
+        set.renderWithMask(current);
 
         row = row >= mask.rows - 100 ? 100 : row + 40;
         window->touchDown(1, {100, double(row)});
@@ -162,10 +168,13 @@ void BM_EditorFirstFrameAgainstRender(benchmark::State& state) {
     Application::reset();
     Screen::main() = Screen{};
     double renderMs = 0, frameMs = 0;
+    const cv::Mat inverse = 255 - mask;
     for (auto _ : state) {
+        // A whole render (the inverse mask changes everywhere), then the set's own, unmeasured.
         auto start = Clock::now();
-        set.renderWithMask(mask);
+        set.renderWithMask(inverse);
         renderMs += millisecondsSince(start);
+        set.renderWithMask(mask);
         set.getFinalMask() = mask.clone();
         set.getFinalImageFiltered();
 

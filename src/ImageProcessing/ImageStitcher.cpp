@@ -33,8 +33,11 @@ void ImageStitcher::clear() {
     _homography1Full.release();
     _homography2Full.release();
     _blender.clear();
+    _blenderCurrent = false;
+    _fullPicturesReleased = false;
     _renderBuffers[0].release();
     _renderBuffers[1].release();
+    _lastRender = -1;
     _processingStopped.store(false);
 }
 
@@ -95,6 +98,8 @@ bool ImageStitcher::restore(bool withBackground, cv::Mat image1, cv::Mat image2,
     beginJob(nullptr, withBackground, swappedAxes);
     _image1Full = std::move(image1);
     _image2Full = std::move(image2);
+    _blenderCurrent = false;
+    _fullPicturesReleased = false;
     _mask1 = mask1;
     _mask2 = mask2;
     _imagesWarped = false;
@@ -114,6 +119,8 @@ bool ImageStitcher::analyzeFromScratch(cv::Mat& background, cv::Mat& image1, cv:
     _backgroundFull = background;
     _image1Full = image1;
     _image2Full = image2;
+    _blenderCurrent = false;
+    _fullPicturesReleased = false;
     background.release();
     image1.release();
     image2.release();
@@ -123,6 +130,7 @@ bool ImageStitcher::analyzeFromScratch(cv::Mat& background, cv::Mat& image1, cv:
     _blender.clear();
     _renderBuffers[0].release();
     _renderBuffers[1].release();
+    _lastRender = -1;
     if (!prepareAnalysisImages()) {
         return false;
     }

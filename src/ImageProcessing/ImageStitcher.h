@@ -81,14 +81,25 @@ class ImageStitcher {
     bool finalizeProcessing(float maskBlendingFactor, bool fullRun,
                             ProgressReceiver* ctx = nullptr);
 
-    // Gives back the two full-size pictures of a finalized record: rendering needs only the
-    // blender's pyramids. For callers that will only render (the command line); afterwards
-    // image1Full() and image2Full() are empty and finalizeProcessing refuses to run again.
+    // Gives back the two full-size pictures of a finalized record: the blender's pyramids hold
+    // them exactly. Afterwards image1Full() and image2Full() are empty, alignedPicture() rebuilds
+    // them from the pyramids and finalizeProcessing (either run) recomputes the mask and the
+    // previews on the kept pyramids. A record not finalized just drops them (finalizeProcessing
+    // then refuses to run).
     void releaseFullPictures();
+
+    // Picture 1 or 2 (`which`) aligned and cropped to the final mask's frame, as 8-bit RGB: the
+    // kept full picture's first three channels, or once released, the same values rebuilt from the
+    // blender's pyramids (a render's work). Empty when the record holds neither.
+    cv::Mat alignedPicture(int which) const;
+    // The size of the aligned, cropped pictures (the final mask's and the renders' size).
+    cv::Size alignedSize() const;
 
     // The full-size result (8-bit RGB) for a mask of the cropped full pictures' size; empty (with
     // a log line) when the engine is not finalized or the mask does not fit. Render buffers are
-    // kept between calls; a returned picture is never overwritten while someone still holds it.
+    // kept between calls; a returned picture is never overwritten while someone still holds it,
+    // and must not be written by its holders: the next render copies what the mask's change since
+    // the last render does not reach from that render's result.
     cv::Mat renderWithMask(const cv::Mat& mask);
 
     // Installs option mask `which` (2: the mask of preview 1, anything else: that of preview 2),
@@ -196,6 +207,10 @@ class ImageStitcher {
     int _analysisResX = 0, _analysisResY = 0;
     int _analysisResolutionOverride = 0;
     bool _imagesWarped = false;
+    // The blender's pyramids are those of the current full pictures.
+    bool _blenderCurrent = false;
+    // The full pictures were given back; the pyramids hold them.
+    bool _fullPicturesReleased = false;
     std::atomic<bool> _processingStopped{false};
     bool _swappedAxes = false;
     bool _backgroundValid = false;
@@ -207,6 +222,9 @@ class ImageStitcher {
     // Two result buffers used in turn, so that a render never overwrites a picture a caller still
     // holds and never needs a fresh large buffer either.
     cv::Mat _renderBuffers[2];
+    // The buffer holding the last render (-1: none kept); the next render only redoes what the
+    // change of the mask since then reaches.
+    int _lastRender = -1;
 };
 
 }  // namespace nembrix

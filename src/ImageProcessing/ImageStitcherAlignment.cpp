@@ -336,6 +336,7 @@ bool ImageStitcher::warpFullImages() {
         return true;
     }
     _imagesWarped = true;
+    _blenderCurrent = false;
     cv::Mat rotated;
     if (_backgroundValid) {
         rotated = multiplyHomographies(invertHomography(_homography1Full), _homography2Full);

@@ -69,11 +69,11 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
         ESLog("_fullImageSize is invalid!");
         return false;
     }
-    if (_image1Full.empty() || _image2Full.empty()) {
+    if (!_fullPicturesReleased && (_image1Full.empty() || _image2Full.empty())) {
         ESLog("the full pictures were released, there is nothing to finalize!");
         return false;
     }
-    if (_image1Full.size() != _image2Full.size()) {
+    if (!_fullPicturesReleased && _image1Full.size() != _image2Full.size()) {
         // Only a stored set whose two pictures differ in size gets here.
         ESLog("Images must have the same size!");
         return false;
@@ -122,6 +122,7 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
     if (cropPictures) {
         cropToCommonAreaInPlace(_image1Full, a, b);
         cropToCommonAreaInPlace(_image2Full, a, b);
+        _blenderCurrent = false;
     }
     cropToCommonAreaInPlace(fullMask, a, b);
 
@@ -142,9 +143,14 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
     if (!updateProgress(0.98f))
         return false;
 
-    _renderBuffers[0].release();
-    _renderBuffers[1].release();
-    _blender.setImages(_image2Full, _image1Full);
+    // The pyramids change only with the pictures: a recomputed mask renders on the kept ones.
+    if (!_blenderCurrent) {
+        _renderBuffers[0].release();
+        _renderBuffers[1].release();
+        _lastRender = -1;
+        _blender.setImages(_image2Full, _image1Full);
+        _blenderCurrent = true;
+    }
     _maskFinal = fullMask;
     _previewsPending = restored;
     return updateProgress(0.99f);
@@ -155,7 +161,7 @@ void ImageStitcher::makeOptionPreviews() {
         cv::resize(_image1Full, _image1, _mask2.size(), 0, 0, cv::INTER_LINEAR);
         cv::resize(_image2Full, _image2, _mask2.size(), 0, 0, cv::INTER_LINEAR);
     }
-    const float scale = float(_image1Full.cols) / float(_image1.cols);
+    const float scale = float(alignedSize().width) / float(_image1.cols);
     LaplacianBlending previewBlender(std::max(1, static_cast<int>(2.0f / scale)));
     previewBlender.setImages(_image2, _image1);
     _imageOption1 = eightBit(previewBlender.blend(_mask2));
@@ -178,23 +184,54 @@ void ImageStitcher::makePendingPreviews() {
 }
 
 void ImageStitcher::releaseFullPictures() {
-    makePendingPreviews();
+    // Pending previews are made later from the analysis copies, which need the full pictures.
+    if (_previewsPending && (_image1.empty() || _image2.empty())) {
+        cv::resize(_image1Full, _image1, _mask2.size(), 0, 0, cv::INTER_LINEAR);
+        cv::resize(_image2Full, _image2, _mask2.size(), 0, 0, cv::INTER_LINEAR);
+    }
+    _fullPicturesReleased = _blenderCurrent && _blender.hasPyramids();
     _image1Full.release();
     _image2Full.release();
 }
 
+cv::Mat ImageStitcher::alignedPicture(int which) const {
+    const cv::Mat& full = which == 1 ? _image1Full : _image2Full;
+    if (!full.empty()) {
+        if (full.channels() == 3) {
+            return full;
+        }
+        cv::Mat colour;
+        cv::cvtColor(full, colour, cv::COLOR_RGBA2RGB);
+        return colour;
+    }
+    // The blender was given picture 2 first.
+    return _fullPicturesReleased ? _blender.picture(which != 1) : cv::Mat();
+}
+
+cv::Size ImageStitcher::alignedSize() const {
+    return _fullPicturesReleased ? _blender.imageSize() : _image1Full.size();
+}
+
 cv::Mat ImageStitcher::renderWithMask(const cv::Mat& mask) {
     // Use a kept buffer nobody else holds; when a caller still holds both, take a fresh one.
-    cv::Mat* target = nullptr;
-    for (auto& buffer : _renderBuffers) {
+    int target = -1;
+    for (int i = 0; i < 2; ++i) {
+        const cv::Mat& buffer = _renderBuffers[i];
         if (buffer.empty() || (buffer.u != nullptr && buffer.u->refcount == 1)) {
-            target = &buffer;
+            target = i;
             break;
         }
     }
     cv::Mat fresh;
-    cv::Mat& out = target ? *target : fresh;
-    if (!_blender.blendTo8Bit(mask, out)) {
+    cv::Mat& out = target >= 0 ? _renderBuffers[target] : fresh;
+    // The last result is kept (and never written by its holders): only what the mask's change
+    // reaches is blended again, the rest comes from it.
+    const bool rendered = _lastRender >= 0 && target >= 0
+                              ? _blender.reblendTo8Bit(mask, _renderBuffers[_lastRender], out)
+                              : _blender.blendTo8Bit(mask, out);
+    // A result in a fresh buffer is not kept, so the next render starts from scratch.
+    _lastRender = rendered ? target : -1;
+    if (!rendered) {
         ESLog("renderWithMask: nothing to render for a mask of %d x %d", mask.cols, mask.rows);
         return cv::Mat();
     }

@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ImageProcessing/BlendRows.h"
+#include "ImageProcessing/PyramidStripes.h"
 #include "common/Log.h"
 
 namespace nembrix {
@@ -32,43 +33,16 @@ void mixLevel(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, cv
         stripesFor(left.rows));
 }
 
-// Output rows per stripe of an upsampling pass: a level-0 upsampling is done a stripe at a time
-// into a small buffer, so no picture-sized 16-bit buffer exists for it.
-constexpr int kOutputRowsPerStripe = 32;
-
-// Calls rowWork(y, upsampledRow) for every row y of pyrUp(small, size), in parallel stripes. Each
-// stripe upsamples the rows of `small` its output rows depend on (one more on each side, so that
-// the border rule only applies at the picture's real edges) and keeps the rows that match the
-// whole-picture pyrUp.
-template <typename RowWork>
-void forEachUpsampledRow(const cv::Mat& small, cv::Size size, const RowWork& rowWork) {
-    const int rows = size.height;
-    const int stripes = (rows + kOutputRowsPerStripe - 1) / kOutputRowsPerStripe;
-    cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
-        cv::Mat upsampled;  // reused by every stripe of this range
-        for (int stripe = range.start; stripe < range.end; ++stripe) {
-            const int y0 = stripe * kOutputRowsPerStripe;
-            const int y1 = std::min(rows, y0 + kOutputRowsPerStripe);
-            const int s0 = std::max(0, y0 / 2 - 1);
-            const int s1 = std::min(small.rows, (y1 - 1) / 2 + 2);
-            const int height = s1 == small.rows ? rows - 2 * s0 : 2 * (s1 - s0);
-            cv::pyrUp(small.rowRange(s0, s1), upsampled, cv::Size(size.width, height));
-            for (int y = y0; y < y1; ++y) {
-                rowWork(y, upsampled.ptr<int16_t>(y - 2 * s0));
-            }
-        }
-    });
-}
-
-// out = pyrUp(collapsed) + mix(left, right, mask), saturated to T; 16-bit saturation followed by
-// the clamp to 0..255 is the same as clamping the sum once.
+// out = pyrUp(collapsed) + mix(left, right, mask) over `area`, saturated to T; 16-bit saturation
+// followed by the clamp to 0..255 is the same as clamping the sum once.
 template <typename T>
 void addUpsampledAndMixed(const cv::Mat& collapsed, const cv::Mat& left, const cv::Mat& right,
-                          const cv::Mat& mask, cv::Mat& out) {
-    forEachUpsampledRow(collapsed, left.size(), [&](int y, const int16_t* upsampled) {
-        addMixedRow(upsampled, left.ptr<int16_t>(y), right.ptr<int16_t>(y), mask.ptr<uchar>(y),
-                    out.ptr<T>(y), left.cols);
-    });
+                          const cv::Mat& mask, cv::Mat& out, const cv::Rect& area) {
+    pyramid::forEachUpsampledRow(
+        collapsed, left.size(), area, [&](int y, const int16_t* upsampled) {
+            addMixedRow(upsampled, left.ptr<int16_t>(y, area.x), right.ptr<int16_t>(y, area.x),
+                        mask.ptr<uchar>(y, area.x), out.ptr<T>(y, area.x), area.width);
+        });
 }
 
 // The picture's first three channels widened to 16-bit signed, in one pass.
@@ -94,10 +68,11 @@ void LaplacianBlending::clear() {
     _resultSmallestLevel.release();
     _leftLapPyr.clear();
     _rightLapPyr.clear();
-    _resultLapPyr.clear();
     _maskGaussianPyramid.clear();
     _collapsed.clear();
     _collapsedToLevel1.release();
+    _lastMask.release();
+    _lastBlendArea = cv::Rect();
 }
 
 bool LaplacianBlending::setImages(const cv::Mat& left, const cv::Mat& right) {
@@ -116,6 +91,8 @@ bool LaplacianBlending::setImages(const cv::Mat& left, const cv::Mat& right) {
         accepted = false;
     } else if (_left.cols > 0 && _left.rows > 0) {
         _imageSize = _left.size();
+        // Nothing of an earlier blend applies to new pictures.
+        _lastMask.release();
         // The two pyramids are independent: one per thread.
         cv::parallel_for_(
             cv::Range(0, 2),
@@ -146,7 +123,7 @@ void LaplacianBlending::buildLaplacianLevels(const cv::Mat& picture,
     cv::pyrDown(picture, down8);
     cv::Mat current = widenedColour(down8);
     cv::Mat levelZero(picture.size(), CV_16SC3);
-    forEachUpsampledRow(current, picture.size(), [&](int y, const int16_t* upsampled) {
+    pyramid::forEachUpsampledRow(current, picture.size(), [&](int y, const int16_t* upsampled) {
         subtractRow(picture.ptr<uchar>(y), picture.channels(), upsampled, levelZero.ptr<int16_t>(y),
                     picture.cols);
     });
@@ -185,26 +162,30 @@ bool LaplacianBlending::buildGaussianPyramid() {
 void LaplacianBlending::blendLevels() {
     mixLevel(_leftSmallestLevel, _rightSmallestLevel, _maskGaussianPyramid[_levels],
              _resultSmallestLevel);
-    _resultLapPyr.resize(_levels);
-    for (int level = 1; level < _levels; ++level) {
-        cv::Mat mixed = _resultLapPyr[level];
-        mixLevel(_leftLapPyr[level], _rightLapPyr[level], _maskGaussianPyramid[level], mixed);
-        _resultLapPyr[level] = mixed;
-    }
+}
+
+void LaplacianBlending::collapseArea(int level, const cv::Rect& area) {
+    const cv::Mat& smaller = level + 1 < _levels ? _collapsed[level + 1] : _resultSmallestLevel;
+    const cv::Mat& left = _leftLapPyr[level];
+    const cv::Mat& right = _rightLapPyr[level];
+    const cv::Mat& mask = _maskGaussianPyramid[level];
+    cv::Mat& out = _collapsed[level];
+    pyramid::forEachUpsampledRow(smaller, out.size(), area, [&](int y, const int16_t* upsampled) {
+        addMixedRow(upsampled, left.ptr<int16_t>(y, area.x), right.ptr<int16_t>(y, area.x),
+                    mask.ptr<uchar>(y, area.x), out.ptr<int16_t>(y, area.x), area.width);
+    });
 }
 
 void LaplacianBlending::collapseLevels() {
     _collapsed.resize(_levels);
-    cv::Mat current = _resultSmallestLevel;
     for (int level = _levels - 1; level >= 1; --level) {
-        cv::pyrUp(current, _collapsed[level], _resultLapPyr[level].size());
-        cv::add(_collapsed[level], _resultLapPyr[level], _collapsed[level]);
-        current = _collapsed[level];
+        _collapsed[level].create(levelSize(level), CV_16SC3);
+        collapseArea(level, cv::Rect(cv::Point(0, 0), levelSize(level)));
     }
-    _collapsedToLevel1 = current;
+    _collapsedToLevel1 = _levels > 1 ? _collapsed[1] : _resultSmallestLevel;
 }
 
-bool LaplacianBlending::prepareBlend(const cv::Mat& mask) {
+bool LaplacianBlending::acceptsMask(const cv::Mat& mask) const {
     if (mask.size() != _imageSize) {
         ESLog("LaplacianBlending::blend: refused, _imageSize == blendMask.size() does not hold");
         return false;
@@ -213,7 +194,11 @@ bool LaplacianBlending::prepareBlend(const cv::Mat& mask) {
         ESLog("LaplacianBlending::blend: refused, the mask must be 8-bit single-channel");
         return false;
     }
-    if (_imageSize.width == 0 || _imageSize.height == 0) {
+    return _imageSize.width != 0 && _imageSize.height != 0;
+}
+
+bool LaplacianBlending::prepareBlend(const cv::Mat& mask) {
+    if (!acceptsMask(mask)) {
         return false;
     }
     _blendMask = mask;
@@ -222,6 +207,8 @@ bool LaplacianBlending::prepareBlend(const cv::Mat& mask) {
     }
     blendLevels();
     collapseLevels();
+    mask.copyTo(_lastMask);
+    _lastBlendArea = cv::Rect(cv::Point(0, 0), _imageSize);
     return true;
 }
 
@@ -231,7 +218,7 @@ cv::Mat LaplacianBlending::blend(const cv::Mat& mask) {
     }
     cv::Mat result(_imageSize, CV_16SC3);
     addUpsampledAndMixed<short>(_collapsedToLevel1, _leftLapPyr[0], _rightLapPyr[0],
-                                _maskGaussianPyramid[0], result);
+                                _maskGaussianPyramid[0], result, _lastBlendArea);
     _blendMask.release();
     _maskGaussianPyramid[0].release();
     return result;
@@ -244,9 +231,37 @@ bool LaplacianBlending::blendTo8Bit(const cv::Mat& mask, cv::Mat& out) {
     }
     out.create(_imageSize, CV_8UC3);
     addUpsampledAndMixed<uchar>(_collapsedToLevel1, _leftLapPyr[0], _rightLapPyr[0],
-                                _maskGaussianPyramid[0], out);
+                                _maskGaussianPyramid[0], out, _lastBlendArea);
     _blendMask.release();
     _maskGaussianPyramid[0].release();
+    return true;
+}
+
+bool LaplacianBlending::reblendTo8Bit(const cv::Mat& mask, const cv::Mat& previous, cv::Mat& out) {
+    if (_lastMask.empty() || _lastMask.size() != _imageSize || previous.size() != _imageSize ||
+        previous.type() != CV_8UC3 || _leftLapPyr.empty()) {
+        return blendTo8Bit(mask, out);
+    }
+    if (!acceptsMask(mask)) {
+        out.release();
+        return false;
+    }
+    const cv::Rect changed = changedArea(mask);
+    // A change over most of the picture costs no more blended whole, without the copy.
+    if (changed.area() * 10 > _imageSize.area() * 6 && previous.data != out.data) {
+        return blendTo8Bit(mask, out);
+    }
+    const cv::Rect area = changed.empty() ? cv::Rect() : reblendLevels(mask, changed);
+    if (previous.data != out.data) {
+        out.create(_imageSize, CV_8UC3);
+        previous.copyTo(out);
+    }
+    if (!area.empty()) {
+        addUpsampledAndMixed<uchar>(_collapsedToLevel1, _leftLapPyr[0], _rightLapPyr[0], mask, out,
+                                    area);
+        mask(changed).copyTo(_lastMask(changed));
+    }
+    _lastBlendArea = area;
     return true;
 }
 

@@ -13,6 +13,10 @@ namespace nembrix {
 // blend needs are kept between blends (a fresh large buffer costs more to touch than the blend
 // itself); clear() gives everything back.
 //
+// A blend after a small change of the mask (a touch-up stroke) can be redone only where the change
+// reaches (reblendTo8Bit): the blender keeps a copy of the last mask it blended and, level by
+// level, the mask pyramid, the mixed levels and the partial collapses of that blend.
+//
 // Misuse (pictures of different sizes, a mask of the wrong size, blending without pyramids) is
 // refused with a log line and an empty result instead of stopping the host process.
 class LaplacianBlending {
@@ -35,6 +39,22 @@ class LaplacianBlending {
     // `out` released when refused.
     bool blendTo8Bit(const cv::Mat& mask, cv::Mat& out);
 
+    // The blend of `mask` after a blend whose 8-bit result is `previous` (the last blendTo8Bit or
+    // reblendTo8Bit of this blender, unchanged since), computed only where the mask differs from
+    // that blend's mask, with the levels' reach: the rest is `previous`'s. `out` may share
+    // `previous`'s pixels (then only the changed area is written) or be another buffer (reused when
+    // it has the right size and type). Without a kept earlier blend of the same size it is a whole
+    // blend. Gives the same bytes as blendTo8Bit. False and `out` released when refused.
+    bool reblendTo8Bit(const cv::Mat& mask, const cv::Mat& previous, cv::Mat& out);
+
+    // The area of the last blend's result that blend recomputed: the whole picture for a whole
+    // blend, empty when the mask had not changed.
+    cv::Rect lastBlendArea() const { return _lastBlendArea; }
+
+    // One of the pictures given to setImages (true: the first, "left"), its first three channels
+    // as 8-bit RGB, rebuilt exactly from its pyramid; empty when there are no pyramids.
+    cv::Mat picture(bool left) const;
+
     int levels() const { return _levels; }
     cv::Size imageSize() const { return _imageSize; }
     bool hasPyramids() const { return !_leftLapPyr.empty(); }
@@ -48,18 +68,27 @@ class LaplacianBlending {
     void buildLaplacianLevels(const cv::Mat& picture, std::vector<cv::Mat_<cv::Vec3s>>& pyramid,
                               cv::Mat& smallest);
     bool buildGaussianPyramid();
+    // Mixes the smallest level.
     void blendLevels();
-    // Collapses the mixed levels down to level 1 (_collapsedToLevel1); the caller upsamples it a
-    // stripe at a time and adds the mixed level 0 while writing its output.
+    // Collapses the levels down to level 1 (_collapsedToLevel1), each level mixed on the fly while
+    // the expansion of the smaller one is added (no mixed level is kept); the caller upsamples
+    // level 1 a stripe at a time and adds the mixed level 0 while writing its output.
     void collapseLevels();
+    // _collapsed[level](area) = pyrUp(the next smaller collapse) + mix of the level, over `area`.
+    void collapseArea(int level, const cv::Rect& area);
     bool prepareBlend(const cv::Mat& mask);
+    bool acceptsMask(const cv::Mat& mask) const;
+    // Partial blend (LaplacianReblending.cpp): the bounding box of the values where `mask`
+    // differs from _lastMask, and the redone levels over the areas that box reaches; returns the
+    // area of the result to recompute.
+    cv::Rect changedArea(const cv::Mat& mask) const;
+    cv::Rect reblendLevels(const cv::Mat& mask, const cv::Rect& changed);
+    cv::Size levelSize(int level) const;
 
     cv::Mat _left, _right;
     cv::Mat_<uchar> _blendMask;
     cv::Size _imageSize{0, 0};
     std::vector<cv::Mat_<cv::Vec3s>> _leftLapPyr, _rightLapPyr;
-    // Mixed levels 1.._levels-1 (level 0 is mixed on the fly while the result is written).
-    std::vector<cv::Mat_<cv::Vec3s>> _resultLapPyr;
     cv::Mat _leftSmallestLevel, _rightSmallestLevel;
     cv::Mat _resultSmallestLevel;
     std::vector<cv::Mat_<uchar>> _maskGaussianPyramid;
@@ -68,6 +97,10 @@ class LaplacianBlending {
     // mixed smallest level when there is only one level).
     std::vector<cv::Mat> _collapsed;
     cv::Mat _collapsedToLevel1;
+    // A copy of the last mask blended (empty when there is none to build on) and the area of the
+    // result the last blend recomputed.
+    cv::Mat_<uchar> _lastMask;
+    cv::Rect _lastBlendArea;
 };
 
 }  // namespace nembrix

@@ -326,7 +326,7 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
         set.clear();
         return stoppedBeforeStoring();
     }
-    const cv::Size setSize = set.getProcessedImage1().size();
+    const cv::Size setSize = set.getProcessedSize();
     if (!mask.empty() && mask.size() != setSize) {
         set.clear();
         return fail(kExitSizeMismatch, "the mask is " + std::to_string(mask.cols) + "x" +

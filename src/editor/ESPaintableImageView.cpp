@@ -119,6 +119,21 @@ Point ESPaintableImageView::transformPoint(Point p) const {
     return strokeBitmapPoint(p, _imageSize, _imageSet.capturedOrientation());
 }
 
+void ESPaintableImageView::setPaintingEnabled(bool enabled) {
+    paintingEnabled_ = enabled;
+    if (!enabled || liftPictures_)
+        return;
+    // The first two lifts would each fill picture-sized buffers for the first time (the effect's
+    // output, the screen image), which costs more to fault in than the lift's own work. Both pairs
+    // are made here, on the queue, while the person starts a stroke.
+    liftPictures_ = std::make_shared<LiftPictures>();
+    ESCapturedImageSet* set = &_imageSet;
+    set->queue().async([set, screen = screenPixelSize(), pictures = liftPictures_] {
+        pictures->make(*set, screen);
+        pictures->make(*set, screen);
+    });
+}
+
 void ESPaintableImageView::touchesBegan(const TouchSet& touches, const Event& event) {
     if (!paintingEnabled_ || event.allTouches.size() >= 2 || touches.empty())
         return;

@@ -78,7 +78,9 @@ class ESPaintableImageView : public ESTapDetectingImageView {
     Color color() const { return color_; }
     void setColor(const Color& color) { color_ = color; }
     bool paintingEnabled() const { return paintingEnabled_; }
-    void setPaintingEnabled(bool enabled) { paintingEnabled_ = enabled; }
+    // Enabling painting the first time also makes the lifts' kept pictures ready on the set's
+    // queue.
+    void setPaintingEnabled(bool enabled);
     bool invertedPainting() const { return invertedPainting_; }
     void setInvertedPainting(bool inverted) { invertedPainting_ = inverted; }
     ESPaintingEditor* editor() const { return _editor; }

@@ -227,8 +227,11 @@ bool ESCapturedImageSet::process(int index, ProgressReceiver* context) {
     if (!result) {
         return false;
     }
-    const cv::Mat& full = _stitcher.image1Full();
-    if (hasPixels(_maskFinal) && _maskFinal.size() == full.size() && _maskFinal.dims == full.dims) {
+    // Renders and the brushes' pictures need only the engine's pyramids, which hold the aligned
+    // pictures exactly: the full pictures are given back at once.
+    _stitcher.releaseFullPictures();
+    if (hasPixels(_maskFinal) && _maskFinal.size() == _stitcher.alignedSize() &&
+        _maskFinal.dims == 2) {
         return true;
     }
     ESLog("previous final mask was invalid, we must take the new one");

@@ -106,8 +106,10 @@ class ESCapturedImageSet {
     // reopening).
     const cv::Mat& getOptionImage1() { return _stitcher.imageOption1(); }
     const cv::Mat& getOptionImage2() { return _stitcher.imageOption2(); }
-    const cv::Mat& getProcessedImage1() const { return _stitcher.image1Full(); }
-    const cv::Mat& getProcessedImage2() const { return _stitcher.image2Full(); }
+    // The aligned, cropped captures (8-bit RGB), rebuilt by the engine on each call.
+    cv::Mat getProcessedImage1() const { return _stitcher.alignedPicture(1); }
+    cv::Mat getProcessedImage2() const { return _stitcher.alignedPicture(2); }
+    cv::Size getProcessedSize() const { return _stitcher.alignedSize(); }
     int processedImageId() const { return _processedImageId; }
     ImageStitcher& stitcher() { return _stitcher; }
 

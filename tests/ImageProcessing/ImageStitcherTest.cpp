@@ -267,6 +267,72 @@ TEST_F(ImageStitcherScene, RendersNeverOverwriteAPictureACallerHolds) {
     EXPECT_TRUE(stitcher.renderWithMask(cv::Mat(3, 3, CV_8UC1, cv::Scalar(0))).empty());
 }
 
+// Renders after local changes of the mask redo only what the change reaches: whichever buffers
+// callers hold meanwhile, each result is that of a fresh record rendering the same mask.
+TEST_F(ImageStitcherScene, SuccessiveRendersEqualAFreshRecordsRender) {
+    ASSERT_TRUE(run(true));
+    cv::Mat mask = stitcher.maskFinal().clone();
+    ImageStitcher fresh;
+    fresh.setAnalysisResolutionOverride(500);
+    ASSERT_TRUE(fresh.process(nullptr, scene.background, scene.picture1, scene.picture2, cv::Mat(),
+                              cv::Mat(), false) &&
+                fresh.finalizeProcessing(150.0f, true));
+    std::vector<cv::Mat> held;
+    cv::Mat previous = stitcher.renderWithMask(mask);
+    for (int i = 0; i < 6; ++i) {
+        const cv::Point from(20 + 60 * i, 30 + 20 * i), to(200 - 10 * i, 150 + 15 * i);
+        cv::line(mask, from, to, cv::Scalar(i % 2 == 0 ? 255 : 0), 12, cv::LINE_AA);
+        // Callers hold none, one or both render buffers between renders.
+        if (i == 2 || i == 3) {
+            held.push_back(previous);
+        } else {
+            held.clear();
+        }
+        const cv::Mat rendered = stitcher.renderWithMask(mask);
+        EXPECT_EQ(cv::norm(rendered, fresh.renderWithMask(mask.clone()), cv::NORM_INF), 0) << i;
+        previous = rendered;
+    }
+}
+
+// Once the full pictures are given back the pyramids stand in for them: the same pictures rebuilt,
+// the same renders and a recomputed mask with the same previews.
+TEST_F(ImageStitcherScene, ReleasedPicturesAreRebuiltAndTheMaskRecomputed) {
+    ASSERT_TRUE(run(true));
+    cv::Mat expected1, expected2;
+    cv::cvtColor(stitcher.image1Full(), expected1, cv::COLOR_RGBA2RGB);
+    cv::cvtColor(stitcher.image2Full(), expected2, cv::COLOR_RGBA2RGB);
+    const cv::Mat render = stitcher.renderWithMask(stitcher.maskFinal()).clone();
+    ASSERT_TRUE(stitcher.finalizeProcessing(90.0f, false));
+    const cv::Mat recomputedMask = stitcher.maskFinal().clone();
+    const cv::Mat recomputedRender = stitcher.renderWithMask(recomputedMask).clone();
+    const cv::Mat option1 = stitcher.imageOption1().clone();
+
+    ASSERT_TRUE(stitcher.finalizeProcessing(150.0f, false));
+    stitcher.releaseFullPictures();
+    EXPECT_TRUE(stitcher.image1Full().empty());
+    EXPECT_EQ(stitcher.alignedSize(), expected1.size());
+    EXPECT_EQ(cv::norm(stitcher.alignedPicture(1), expected1, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(stitcher.alignedPicture(2), expected2, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(stitcher.renderWithMask(stitcher.maskFinal()), render, cv::NORM_INF), 0);
+    ASSERT_TRUE(stitcher.finalizeProcessing(90.0f, false));
+    EXPECT_EQ(cv::norm(stitcher.maskFinal(), recomputedMask, cv::NORM_INF), 0);
+    EXPECT_EQ(
+        cv::norm(stitcher.renderWithMask(stitcher.maskFinal()), recomputedRender, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(stitcher.imageOption1(), option1, cv::NORM_INF), 0);
+}
+
+// Pictures given back before the record was finalized are simply gone: nothing to rebuild, and
+// finalizing is refused.
+TEST_F(ImageStitcherScene, PicturesReleasedBeforeFinalizingAreGone) {
+    ASSERT_TRUE(stitcher.process(nullptr, scene.background, scene.picture1, scene.picture2,
+                                 cv::Mat(), cv::Mat(), false));
+    stitcher.releaseFullPictures();
+    EXPECT_TRUE(stitcher.alignedPicture(1).empty());
+    ScopedLogCapture log;
+    EXPECT_FALSE(stitcher.finalizeProcessing(150.0f, true));
+    EXPECT_TRUE(log.contains("released"));
+}
+
 TEST_F(ImageStitcherScene, IdenticalPicturesAlignToTheIdentity) {
     ASSERT_TRUE(stitcher.process(nullptr, cv::Mat(), scene.picture1, scene.picture1.clone(),
                                  cv::Mat(), cv::Mat(), false));

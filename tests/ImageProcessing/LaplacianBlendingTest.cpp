@@ -259,5 +259,108 @@ TEST(LaplacianBlending, SameBytesWhateverTheThreadCount) {
     }
 }
 
+// A partial blend after a local change must give the bytes of a whole blend of the new mask:
+// changes at each edge and corner (where the levels' border rule applies), in the middle, lines a
+// pixel thin, several changes in a row (the kept state carried along), no change and a change
+// everywhere; written in place over the last result and into another buffer.
+TEST(LaplacianBlending, PartialBlendAfterALocalChangeGivesTheWholeBlend) {
+    cv::RNG rng(23);
+    for (const cv::Size size : {cv::Size(97, 71), cv::Size(64, 48), cv::Size(300, 37),
+                                cv::Size(33, 130), cv::Size(7, 5)}) {
+        for (int levels : {1, 2, 3}) {
+            cv::Mat left(size, CV_8UC4), right(size, CV_8UC4);
+            rng.fill(left, cv::RNG::UNIFORM, 0, 256);
+            rng.fill(right, cv::RNG::UNIFORM, 0, 256);
+            cv::Mat mask(size, CV_8UC1, cv::Scalar(0));
+            mask.colRange(0, size.width / 2).setTo(255);
+            LaplacianBlending partial(levels);
+            ASSERT_TRUE(partial.setImages(left, right));
+            cv::Mat buffers[2];
+            ASSERT_TRUE(partial.blendTo8Bit(mask, buffers[0]));
+            const int w = size.width, h = size.height;
+            const std::vector<cv::Rect> changes{
+                {0, 0, 3, 3},        {w - 3, h - 3, 3, 3}, {w - 1, 0, 1, h},
+                {0, h - 1, w, 1},    {w / 3, h / 3, 5, 4}, {w / 2, 0, 1, 1},
+                {0, 0, 0, 0},        {0, 0, w, h},         {w / 4, h / 2, w / 2, 2},
+                {w - 4, h / 2, 4, 1}};
+            int last = 0;
+            for (size_t i = 0; i < changes.size(); ++i) {
+                const cv::Rect change = changes[i] & cv::Rect(cv::Point(0, 0), size);
+                if (!change.empty()) {
+                    cv::Mat noise(change.size(), CV_8UC1);
+                    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+                    noise.copyTo(mask(change));
+                }
+                // Every other change in place, the others into the second buffer.
+                const int target = i % 2 == 0 ? last : 1 - last;
+                ASSERT_TRUE(partial.reblendTo8Bit(mask, buffers[last], buffers[target]));
+                last = target;
+                LaplacianBlending whole(levels);
+                ASSERT_TRUE(whole.setImages(left, right));
+                cv::Mat expected;
+                ASSERT_TRUE(whole.blendTo8Bit(mask, expected));
+                EXPECT_EQ(maxDifference(buffers[last], expected), 0)
+                    << size << " levels " << levels << " change " << changes[i];
+                if (change.empty()) {
+                    EXPECT_TRUE(partial.lastBlendArea().empty());
+                } else {
+                    EXPECT_TRUE((partial.lastBlendArea() & change) == change);
+                }
+            }
+        }
+    }
+}
+
+// Large pictures are worked in stripes of rows, in parallel: a change spanning several stripes,
+// one on a stripe's border, and a small one far from the edges, against a whole blend.
+TEST(LaplacianBlending, PartialBlendAcrossStripes) {
+    cv::RNG rng(29);
+    const cv::Size size(641, 483);
+    cv::Mat left(size, CV_8UC3), right(size, CV_8UC3);
+    rng.fill(left, cv::RNG::UNIFORM, 0, 256);
+    rng.fill(right, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat mask(size, CV_8UC1, cv::Scalar(0));
+    cv::circle(mask, {320, 240}, 150, cv::Scalar(255), -1, cv::LINE_AA);
+    LaplacianBlending partial(2);
+    ASSERT_TRUE(partial.setImages(left, right));
+    cv::Mat out;
+    ASSERT_TRUE(partial.blendTo8Bit(mask, out));
+    for (const cv::Rect& stroke :
+         {cv::Rect(100, 20, 400, 150), cv::Rect(0, 63, 641, 2), cv::Rect(300, 300, 20, 20)}) {
+        cv::line(mask, stroke.tl(), stroke.br() - cv::Point(1, 1), cv::Scalar(rng.uniform(0, 256)),
+                 9, cv::LINE_AA);
+        ASSERT_TRUE(partial.reblendTo8Bit(mask, out, out));
+        LaplacianBlending whole(2);
+        ASSERT_TRUE(whole.setImages(left, right));
+        cv::Mat expected;
+        ASSERT_TRUE(whole.blendTo8Bit(mask, expected));
+        EXPECT_EQ(maxDifference(out, expected), 0) << stroke;
+        // The partial blend stays near the stroke.
+        EXPECT_LT(partial.lastBlendArea().area(), size.area() / 2) << stroke;
+    }
+}
+
+// New pictures make the kept state worthless: a partial blend then blends whole.
+TEST(LaplacianBlending, PartialBlendAfterNewPicturesBlendsWhole) {
+    const cv::Mat first = makeTestCard(80, 60);
+    cv::Mat second(first.size(), CV_8UC4), third(first.size(), CV_8UC4);
+    cv::randu(second, 0, 256);
+    cv::randu(third, 0, 256);
+    cv::Mat mask(first.size(), CV_8UC1, cv::Scalar(0));
+    mask.colRange(0, 40).setTo(255);
+    LaplacianBlending blender(2);
+    ASSERT_TRUE(blender.setImages(first, second));
+    cv::Mat previous, out;
+    ASSERT_TRUE(blender.blendTo8Bit(mask, previous));
+    ASSERT_TRUE(blender.setImages(first, third));
+    ASSERT_TRUE(blender.reblendTo8Bit(mask, previous, out));
+    LaplacianBlending whole(2);
+    ASSERT_TRUE(whole.setImages(first, third));
+    cv::Mat expected;
+    ASSERT_TRUE(whole.blendTo8Bit(mask, expected));
+    EXPECT_EQ(maxDifference(out, expected), 0);
+    EXPECT_EQ(blender.lastBlendArea(), cv::Rect(0, 0, 80, 60));
+}
+
 }  // namespace
 }  // namespace nembrix
