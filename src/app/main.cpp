@@ -245,8 +245,6 @@ int runApplication(const AppOptions& options) {
     if (auto problem = displayProblem(); !problem.empty())
         return fail(kExitNoDisplay, problem);
     RunLoop::reset(RunLoop::ClockKind::Real);
-    // The artwork is decoded meanwhile, so no screen decodes its pictures as it first appears.
-    std::jthread artworkDecoder([] { Image::preloadArtwork(); });
 
     const Screen& screen = Screen::main();
     auto window = View::create<Window>(screen.bounds());
@@ -276,6 +274,11 @@ int runApplication(const AppOptions& options) {
         return fail(kExitNoDisplay, "can't open a window; see the log (--verbose)");
     backend.setReportsFrames(verbose);
     const auto speaker = installDesktopDevices(options.cameraDir, backend);
+    // The artwork is decoded meanwhile, so no screen decodes its pictures as it first appears.
+    // Started only now: opening the window and the sound may fork a helper (the session bus's
+    // autolaunch), and a child forked while this thread holds an allocator lock (the sanitizers'
+    // allocators have no fork handlers) hangs before it runs the helper, and the window with it.
+    std::jthread artworkDecoder([] { Image::preloadArtwork(); });
     // Keys the devices do not take press the screen's buttons: Esc its back or cancel button,
     // Ctrl+Z its undo.
     backend.setKeyHandler([window = window.get()](int key, unsigned modifiers) {
