@@ -16,8 +16,10 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "BenchSupport.h"
+#include "app/ScreenFonts.h"
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ESEffectsView.h"
 #include "editor/ESImageEditor.h"
@@ -27,6 +29,7 @@
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
 #include "platform/Application.h"
+#include "platform/FrameScheduler.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/Renderer.h"
@@ -218,22 +221,27 @@ void BM_EffectStripPreview(benchmark::State& state) {
 BENCHMARK(BM_EffectStripPreview)->DenseRange(0, 23)->Unit(benchmark::kMillisecond);
 
 // What the application has done before any set is processed: its artwork decoded by the thread
-// it starts for that, and frames drawn by the window's renderer (the camera screen), so text
-// drawing is set up and the renderer's pixels are in memory.
+// it starts for that, frames drawn by the window's renderer (the camera screen), so the
+// renderer's pixels are in memory, and the screens' fonts prepared in the turns after the first.
 void prepareAsTheApplicationAtStart(BitmapRenderer& renderer) {
     Image::preloadArtwork();
     auto label = View::create<Label>(Rect{0, 0, 200, 40});
     label->setText("Processing");
     renderer.render(*label);
+    prepareScreenFonts(renderer.context().scale());
 }
 
-// A whole processing run through the processing screen to the editor, with the main loop pumped
-// as the application's would be; the longest single turn of the loop is the worst stall a user
-// could feel. The window's renderer is made once, as the desktop window keeps one.
+// A whole processing run through the processing screen to the editor, with the main loop turned
+// as the desktop window turns it: work handed to the main thread, animations and timers, and a
+// frame drawn whenever the window's scheduler says one is due (the spinner turns, screens slide).
+// The longest single turn, drawing included, is the worst stall a user could feel. The window's
+// renderer is made once, as the desktop window keeps one.
 void BM_MainLoopStallDuringProcessing(benchmark::State& state) {
     BitmapRenderer renderer(Screen{}.size, Screen{}.scale);
     prepareAsTheApplicationAtStart(renderer);
-    double longestMs = 0, runMs = 0;
+    double longestMs = 0, longestDrawingMs = 0, runMs = 0;
+    int frames = 0;
+    const char* longestTurn = "";
     for (auto _ : state) {
         Bench bench;
         bench.capture();
@@ -248,43 +256,64 @@ void BM_MainLoopStallDuringProcessing(benchmark::State& state) {
         processing->editor = editor;
         auto navigation = std::make_shared<NavigationController>(editor);
         navigation->pushViewController(processing, false);
-        const auto runStart = Clock::now();
-        auto start = Clock::now();
-        camera->presentViewController(navigation, false);
-        longestMs = std::max(longestMs, millisecondsSince(start));
-        while (navigation->topViewController() != editor.get() || bench.set->queue().isBusy()) {
-            start = Clock::now();
-            const int ran = RunLoop::main().drainDispatched();
-            if (ran > 0) {
-                longestMs = std::max(longestMs, millisecondsSince(start));
-                continue;
+
+        FrameScheduler scheduler;
+        RunLoop& loop = RunLoop::main();
+        // One turn: its work, then a frame if one is due, timed together.
+        auto turn = [&](const char* what, auto&& work) {
+            const auto start = Clock::now();
+            work();
+            double drawingMs = 0;
+            const bool animating = treeShowsAnimation(*window);
+            if (scheduler.shouldDraw(loop.now(), View::displayChangeCount(), animating)) {
+                const auto drawStart = Clock::now();
+                renderer.render(*window);
+                scheduler.drew(loop.now(), View::displayChangeCount(), animating);
+                drawingMs = millisecondsSince(drawStart);
+                ++frames;
             }
-            // Nothing handed over yet: wait a little for the queue (work handed over meanwhile runs
-            // in this wait, so it counts, with at most a millisecond of idling), then let one
-            // frame's time pass on the virtual clock so that animations (the processing screen's
-            // pop) and delayed calls run; that turn of the loop counts as well.
-            start = Clock::now();
-            RunLoop::main().runUntil([&] { return false; }, 0.001);
-            longestMs = std::max(longestMs, millisecondsSince(start));
-            start = Clock::now();
-            RunLoop::main().advance(1.0 / 60);
-            longestMs = std::max(longestMs, millisecondsSince(start));
+            if (const double ms = millisecondsSince(start); ms > longestMs) {
+                longestMs = ms;
+                longestDrawingMs = drawingMs;
+                longestTurn = what;
+            }
+        };
+
+        const auto runStart = Clock::now();
+        turn("presentation", [&] { camera->presentViewController(navigation, false); });
+        while (navigation->topViewController() != editor.get() || bench.set->queue().isBusy()) {
+            int ran = 0;
+            turn("work handed to the main thread", [&] { ran = loop.drainDispatched(); });
+            if (ran > 0)
+                continue;
+            // Nothing handed over: wait a little for the queue (work handed over meanwhile runs in
+            // this wait, with at most a millisecond of idling), then let one frame's time pass on
+            // the virtual clock so that animations and delayed calls run.
+            turn("work handed over while waiting",
+                 [&] { loop.runUntil([&] { return false; }, 0.001); });
+            turn("a frame of animations and timers",
+                 [&] { loop.advance(FrameScheduler::kFrameInterval); });
             if (millisecondsSince(runStart) > 120000) {
                 state.SkipWithError("the run did not end");
                 break;
             }
         }
-        // The editor's appearance and its first frame are turns of the loop too.
-        start = Clock::now();
-        RunLoop::main().drainDispatched();
-        renderer.render(*window);
-        longestMs = std::max(longestMs, millisecondsSince(start));
+        // The editor's appearance and the frames of its first moments.
+        for (int i = 0; i < 10; ++i)
+            turn("the editor's first moments", [&] {
+                loop.drainDispatched();
+                loop.advance(FrameScheduler::kFrameInterval);
+            });
         runMs += millisecondsSince(runStart);
         window->setRootViewController(nullptr);
         Application::reset();
     }
+    const double runs = static_cast<double>(state.iterations());
     state.counters["longest_stall_ms"] = longestMs;
-    state.counters["run_ms"] = runMs / static_cast<double>(state.iterations());
+    state.counters["of_which_drawing_ms"] = longestDrawingMs;
+    state.counters["frames_per_run"] = frames / runs;
+    state.counters["run_ms"] = runMs / runs;
+    state.SetLabel(std::string("longest: ") + longestTurn);
 }
 BENCHMARK(BM_MainLoopStallDuringProcessing)->Unit(benchmark::kMillisecond)->Iterations(2);
 

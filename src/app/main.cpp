@@ -13,6 +13,7 @@
 #include "app/ApplicationScreens.h"
 #include "app/ESAppDelegate.h"
 #include "app/OpenedPictures.h"
+#include "app/ScreenFonts.h"
 #include "app/ShellSnapshots.h"
 #include "capture/CaptureSnapshots.h"
 #include "capture/ESCameraCaptureViewController.h"
@@ -298,6 +299,8 @@ int runApplication(const AppOptions& options) {
     });
     installDesktopURLOpener(DesktopOpener());
     delegate->didFinishLaunching();
+    // Once the first screen is up, the fonts the later screens use are loaded a turn at a time.
+    const ScreenFontsInTurns fonts(screen.scale, 0.5);
     Application::shared().changeState(ApplicationState::Active);
     if (!pictures.empty() && capture) {
         RunLoop::main().dispatchAsync(

@@ -150,7 +150,12 @@ class ESImageEditor : public ViewController,
     void leaveCaptureFlow();
     void saveFailed(const struct SaveProblem& problem);
     void hideBubble();
-    ImagePtr brushImage(int which);
+    // The callout's picture when it is ready for the set's current effect; null otherwise.
+    ImagePtr readyBrushImage(int which);
+    // Makes the callout's picture on the set's queue (it is rebuilt from the blend's pyramids and
+    // given the effect: about a render's work) and shows it if the callout still waits for it.
+    void makeBrushImage(int which);
+    void presentBrushImage(int which);
     void hideBrushViewAfter(double seconds);
     void showSheet(const std::string& title, const std::string& destructive,
                    std::function<void()> action);
@@ -168,6 +173,7 @@ class ESImageEditor : public ViewController,
     // The callout's pictures (capture 1 and 2 with the set's effect), made once per effect.
     ImagePtr brushImages_[2];
     int32_t brushImagesEffect_ = -1;
+    bool brushImagesMaking_[2] = {false, false};
     std::shared_ptr<ESSegmentedControl> segmentedControl_;
     ViewPtr leftBarButton_, rightBarButton_, undoButton_, selectButton_;
     ViewPtr refreshButton_, effectsButton_, touchupButton_, saveButton_;

@@ -114,23 +114,43 @@ void ESImageEditor::onTouchupOutside() {
     }
 }
 
-ImagePtr ESImageEditor::brushImage(int which) {
+ImagePtr ESImageEditor::readyBrushImage(int which) {
     const auto& holder = _imageSet.effectsQueue();
     const int32_t effect = holder ? holder->instance() : 0;
     if (effect != brushImagesEffect_) {
         brushImages_[0] = brushImages_[1] = nullptr;
         brushImagesEffect_ = effect;
     }
-    ImagePtr& image = brushImages_[which];
-    if (!image) {
-        const cv::Mat& capture =
-            which == 0 ? _imageSet.getProcessedImage1() : _imageSet.getProcessedImage2();
-        if (capture.empty())
-            return nullptr;
-        Picture picture(capture, _imageSet.capturedOrientation());
-        image = Image::fromPicture(holder ? holder->processImage(picture) : picture);
-    }
-    return image;
+    return brushImages_[which];
+}
+
+void ESImageEditor::makeBrushImage(int which) {
+    if (brushImagesMaking_[which])
+        return;
+    brushImagesMaking_[which] = true;
+    const int32_t effect = brushImagesEffect_;
+    auto made = std::make_shared<ImagePtr>();
+    runJob(
+        [set = &_imageSet, holder = _imageSet.effectsQueue(), which, made] {
+            const cv::Mat capture =
+                which == 0 ? set->getProcessedImage1() : set->getProcessedImage2();
+            if (capture.empty())
+                return;
+            const Picture picture(capture, set->capturedOrientation());
+            *made = Image::fromPicture(holder ? holder->processImage(picture) : picture);
+        },
+        [this, which, effect, made] {
+            brushImagesMaking_[which] = false;
+            // Made for an effect since replaced: the callout asks again.
+            if (readyBrushImage(which) || effect != brushImagesEffect_) {
+                if (_brushImageShown == which && !readyBrushImage(which))
+                    makeBrushImage(which);
+                return;
+            }
+            brushImages_[which] = *made;
+            if (_brushImageShown == which && *made)
+                presentBrushImage(which);
+        });
 }
 
 void ESImageEditor::showBrushImage(int which) {
@@ -144,6 +164,13 @@ void ESImageEditor::showBrushImage(int which) {
         return;
     }
     _brushImageShown = which;
+    if (readyBrushImage(which))
+        presentBrushImage(which);
+    else
+        makeBrushImage(which);
+}
+
+void ESImageEditor::presentBrushImage(int which) {
     auto* nav = navigation();
     if (!nav || !imageView_ || !segmentedControl_->superview())
         return;
@@ -154,7 +181,7 @@ void ESImageEditor::showBrushImage(int which) {
     const double x = control.x() + (control.width() - width) / 2;
     const double toolbarTop = nav->toolbar()->frame().y();
     _brushView->showBrushImageAtPosition({x, toolbarTop}, width, width * (which == 0 ? 0.25 : 0.75),
-                                         brushImage(which), *imageView_);
+                                         brushImages_[which], *imageView_);
 }
 
 void ESImageEditor::hideBrushView() {

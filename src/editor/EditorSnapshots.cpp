@@ -76,6 +76,8 @@ bool touchUpSnapshot(const std::string& path) {
     const Rect canvas = editor->imageView()->frame();
     editor->segmentedControl()->setSelectedSegmentIndex(1);
     editor->onBrushSelected();
+    // The callout's picture is made on the set's queue.
+    scene.settle(0);
     const Point start{canvas.minX() + 40, canvas.midY() - 40};
     scene.window().touchDown(7, start);
     for (int step = 1; step <= 8; ++step)

@@ -39,11 +39,51 @@ double deviceScale(cairo_t* cr) {
     return std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
 }
 
+namespace {
+
+// Where `draw` puts ink on `cr`'s target, in device pixels (empty when it draws nothing).
+cairo_rectangle_t deviceInkExtents(cairo_t* cr, const std::function<void(cairo_t*)>& draw) {
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+    cairo_t* rc = cairo_create(recording);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_set_matrix(rc, &m);
+    cairo_set_source_rgba(rc, 0, 0, 0, 1);
+    draw(rc);
+    cairo_destroy(rc);
+    cairo_rectangle_t ink{0, 0, 0, 0};
+    cairo_recording_surface_ink_extents(recording, &ink.x, &ink.y, &ink.width, &ink.height);
+    cairo_surface_destroy(recording);
+    return ink;
+}
+
+// Clips `cr` to the device rectangle `r` grown by `margin` pixels on each side.
+void clipToDevice(cairo_t* cr, const cairo_rectangle_t& r, double margin) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, std::floor(r.x - margin), std::floor(r.y - margin),
+                    std::ceil(r.width + 2 * margin + 1), std::ceil(r.height + 2 * margin + 1));
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &m);
+}
+
+}  // namespace
+
 void paintBlurredShadow(cairo_t* cr, const std::function<void(cairo_t*)>& draw, Size offset,
                         double blurPixels, const Color& color) {
     if (color.isClear())
         return;
     cairo_save(cr);
+    // The mask is blurred on a scratch surface that holds only the shape and the blur's reach (its
+    // three box passes spread it by three radii; beyond them the surface stays empty, so the edge
+    // pixels the blur repeats are empty as they would be on a surface the size of the window).
+    const cairo_rectangle_t ink = deviceInkExtents(cr, draw);
+    if (ink.width <= 0 || ink.height <= 0) {
+        cairo_restore(cr);
+        return;
+    }
+    clipToDevice(cr, ink, 4 * std::ceil(blurPixels) + 2);
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     draw(cr);

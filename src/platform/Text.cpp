@@ -97,4 +97,20 @@ void drawText(cairo_t* cr, const std::string& text, const TextStyle& style, cons
     cairo_restore(cr);
 }
 
+void prepareFont(const Font& font, double scale, const std::string& sample) {
+    const TextStyle style{font, TextAlignment::Left, 1, false};
+    const Size size = measureText(sample, style, {0, 0});
+    if (size.width <= 0)
+        return;
+    // Drawn as a renderer draws: into an image surface of the same kind, at the same scale.
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(size.width * scale)),
+                                   int(std::ceil(size.height * scale)));
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    drawText(cr, sample, style, Color::black(), Rect{0, 0, size.width, size.height});
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
 }  // namespace nembrix

@@ -15,8 +15,8 @@ struct Font {
     bool bold = false;
     bool operator==(const Font&) const = default;
 
-    static Font systemFont(double size) { return {size, false}; }
-    static Font boldSystemFont(double size) { return {size, true}; }
+    static constexpr Font systemFont(double size) { return {size, false}; }
+    static constexpr Font boldSystemFont(double size) { return {size, true}; }
 };
 
 enum class TextAlignment { Left, Center, Right };
@@ -33,5 +33,11 @@ Size measureText(const std::string& text, const TextStyle& style, Size limit);
 // Draws the text in `rect`, centred vertically as labels do.
 void drawText(cairo_t* cr, const std::string& text, const TextStyle& style, const Color& color,
               const Rect& rect);
+
+// Loads `font` for the calling thread and draws `sample` in it, measured and at `scale`, so that
+// the thread's first text in that font later finds the font loaded and the glyphs drawn: the first
+// use of a size otherwise costs a few milliseconds, the first bold face well over ten on a busy
+// machine. Pango keeps its fonts per thread, so only the thread that draws the screens gains.
+void prepareFont(const Font& font, double scale, const std::string& sample);
 
 }  // namespace nembrix

@@ -183,6 +183,7 @@ TEST_F(ImageEditorTest, TouchUpModeButtonsAndBrushes) {
 TEST_F(ImageEditorTest, BrushCalloutStaysAtLeastOneSecond) {
     openNewSetInEditor();
     editor->onTouchup();
+    EXPECT_TRUE(editor->isBusy()) << "the callout's picture is made on the set's queue";
     RunLoop::main().advance(1.01);
     EXPECT_EQ(editor->brushImageShown(), -1) << "entering touch-up shows it for a second";
 
@@ -190,6 +191,7 @@ TEST_F(ImageEditorTest, BrushCalloutStaysAtLeastOneSecond) {
     EXPECT_EQ(editor->brushImageShown(), 0);
     auto callout = editor->brushView();
     ASSERT_TRUE(callout);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !editor->isBusy(); }, 60));
     EXPECT_FALSE(callout->isHidden());
     ASSERT_TRUE(callout->imageView->image());
     // The first capture, turned upright like the canvas's picture.

@@ -108,6 +108,54 @@ TEST(DrawingTest, ShadowSpreadsAroundTheShape) {
     EXPECT_EQ(at(px, 2, 2)[3], 0);
 }
 
+// The shadow's mask is blurred on a surface that holds only the shape and the blur's reach; the
+// result must be the one a mask the size of the whole surface gives, also where the shape touches
+// or leaves the surface's edges, for any offset and radius.
+TEST(DrawingTest, AShadowBlurredNearItsShapeEqualsOneBlurredOverTheWholeSurface) {
+    const struct {
+        Rect shape;
+        Size offset;
+        double blur;
+    } cases[] = {
+        {{30, 30, 12, 8}, {0, 0}, 3},   {{30, 30, 12, 8}, {0, 3}, 6},
+        {{0, 0, 10, 10}, {2, 2}, 4},    {{-5, 20, 15, 6}, {0, -3}, 5},
+        {{70, 70, 20, 20}, {-4, 0}, 6}, {{10.3, 12.7, 9.5, 3.2}, {1.5, 0.5}, 2},
+        {{20, 20, 40, 40}, {0, 0}, 12}, {{35, 35, 2, 2}, {0, 0}, 0.4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "shape at " << c.shape.x() << "," << c.shape.y() << " blur " << c.blur);
+        auto fill = [&](cairo_t* cr) {
+            cairo_rectangle(cr, c.shape.x(), c.shape.y(), c.shape.width(), c.shape.height());
+            cairo_fill(cr);
+        };
+        const Color colour{0.1, 0.2, 0.3, 0.7};
+        BitmapContext clipped({80, 80}, 2);
+        paintBlurredShadow(clipped.cairo(), fill, c.offset, c.blur, colour);
+
+        // The same shadow with its mask drawn and blurred over the whole surface.
+        BitmapContext whole({80, 80}, 2);
+        cairo_t* cr = whole.cairo();
+        cairo_save(cr);
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        fill(cr);
+        cairo_pattern_t* mask = cairo_pop_group(cr);
+        cairo_surface_t* surface = nullptr;
+        ASSERT_EQ(cairo_pattern_get_surface(mask, &surface), CAIRO_STATUS_SUCCESS);
+        blurSurface(surface, c.blur);
+        cairo_translate(cr, c.offset.width, c.offset.height);
+        setSourceColor(cr, colour);
+        cairo_mask(cr, mask);
+        cairo_pattern_destroy(mask);
+        cairo_restore(cr);
+
+        const cv::Mat a = clipped.rgbaPixels(), b = whole.rgbaPixels();
+        EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0);
+        EXPECT_GT(cv::countNonZero(a.reshape(1) != 0), 0) << "a shadow was drawn";
+    }
+}
+
 TEST(DrawingTest, StretchableImageKeepsItsCaps) {
     BitmapContext src({30, 10});
     src.setFillColor({1, 0, 0, 1});
