@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -231,6 +232,14 @@ void prepareAsTheApplicationAtStart(BitmapRenderer& renderer) {
     prepareScreenFonts(renderer.context().scale());
 }
 
+// The processor time the calling thread has had: a turn much longer than its share of it waited
+// for a processor (another program's work ran) rather than worked.
+double mainThreadProcessorMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // A whole processing run through the processing screen to the editor, with the main loop turned
 // as the desktop window turns it: work handed to the main thread, animations and timers, and a
 // frame drawn whenever the window's scheduler says one is due (the spinner turns, screens slide).
@@ -239,7 +248,7 @@ void prepareAsTheApplicationAtStart(BitmapRenderer& renderer) {
 void BM_MainLoopStallDuringProcessing(benchmark::State& state) {
     BitmapRenderer renderer(Screen{}.size, Screen{}.scale);
     prepareAsTheApplicationAtStart(renderer);
-    double longestMs = 0, longestDrawingMs = 0, runMs = 0;
+    double longestMs = 0, longestDrawingMs = 0, longestOnProcessorMs = 0, runMs = 0;
     int frames = 0;
     const char* longestTurn = "";
     for (auto _ : state) {
@@ -262,6 +271,7 @@ void BM_MainLoopStallDuringProcessing(benchmark::State& state) {
         // One turn: its work, then a frame if one is due, timed together.
         auto turn = [&](const char* what, auto&& work) {
             const auto start = Clock::now();
+            const double processorStart = mainThreadProcessorMs();
             work();
             double drawingMs = 0;
             const bool animating = treeShowsAnimation(*window);
@@ -275,6 +285,7 @@ void BM_MainLoopStallDuringProcessing(benchmark::State& state) {
             if (const double ms = millisecondsSince(start); ms > longestMs) {
                 longestMs = ms;
                 longestDrawingMs = drawingMs;
+                longestOnProcessorMs = mainThreadProcessorMs() - processorStart;
                 longestTurn = what;
             }
         };
@@ -311,6 +322,7 @@ void BM_MainLoopStallDuringProcessing(benchmark::State& state) {
     const double runs = static_cast<double>(state.iterations());
     state.counters["longest_stall_ms"] = longestMs;
     state.counters["of_which_drawing_ms"] = longestDrawingMs;
+    state.counters["of_which_on_processor_ms"] = longestOnProcessorMs;
     state.counters["frames_per_run"] = frames / runs;
     state.counters["run_ms"] = runMs / runs;
     state.SetLabel(std::string("longest: ") + longestTurn);
