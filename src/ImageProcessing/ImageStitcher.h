@@ -41,6 +41,10 @@ class ImageStitcher {
   public:
     static constexpr int fastAnalysisResolution = 1000;
     static constexpr int slowAnalysisResolution = 500;
+    // Subject pictures ("appearances") a set may have: two-shot sets always have two, sets with a
+    // background two to five.
+    static constexpr int minAppearances = 2;
+    static constexpr int maxAppearances = 5;
 
     ImageStitcher();
     ~ImageStitcher();
@@ -105,6 +109,41 @@ class ImageStitcher {
     // Installs option mask `which` (2: the mask of preview 1, anything else: that of preview 2),
     // stretched over the final mask, and returns the final mask.
     cv::Mat selectOptionMask(int which);
+
+    // ---- Sets of two to five subject pictures ------------------------------------------------
+    //
+    // Pictures are numbered 1..N (index 0 of a vector is picture 1). With N > 2 the set must have a
+    // background: every picture is aligned to it and gets its own difference mask against it. The
+    // result is one Laplacian blend of all N pictures under layered masks: picture 1 is the base,
+    // and mask layer k (k = 2..N, 8-bit, of the final mask's size) shows picture k where it is 255
+    // over whatever the layers below it show (values between mix). Layer 2 is maskFinal(), so
+    // with N = 2 every operation below is exactly its two-picture form above, byte for byte.
+    // A pixel whose subject appears in several pictures shows the later picture unless the masks
+    // are painted otherwise.
+
+    // The stored homographies of a reopened set of N: analysis and full size, one per picture
+    // (either vector may be empty, an entry may be empty).
+    void setHomographies(const std::vector<cv::Mat>& analysis, const std::vector<cv::Mat>& full);
+    // process() for N pictures; `masks` are a stored set's analysis-size difference masks, one per
+    // picture, or empty. False (with a log line) also when N is outside 2..5 or N > 2 without a
+    // background.
+    bool process(ProgressReceiver* ctx, cv::Mat background, std::vector<cv::Mat> pictures,
+                 const std::vector<cv::Mat>& masks, bool swappedAxes);
+    bool hasStoredData(const std::vector<cv::Mat>& masks) const;
+    bool restore(bool withBackground, std::vector<cv::Mat> pictures,
+                 const std::vector<cv::Mat>& masks, bool swappedAxes);
+    // Subject pictures of the last process() or restore() (2 before any).
+    int appearanceCount() const;
+    // The final mask layers 2..N (N - 1 matrices; [0] shares maskFinal()'s pixels).
+    std::vector<cv::Mat> maskLayers() const;
+    // The result for the given layers (N - 1 masks of alignedSize()); with one layer exactly
+    // renderWithMask(layers[0]). Same buffer rules as renderWithMask.
+    cv::Mat renderWithMasks(const std::vector<cv::Mat>& layers);
+    // Picture `which` (1..N): its difference mask, analysis and full-size homography.
+    cv::Mat subjectMask(int which) const;
+    cv::Mat homography(int which) const;
+    cv::Mat homographyFull(int which) const;
+    // alignedPicture(which) accepts 1..N.
 
     // Asks a running job to stop at its next progress step. Safe from any thread.
     void stopProcessing() { _processingStopped.store(true); }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -59,6 +60,27 @@ class ESCapturedImageSet {
     void setImage1(std::shared_ptr<ESCapturedImage> image) { _image1 = std::move(image); }
     void setImage2(std::shared_ptr<ESCapturedImage> image) { _image2 = std::move(image); }
     void setImageBack(std::shared_ptr<ESCapturedImage> image) { _imageBack = std::move(image); }
+
+    // Sets of two to five subject pictures ("appearances"). A new set has appearanceCount()
+    // subject captures; more than two need the background. image(1) is image1(), image(2) is
+    // image2(); pictures 3..N are stored as further members of the set's file family (a set of two
+    // is stored exactly as a two-picture set always was), and their temporary captures are
+    // "temp_3.jpg" to "temp_5.jpg". A reopened set takes its count from its files.
+    int appearanceCount() const { return _appearanceCount; }
+    // Clamped to 2..5; drops the captures and mask layers beyond the new count.
+    void setAppearanceCount(int count);
+    // Picture `which` (1..appearanceCount()); an empty pointer outside that range.
+    const std::shared_ptr<ESCapturedImage>& image(int which) const;
+    // Ignored (with a log line) outside 1..appearanceCount().
+    void setImage(int which, std::shared_ptr<ESCapturedImage> image);
+    // The final mask layers 2..N (see ImageStitcher): [0] is getFinalMask(), sharing its pixels.
+    std::vector<cv::Mat> getFinalMaskLayers();
+    // Replaces all layers ([0] becomes getFinalMask()).
+    void setFinalMaskLayers(std::vector<cv::Mat> layers);
+    // Renders the final picture under the layers (one layer: exactly renderWithMask).
+    void renderWithMasks(const std::vector<cv::Mat>& layers);
+    // Picture `which` aligned and cropped (8-bit RGB), rebuilt by the engine on each call.
+    cv::Mat getProcessedImage(int which) const { return _stitcher.alignedPicture(which); }
 
     void storeCapturedOrientation(ImageOrientation orientation) {
         capturedOrientation_ = orientation;
@@ -177,6 +199,11 @@ class ESCapturedImageSet {
     std::shared_ptr<ESCapturedImage> _image1, _image2, _imageBack;
     cv::Mat _mask1, _mask2;
     cv::Mat _maskFinal;
+    int _appearanceCount = 2;
+    // Pictures 3..N, their difference masks and final mask layers (index 0 is picture 3).
+    std::vector<std::shared_ptr<ESCapturedImage>> _extraImages;
+    std::vector<cv::Mat> _extraMasks;
+    std::vector<cv::Mat> _extraMaskLayers;
     cv::Mat _imageFinal;
     std::optional<Picture> _imageFinalFiltered;
     int _processedImageId = -1;
