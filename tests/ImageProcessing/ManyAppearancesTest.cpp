@@ -9,6 +9,7 @@
 
 #include "ImageProcessing/ImageStitcher.h"
 #include "ImageProcessing/ManyAppearances.h"
+#include "imageio/JpegCodec.h"
 
 namespace nembrix {
 namespace {
@@ -30,6 +31,21 @@ cv::Mat shownRegion(const std::vector<cv::Mat>& mattes, size_t k) {
         region &= ~covered;
     }
     return region;
+}
+
+// The generated pictures are stored as the photographed ones: same stored size, same tag (the
+// application shows them by it, and a set's pictures must agree).
+TEST(ManyAppearancesSample, PicturesAreStoredLikeTheFirst) {
+    const std::string folder = std::string(NEMBRIX_SAMPLES_DIR) + "/plant-aloe/";
+    const auto first = readJpegFile(folder + "1.jpg");
+    ASSERT_TRUE(first);
+    for (int k = 3; k <= ImageStitcher::maxAppearances; ++k) {
+        SCOPED_TRACE("picture " + std::to_string(k));
+        const auto picture = readJpegFile(folder + std::to_string(k) + ".jpg");
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->imageOrientation(), first->imageOrientation());
+        EXPECT_EQ(picture->pixels().size(), first->pixels().size());
+    }
 }
 
 class ManyAppearancesTest : public testing::TestWithParam<std::tuple<int, int>> {};
