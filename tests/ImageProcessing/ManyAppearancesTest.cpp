@@ -17,6 +17,8 @@ namespace {
 constexpr double kMinPsnr = 30.0;
 // Matches of the result's and the truth's features that must agree on where the result lies.
 constexpr int kMinMatches = 200;
+// Overlaps smaller than this (leaf tips touching) are too small to judge alone.
+constexpr int kMinOverlap = 1000;
 
 // Where appearance `k` (0-based) should show, in the result's frame: inside its matte, away from
 // the matte's blended edge and from the plants of later pictures, which win where they overlap
@@ -46,6 +48,18 @@ TEST(ManyAppearancesSample, PicturesAreStoredLikeTheFirst) {
         EXPECT_EQ(picture->imageOrientation(), first->imageOrientation());
         EXPECT_EQ(picture->pixels().size(), first->pixels().size());
     }
+}
+
+// The share of `region`'s pixels where the result is within 40 grey levels of the truth in
+// every channel.
+double closeShare(const cv::Mat& result, const cv::Mat& truth, const cv::Mat& region) {
+    cv::Mat difference;
+    cv::absdiff(result, truth, difference);
+    cv::Mat channels[3];
+    cv::split(difference, channels);
+    const cv::Mat largest = cv::max(cv::max(channels[0], channels[1]), channels[2]);
+    const int total = cv::countNonZero(region);
+    return total > 0 ? double(cv::countNonZero((largest < 40) & region)) / total : 0;
 }
 
 class ManyAppearancesTest : public testing::TestWithParam<std::tuple<int, int>> {};
@@ -82,6 +96,15 @@ TEST_P(ManyAppearancesTest, EveryAppearanceShowsAsTheTruth) {
         // The crop may take a sliver off a plant near the frame's edge, no more.
         EXPECT_GT(cv::countNonZero(region), cv::countNonZero(set.mattes[k] > 128) * 8 / 10);
         EXPECT_GE(regionPsnr(result, truth, region), kMinPsnr);
+        // Where it stands over an earlier picture's plant (pictures 3 and 4 share a few leaves),
+        // the later picture shows.
+        for (size_t earlier = 0; earlier < k; ++earlier) {
+            const cv::Mat overlap = region & (mattes[earlier] > 0);
+            if (cv::countNonZero(overlap) >= kMinOverlap) {
+                EXPECT_GT(closeShare(result, truth, overlap), 0.97)
+                    << "over the plant of picture " << earlier + 1;
+            }
+        }
     }
 }
 
