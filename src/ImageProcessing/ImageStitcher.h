@@ -137,7 +137,9 @@ class ImageStitcher {
     // The final mask layers 2..N (N - 1 matrices; [0] shares maskFinal()'s pixels).
     std::vector<cv::Mat> maskLayers() const;
     // The result for the given layers (N - 1 masks of alignedSize()); with one layer exactly
-    // renderWithMask(layers[0]). Same buffer rules as renderWithMask.
+    // renderWithMask(layers[0]). Same buffer rules as renderWithMask; with more than two pictures
+    // every render is a whole blend. renderWithMask(mask) of such a set renders `mask` as layer 2
+    // over the kept layers 3..N.
     cv::Mat renderWithMasks(const std::vector<cv::Mat>& layers);
     // Picture `which` (1..N): its difference mask, analysis and full-size homography.
     cv::Mat subjectMask(int which) const;
