@@ -137,7 +137,9 @@ class ImageStitcher {
     // The final mask layers 2..N (N - 1 matrices; [0] shares maskFinal()'s pixels).
     std::vector<cv::Mat> maskLayers() const;
     // The result for the given layers (N - 1 masks of alignedSize()); with one layer exactly
-    // renderWithMask(layers[0]). Same buffer rules as renderWithMask.
+    // renderWithMask(layers[0]). Same buffer rules as renderWithMask; with more than two pictures
+    // every render is a whole blend. renderWithMask(mask) of such a set renders `mask` as layer 2
+    // over the kept layers 3..N.
     cv::Mat renderWithMasks(const std::vector<cv::Mat>& layers);
     // Picture `which` (1..N): its difference mask, analysis and full-size homography.
     cv::Mat subjectMask(int which) const;
@@ -227,11 +229,11 @@ class ImageStitcher {
     // Pictures 3..N (ImageStitcherAppearances.cpp and the stages above, which take them along
     // where there are any).
     struct ExtraPicture {
-        cv::Mat full;          // the full picture; warped and cropped once finalized
-        cv::Mat analysis;      // the analysis copy, warped into the background's frame
-        cv::Mat mask;          // difference mask against the background (analysis size)
+        cv::Mat full;      // the full picture; warped and cropped once finalized
+        cv::Mat analysis;  // the analysis copy, warped into the background's frame
+        cv::Mat mask;      // difference mask against the background (analysis size)
         cv::Mat homography, homographyFull;
-        cv::Mat layer;         // final mask layer (the final mask's size)
+        cv::Mat layer;  // final mask layer (the final mask's size)
         std::vector<cv::KeyPoint> points;
         cv::Mat descriptors;
     };
@@ -240,9 +242,10 @@ class ImageStitcher {
     // Hands pictures 3..N (and their stored masks) to _extras, keeping set homographies.
     void takeExtraPictures(std::vector<cv::Mat>& pictures, const std::vector<cv::Mat>& masks);
     // Feature alignment of one extra picture to the background, with the fallbacks pictures 1
-    // and 2 have.
-    void alignExtraPicture(ExtraPicture& picture, const std::vector<cv::KeyPoint>& backgroundPoints,
-                           const cv::Mat& backgroundDesc);
+    // and 2 have; false when the features gave no acceptable alignment. Safe to run for several
+    // pictures at once.
+    bool alignExtraPicture(ExtraPicture& picture, const std::vector<cv::KeyPoint>& backgroundPoints,
+                           const cv::Mat& backgroundDesc) const;
     // The alignment of an analysis picture to the background from their intensities, when
     // acceptable.
     std::optional<cv::Mat> intensityHomography(const cv::Mat& analysis) const;

@@ -392,8 +392,8 @@ bool ImageStitcher::warpFullImages() {
         warp(extra.full, _rotateToImage1 ? multiplyHomographies(invertHomography(_homography1Full),
                                                                 extra.homographyFull)
                                          : extra.homographyFull);
-        if (!updateProgress(0.86f + 0.03f * float(&extra - _extras.data() + 1) /
-                                        float(_extras.size())))
+        if (!updateProgress(0.86f +
+                            0.03f * float(&extra - _extras.data() + 1) / float(_extras.size())))
             return false;
     }
     return updateProgress(0.90f);

@@ -2,6 +2,7 @@
 // alignment, difference masks and mask layers of pictures 3..N. Pictures 1 and 2 always go through
 // the two-picture code, so a set of two is handled exactly as before.
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "ImageProcessing/DifferenceMasks.h"
@@ -129,8 +130,8 @@ bool ImageStitcher::restore(bool withBackground, std::vector<cv::Mat> pictures,
     // The two-picture restore starts a new record of two: the extras' stored homographies are
     // kept aside meanwhile.
     std::vector<ExtraPicture> extras = std::move(_extras);
-    if (!restore(withBackground, std::move(pictures[0]), std::move(pictures[1]), masks[0],
-                 masks[1], swappedAxes)) {
+    if (!restore(withBackground, std::move(pictures[0]), std::move(pictures[1]), masks[0], masks[1],
+                 swappedAxes)) {
         return false;
     }
     _extras = std::move(extras);
@@ -185,7 +186,8 @@ cv::Mat ImageStitcher::homographyFull(int which) const {
 bool ImageStitcher::extrasValid() const {
     for (const ExtraPicture& extra : _extras) {
         if (!isHomographyValid(extra.homography) || !isHomographyValid(extra.homographyFull) ||
-            extra.mask.empty() || extra.mask.type() != CV_8UC1 || extra.mask.size() != _mask2.size()) {
+            extra.mask.empty() || extra.mask.type() != CV_8UC1 ||
+            extra.mask.size() != _mask2.size()) {
             return false;
         }
     }
@@ -207,9 +209,9 @@ std::optional<cv::Mat> ImageStitcher::intensityHomography(const cv::Mat& analysi
     return std::nullopt;
 }
 
-void ImageStitcher::alignExtraPicture(ExtraPicture& picture,
+bool ImageStitcher::alignExtraPicture(ExtraPicture& picture,
                                       const std::vector<cv::KeyPoint>& backgroundPoints,
-                                      const cv::Mat& backgroundDesc) {
+                                      const cv::Mat& backgroundDesc) const {
     std::vector<cv::DMatch> matches;
     if (!picture.descriptors.empty() && !backgroundDesc.empty()) {
         _matcher->match(picture.descriptors, backgroundDesc, matches);
@@ -252,16 +254,30 @@ void ImageStitcher::alignExtraPicture(ExtraPicture& picture,
         checkedFullAlignment({analysis, full, featuresValid}, picture.full.size(), true);
     picture.homography = checked.analysis.homography1;
     picture.homographyFull = checked.full.homography1;
-    _featuresValid = _featuresValid && checked.featuresValid;
+    return checked.featuresValid;
 }
 
 bool ImageStitcher::alignExtraPictures(const std::vector<cv::KeyPoint>& backgroundPoints,
                                        const cv::Mat& backgroundDesc) {
+    // Each picture's matching and estimates are its own (the matcher matches against a given
+    // train set on a copy of itself): one picture per thread.
+    std::vector<char> featuresValid(_extras.size(), 1);
+    cv::parallel_for_(
+        cv::Range(0, static_cast<int>(_extras.size())),
+        [&](const cv::Range& range) {
+            for (int i = range.start; i < range.end; ++i) {
+                if (_processingStopped.load()) {
+                    return;  // reported by the progress step below
+                }
+                ESLog("aligning picture %d", i + 3);
+                featuresValid[i] = alignExtraPicture(_extras[i], backgroundPoints, backgroundDesc);
+                _extras[i].points.clear();
+                _extras[i].descriptors.release();
+            }
+        },
+        static_cast<double>(_extras.size()));
     for (size_t i = 0; i < _extras.size(); ++i) {
-        ESLog("aligning picture %d", static_cast<int>(i) + 3);
-        alignExtraPicture(_extras[i], backgroundPoints, backgroundDesc);
-        _extras[i].points.clear();
-        _extras[i].descriptors.release();
+        _featuresValid = _featuresValid && featuresValid[i] != 0;
         if (!updateProgress(0.70f + 0.04f * float(i + 1) / float(_extras.size())))
             return false;
     }
@@ -301,9 +317,8 @@ void ImageStitcher::computeExtraLayers() {
 std::vector<cv::Mat> ImageStitcher::cropHomographies(const cv::Mat& a, const cv::Mat& b) const {
     std::vector<cv::Mat> homographies{a, b};
     for (const ExtraPicture& extra : _extras) {
-        homographies.push_back(_rotateToImage1
-                                   ? multiplyHomographies(a, extra.homographyFull)
-                                   : extra.homographyFull);
+        homographies.push_back(_rotateToImage1 ? multiplyHomographies(a, extra.homographyFull)
+                                               : extra.homographyFull);
     }
     return homographies;
 }

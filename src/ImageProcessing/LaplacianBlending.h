@@ -21,7 +21,8 @@ namespace nembrix {
 // is mixed over what the pictures below it give, under its own mask ("layer" k): per level
 // result = mix(L_k, result, G(layer k)) for k = 2..N, with the two-picture mix rule, so two
 // pictures blend exactly as setImages(picture 2, picture 1) and blend(layer 2) do. Such a blend is
-// always whole (no partial reblend).
+// always whole (no partial reblend). The one-mask blends of such a blender mix the last picture
+// over the mix the last layered blend made of the others (refused before the first one).
 //
 // Misuse (pictures of different sizes, a mask of the wrong size, blending without pyramids) is
 // refused with a log line and an empty result instead of stopping the host process.

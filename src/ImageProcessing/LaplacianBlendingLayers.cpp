@@ -42,7 +42,8 @@ bool LaplacianBlending::setImages(const std::vector<cv::Mat>& pictures) {
     }
     for (const cv::Mat& picture : pictures) {
         if (!sameLayout(picture, pictures[0]) || picture.empty()) {
-            ESLog("LaplacianBlending::setImages: refused, pictures must be 8-bit colour of one size");
+            ESLog(
+                "LaplacianBlending::setImages: refused, pictures must be 8-bit colour of one size");
             return false;
         }
     }

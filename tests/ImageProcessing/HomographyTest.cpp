@@ -126,5 +126,30 @@ TEST(Homography, EmptyOrTooNarrowCommonAreaKeepsTheWholeMatrix) {
               matrix.data);
 }
 
+// The area every picture of a longer list covers: each side is the innermost of all pictures'
+// edges, with the two-picture rules of rounding; two homographies give the pair's area.
+TEST(Homography, CommonAreaOfSeveralPicturesIsTheInnermostOnEachSide) {
+    const cv::Size size(400, 300);
+    const cv::Mat a = shift(3, 4), b = rotation(1), c = shift(-7.5, 2), d = shift(0, -11);
+    EXPECT_EQ(commonArea(size, std::vector<cv::Mat>{a, b}), commonArea(size, a, b));
+    EXPECT_EQ(commonArea(size, std::vector<cv::Mat>{a, b, a}), commonArea(size, a, b));
+    const auto all = commonArea(size, std::vector<cv::Mat>{a, b, c, d});
+    ASSERT_TRUE(all.has_value());
+    // Each side of the list's area is as inner as any pair's from the list.
+    for (const cv::Mat& other : {b, c, d}) {
+        const auto pair = commonArea(size, a, other);
+        ASSERT_TRUE(pair.has_value());
+        EXPECT_EQ(*all & *pair, *all) << "within the area of a and " << other;
+    }
+    // Shifts only: the left edge comes from a (3, whole), the top from a (4), the right from c
+    // (400 - 7.5 rounds inward to 391, one more pixel off the half) and the bottom from d
+    // (289); the even size then trims the width.
+    const auto shifts = commonArea(size, std::vector<cv::Mat>{a, c, d});
+    ASSERT_TRUE(shifts.has_value());
+    EXPECT_EQ(*shifts, cv::Rect(3, 4, 388, 284));
+    EXPECT_FALSE(commonArea(size, std::vector<cv::Mat>{}).has_value());
+    EXPECT_FALSE(commonArea(size, std::vector<cv::Mat>{a, cv::Mat()}).has_value());
+}
+
 }  // namespace
 }  // namespace nembrix

@@ -17,10 +17,18 @@ cv::Mat pictureNumber(int index, cv::Size size) {
     cv::Mat card = makeTestCard(size.width, size.height);
     cv::Mat picture;
     switch (index % 4) {
-        case 0: picture = card; break;
-        case 1: cv::flip(card, picture, -1); break;
-        case 2: cv::flip(card, picture, 0); break;
-        default: picture = cv::Scalar::all(255) - card; break;
+        case 0:
+            picture = card;
+            break;
+        case 1:
+            cv::flip(card, picture, -1);
+            break;
+        case 2:
+            cv::flip(card, picture, 0);
+            break;
+        default:
+            picture = cv::Scalar::all(255) - card;
+            break;
     }
     return picture + cv::Scalar::all(7 * index);
 }
@@ -30,8 +38,8 @@ cv::Mat layerNumber(int index, cv::Size size) {
     cv::Mat layer(size, CV_8UC1);
     for (int y = 0; y < size.height; ++y) {
         for (int x = 0; x < size.width; ++x) {
-            const int value = index % 2 ? (x * 255) / std::max(1, size.width - 1)
-                                        : (y * 3 + x * index * 5) % 256;
+            const int value =
+                index % 2 ? (x * 255) / std::max(1, size.width - 1) : (y * 3 + x * index * 5) % 256;
             layer.at<uchar>(y, x) = static_cast<uchar>(value);
         }
     }
@@ -71,8 +79,9 @@ cv::Mat referenceMix(const cv::Mat& left, const cv::Mat& right, const cv::Mat& m
     for (int y = 0; y < left.rows; ++y) {
         for (int x = 0; x < left.cols; ++x) {
             for (int c = 0; c < 3; ++c) {
-                out.at<cv::Vec3s>(y, x)[c] = LaplacianBlending::mix(
-                    left.at<cv::Vec3s>(y, x)[c], right.at<cv::Vec3s>(y, x)[c], mask.at<uchar>(y, x));
+                out.at<cv::Vec3s>(y, x)[c] =
+                    LaplacianBlending::mix(left.at<cv::Vec3s>(y, x)[c],
+                                           right.at<cv::Vec3s>(y, x)[c], mask.at<uchar>(y, x));
             }
         }
     }
@@ -204,8 +213,7 @@ TEST_P(LayeredBlend, FullLayerShowsItsPictureExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, LayeredBlend,
                          ::testing::Values(LayeredCase{3, {61, 45}, 2}, LayeredCase{3, {64, 48}, 3},
-                                           LayeredCase{4, {33, 17}, 2},
-                                           LayeredCase{5, {50, 37}, 1},
+                                           LayeredCase{4, {33, 17}, 2}, LayeredCase{5, {50, 37}, 1},
                                            LayeredCase{5, {65, 49}, 4}));
 
 TEST(LaplacianBlendingLayers, RefusesWhatDoesNotFit) {

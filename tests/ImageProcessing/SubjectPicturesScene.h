@@ -12,11 +12,11 @@ namespace nembrix {
 // at its own place (or, with `overlapping`, subjects 2 and 3 share part of their place), and
 // every picture after the first is taken from a slightly moved camera.
 struct SubjectPicturesScene {
-    cv::Mat background;                // the empty scene, reference frame
-    std::vector<cv::Mat> pictures;     // picture k at index k - 1, 4 channels
-    std::vector<cv::Mat> subjects;     // subject k's mask in the reference frame
-    std::vector<cv::Mat> homographies; // picture k coordinates -> reference frame
-    cv::Mat truth;                     // background + every subject (later ones on top)
+    cv::Mat background;                 // the empty scene, reference frame
+    std::vector<cv::Mat> pictures;      // picture k at index k - 1, 4 channels
+    std::vector<cv::Mat> subjects;      // subject k's mask in the reference frame
+    std::vector<cv::Mat> homographies;  // picture k coordinates -> reference frame
+    cv::Mat truth;                      // background + every subject (later ones on top)
 };
 
 inline SubjectPicturesScene makeSubjectPicturesScene(int count, bool overlapping = false,
@@ -37,8 +37,8 @@ inline SubjectPicturesScene makeSubjectPicturesScene(int count, bool overlapping
         if (overlapping && k == 2) {
             centreX = w * (12 + 76 / std::max(1, count - 1)) / 100 + w / 16;
         }
-        cv::ellipse(subject, cv::Point(centreX, h / 2 + (k % 2) * h / 12),
-                    cv::Size(w / 18, h / 5), 0, 0, 360, cv::Scalar(255), cv::FILLED);
+        cv::ellipse(subject, cv::Point(centreX, h / 2 + (k % 2) * h / 12), cv::Size(w / 18, h / 5),
+                    0, 0, 360, cv::Scalar(255), cv::FILLED);
         cv::Mat with = empty.clone();
         paintSubject(with, subject, colours[k][0], colours[k][1]);
         paintSubject(truth, subject, colours[k][0], colours[k][1]);

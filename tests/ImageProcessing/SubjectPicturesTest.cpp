@@ -214,15 +214,14 @@ TEST_P(SubjectPicturesRefusal, IsRefused) {
     EXPECT_TRUE(stitcher.renderWithMasks(stitcher.maskLayers()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sets, SubjectPicturesRefusal,
-    ::testing::Values(Refusal{"one picture", 1, true, 0, false},
-                      Refusal{"six pictures", 6, true, 0, false},
-                      Refusal{"three without background", 3, false, 0, false},
-                      Refusal{"five without background", 5, false, 0, false},
-                      Refusal{"masks for another count", 4, true, 3, false},
-                      Refusal{"picture 4 of another size", 4, true, 0, true},
-                      Refusal{"picture 2 of another size", 2, true, 0, true}));
+INSTANTIATE_TEST_SUITE_P(Sets, SubjectPicturesRefusal,
+                         ::testing::Values(Refusal{"one picture", 1, true, 0, false},
+                                           Refusal{"six pictures", 6, true, 0, false},
+                                           Refusal{"three without background", 3, false, 0, false},
+                                           Refusal{"five without background", 5, false, 0, false},
+                                           Refusal{"masks for another count", 4, true, 3, false},
+                                           Refusal{"picture 4 of another size", 4, true, 0, true},
+                                           Refusal{"picture 2 of another size", 2, true, 0, true}));
 
 TEST(SubjectPicturesRestore, RefusedWithoutEveryStoredHomography) {
     const SubjectPicturesScene scene = makeSubjectPicturesScene(3, false, {160, 120});
