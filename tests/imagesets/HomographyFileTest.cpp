@@ -167,7 +167,7 @@ TEST(HomographyFile, ListsOfNoSetAndIncompleteListsAreNotEncoded) {
     EXPECT_TRUE(encodeHomographyList(infinite).empty());
     auto bytes = encodeHomographyList(sampleList(5));
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    std::memcpy(bytes.data() + 700, &nan, 8);
+    std::memcpy(bytes.data() + 704, &nan, 8);  // a value of the last matrix
     EXPECT_FALSE(decodeHomographyList(bytes.data(), bytes.size()));
     EXPECT_FALSE(decodeHomographyList(nullptr, 432));
 }

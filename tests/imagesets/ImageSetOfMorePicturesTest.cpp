@@ -2,6 +2,7 @@
 // files, reopening, deletion and left-overs.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
 
@@ -25,6 +26,11 @@ const SyntheticScene& scene() {
 
 std::shared_ptr<ESCapturedImage> captureOf(const cv::Mat& matrix) {
     return ESCapturedImage::initWithUIImage(Picture(matrix, ImageOrientationRight));
+}
+
+// A file of a set's family ("image<N>_..."), not the store's own "images.db".
+bool isSetFile(const std::string& name) {
+    return name.rfind("image", 0) == 0 && name.size() > 5 && std::isdigit(name[5]);
 }
 
 double meanDifference(const cv::Mat& a, const cv::Mat& b) {
@@ -241,7 +247,7 @@ TEST_F(ImageSetOfMorePictures, StoppedSaveOfFiveLeavesNothing) {
     EXPECT_EQ(processAndSave(set), SaveOutcome::Failed);
     EXPECT_EQ(store.getNumImages(), 0);
     for (const auto& name : dir.fileNames()) {
-        EXPECT_EQ(name.rfind("image", 0), std::string::npos) << name;
+        EXPECT_FALSE(isSetFile(name)) << name;
     }
     // The temporary captures stay for another try.
     EXPECT_TRUE(fileExists(set.temporaryFilePath("temp_5.jpg")));
@@ -256,7 +262,7 @@ TEST_F(ImageSetOfMorePictures, FurtherMembersAreTheSetsOwnUntilItIsDeleted) {
     EXPECT_FALSE(fileExists(picture4));
     for (const auto& name : dir.fileNames()) {
         // Only the effect file outlives its set.
-        if (name.rfind("image", 0) == 0) {
+        if (isSetFile(name)) {
             EXPECT_NE(name.find("effectQueue"), std::string::npos) << name;
         }
     }
