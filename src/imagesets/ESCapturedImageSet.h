@@ -75,7 +75,8 @@ class ESCapturedImageSet {
     void setImage(int which, std::shared_ptr<ESCapturedImage> image);
     // The final mask layers 2..N (see ImageStitcher): [0] is getFinalMask(), sharing its pixels.
     std::vector<cv::Mat> getFinalMaskLayers();
-    // Replaces all layers ([0] becomes getFinalMask()).
+    // Replaces all layers ([0] becomes getFinalMask()); ignored (with a log line) unless there
+    // are appearanceCount() - 1 of them.
     void setFinalMaskLayers(std::vector<cv::Mat> layers);
     // Renders the final picture under the layers (one layer: exactly renderWithMask).
     void renderWithMasks(const std::vector<cv::Mat>& layers);
