@@ -14,6 +14,11 @@ foreach(set plant-aloe street)
                   ${CMAKE_SOURCE_DIR}/samples/${set}/back.jpg
             DESTINATION ${NEMBRIX_DATA_DIR}/samples/${set})
 endforeach()
+# The plant's further pictures, for sets of three to five appearances.
+install(FILES ${CMAKE_SOURCE_DIR}/samples/plant-aloe/3.jpg
+              ${CMAKE_SOURCE_DIR}/samples/plant-aloe/4.jpg
+              ${CMAKE_SOURCE_DIR}/samples/plant-aloe/5.jpg
+        DESTINATION ${NEMBRIX_DATA_DIR}/samples/plant-aloe)
 
 # Desktop integration.
 install(FILES ${CMAKE_SOURCE_DIR}/src/app/nembrix.desktop

@@ -10,6 +10,7 @@
 #include "ImageProcessing/ImageStitcher.h"
 #include "cli/Arguments.h"
 #include "cli/Command.h"
+#include "cli/PictureInputs.h"
 #include "cli/ProcessingSupport.h"
 #include "common/Log.h"
 #include "imageio/JpegCodec.h"
@@ -20,30 +21,40 @@ namespace nembrix::cli {
 
 namespace {
 
-// Composes one photo from two subject pictures and an optional empty background.
+// Composes one photo from two to five subject pictures and the empty background (optional
+// with two).
 int runCompose(const std::vector<std::string>& arguments);
 
 const CommandRegistration registration{
     {"compose",
-     "compose PICTURE1 PICTURE2 [BACKGROUND] -o OUT.jpg [--option 1|2] [--mask-out MASK.png] "
-     "[--previews-out PREFIX] [--analysis-resolution 500|1000]",
+     "compose PICTURE1 PICTURE2 [PICTURE3 .. PICTURE5] [--background BACKGROUND | BACKGROUND] "
+     "-o OUT.jpg [--option 1|2] [--mask-out MASK.png] [--previews-out PREFIX] "
+     "[--analysis-resolution 500|1000]",
      &runCompose,
-     "Composes one photo in which the subject appears twice. PICTURE1 and PICTURE2 show the\n"
-     "subject in two places, BACKGROUND the empty scene; all three from one place, of one size.\n"
+     "Composes one photo in which the subject appears two to five times. PICTURE1, PICTURE2 (and\n"
+     "up to PICTURE5) show the subject in different places, BACKGROUND the empty scene; all from\n"
+     "one place, of one size. More than two pictures need the background, given with\n"
+     "--background; with two pictures it may also follow them as a third word, as in\n"
+     "'compose 1.jpg 2.jpg back.jpg'. Where subjects overlap, the later picture shows.\n"
      "Pictures are halved until no side is above 2000 pixels, as the camera screen does. The\n"
      "photo is cropped to the area every aligned picture covers, so it may be a little smaller.\n"
      "\n"
      "  -o OUT.jpg        the photo: a JPEG with the first picture's orientation tag, or a PNG\n"
      "                    turned upright when OUT ends in .png; never one of the inputs\n"
-     "  --option 1|2      without a background: which of the two placements (default 1)\n"
-     "  --mask-out M.png  also write the blend mask (255 shows picture 2, 0 picture 1)\n"
-     "  --previews-out P  also write both placements as Poption1.jpg and Poption2.jpg\n"
+     "  --background B    the empty scene (needed with more than two pictures)\n"
+     "  --option 1|2      two pictures without a background: which of the two placements\n"
+     "                    (default 1)\n"
+     "  --mask-out M.png  also write the blend mask (255 shows picture 2, 0 picture 1); with\n"
+     "                    more pictures, also mask layer k = 3..N as Mk.png (M3.png, ...): 255\n"
+     "                    shows picture k over what the masks before it show\n"
+     "  --previews-out P  two pictures only: also write both placements as Poption1.jpg and\n"
+     "                    Poption2.jpg\n"
      "  --analysis-resolution 500|1000\n"
      "                    the longer side the analysis works at (default: the hardware model's)\n"
      "  --                ends the options: later words are pictures even if they start with -\n"}};
 
 struct ComposeOptions {
-    std::vector<std::string> inputs;
+    PictureInputs inputs;
     std::string output;
     int option = 0;  // 0: not given
     std::string maskOutput;
@@ -53,8 +64,8 @@ struct ComposeOptions {
 
 // Fills `options`; returns an error message, empty when the arguments are sound.
 std::string parseArguments(const std::vector<std::string>& arguments, ComposeOptions& options) {
-    const auto split = splitArguments(
-        arguments, {"-o", "--mask-out", "--previews-out", "--option", "--analysis-resolution"});
+    const auto split = splitArguments(arguments, {"-o", "--mask-out", "--previews-out", "--option",
+                                                  "--analysis-resolution", kBackgroundOption});
     if (!split.error.empty()) {
         return split.error;
     }
@@ -63,7 +74,6 @@ std::string parseArguments(const std::vector<std::string>& arguments, ComposeOpt
             return name + " needs a value";
         }
     }
-    options.inputs = split.positional;
     options.output = split.value("-o").value_or("");
     options.maskOutput = split.value("--mask-out").value_or("");
     options.previewsPrefix = split.value("--previews-out").value_or("");
@@ -82,11 +92,10 @@ std::string parseArguments(const std::vector<std::string>& arguments, ComposeOpt
         }
         options.analysisResolution = *number;
     }
-    if (options.inputs.size() < 2) {
-        return "two pictures are needed";
-    }
-    if (options.inputs.size() > 3) {
-        return "at most three pictures: PICTURE1 PICTURE2 [BACKGROUND]";
+    std::string error;
+    options.inputs = parsePictureInputs(split, error);
+    if (!error.empty()) {
+        return error;
     }
     if (options.output.empty()) {
         return "-o OUT.jpg is needed";
@@ -99,14 +108,29 @@ std::string parseArguments(const std::vector<std::string>& arguments, ComposeOpt
             return problem;
         }
     }
-    if (options.option != 0 && options.inputs.size() == 3) {
+    const size_t count = options.inputs.pictures.size();
+    if (options.option != 0 && count > 2) {
+        return "--option chooses a placement only for two pictures without a background";
+    }
+    if (options.option != 0 && options.inputs.hasBackground()) {
         return "--option chooses a placement only when there is no background";
     }
+    if (!options.previewsPrefix.empty() && count > 2) {
+        return "--previews-out shows the placements of two pictures only";
+    }
+    // Every file written: the photo, the blend mask and its further layers.
+    std::vector<std::string> outputs = {options.output};
+    if (!options.maskOutput.empty()) {
+        outputs.push_back(options.maskOutput);
+        for (int which = 3; which <= static_cast<int>(count); ++which) {
+            outputs.push_back(maskLayerPath(options.maskOutput, which));
+        }
+    }
     // Writing over an input would destroy the photo the user took.
-    for (const auto& input : options.inputs) {
-        for (const auto* output : {&options.output, &options.maskOutput}) {
-            if (!output->empty() && isSameFile(input, *output)) {
-                return *output + " is also an input; choose another output file";
+    for (const auto& input : options.inputs.all()) {
+        for (const auto& output : outputs) {
+            if (isSameFile(input, output)) {
+                return output + " is also an input; choose another output file";
             }
         }
         for (const char* option : {"option1.jpg", "option2.jpg"}) {
@@ -135,7 +159,8 @@ cv::Mat capturedMatrix(const Picture& picture) {
 
 // The decoded pictures, reduced for the engine, with the orientation the photo takes.
 struct ComposeInputs {
-    cv::Mat image1, image2, background;
+    std::vector<cv::Mat> pictures;  // subject pictures 1..N
+    cv::Mat background;
     ImageOrientation orientation = ImageOrientationUp;
 };
 
@@ -152,13 +177,14 @@ int readInputs(const ComposeOptions& options, std::unique_ptr<TerminalProgressBa
         ImageOrientation orientation = ImageOrientationUp;
         cv::Mat matrix;
     };
-    std::vector<Input> inputs(options.inputs.size());
+    const std::vector<std::string> paths = options.inputs.all();
+    std::vector<Input> inputs(paths.size());
     std::atomic<int> decoded{0};
     cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
         for (int i = range.start; i < range.end; ++i) {
             // A JPEG is decoded straight into the engine's layout: no second full-size copy.
-            const auto picture = readPictureFile(options.inputs[i], kMaxPicturePixels,
-                                                 JpegColourLayout::RedGreenBlue);
+            const auto picture =
+                readPictureFile(paths[i], kMaxPicturePixels, JpegColourLayout::RedGreenBlue);
             if (picture && !picture->empty()) {
                 inputs[i].readable = true;
                 inputs[i].storedSize = cv::Size(picture->pixelWidth(), picture->pixelHeight());
@@ -176,10 +202,10 @@ int readInputs(const ComposeOptions& options, std::unique_ptr<TerminalProgressBa
     }
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (!inputs[i].readable) {
-            return fail(kExitUnreadableInput, unreadablePictureMessage(options.inputs[i]));
+            return fail(kExitUnreadableInput, unreadablePictureMessage(paths[i]));
         }
         const cv::Size stored = inputs[i].storedSize;
-        if (auto problem = pictureSizeProblem(options.inputs[i], stored.width, stored.height);
+        if (auto problem = pictureSizeProblem(paths[i], stored.width, stored.height);
             !problem.empty()) {
             return fail(kExitUnreadableInput, problem);
         }
@@ -189,35 +215,41 @@ int readInputs(const ComposeOptions& options, std::unique_ptr<TerminalProgressBa
     };
     for (size_t i = 1; i < inputs.size(); ++i) {
         if (inputs[i].storedSize != inputs[0].storedSize) {
-            return fail(kExitSizeMismatch, "pictures of different sizes: " + options.inputs[0] +
-                                               " is " + sizeText(inputs[0].storedSize) + ", " +
-                                               options.inputs[i] + " is " +
-                                               sizeText(inputs[i].storedSize));
+            return fail(kExitSizeMismatch, "pictures of different sizes: " + paths[0] + " is " +
+                                               sizeText(inputs[0].storedSize) + ", " + paths[i] +
+                                               " is " + sizeText(inputs[i].storedSize));
         }
     }
     std::vector<ImageOrientation> orientations;
     for (const auto& input : inputs) {
         orientations.push_back(input.orientation);
     }
-    warnAboutMixedOrientations(options.inputs, orientations);
+    warnAboutMixedOrientations(paths, orientations);
     composeInputs.orientation = inputs[0].orientation;
-    composeInputs.image1 = std::move(inputs[0].matrix);
-    composeInputs.image2 = std::move(inputs[1].matrix);
-    if (inputs.size() == 3) {
-        composeInputs.background = std::move(inputs[2].matrix);
+    for (size_t i = 0; i < options.inputs.pictures.size(); ++i) {
+        composeInputs.pictures.push_back(std::move(inputs[i].matrix));
+    }
+    if (options.inputs.hasBackground()) {
+        composeInputs.background = std::move(inputs.back().matrix);
     }
     return kExitOk;
 }
 
-// Runs the engine on the pictures and renders the photo into `result` (with its blend mask);
-// afterwards the stitcher keeps only the mask and the option previews. kExitOk, or the failure
-// already reported (the bar's line ended first).
+// Runs the engine on the pictures and renders the photo into `result` (with its blend mask
+// layers, one for a set of two); afterwards the stitcher keeps only the masks and the option
+// previews. kExitOk, or the failure already reported (the bar's line ended first).
 int composePhoto(ImageStitcher& stitcher, ComposeInputs inputs, int option,
-                 std::unique_ptr<TerminalProgressBar>& bar, cv::Mat& result, cv::Mat& finalMask) {
+                 std::unique_ptr<TerminalProgressBar>& bar, cv::Mat& result,
+                 std::vector<cv::Mat>& maskLayers) {
     InterruptibleProgress progress(bar.get());
-    const bool processed = stitcher.process(
-        &progress, std::move(inputs.background), std::move(inputs.image1), std::move(inputs.image2),
-        cv::Mat(), cv::Mat(), areCoordinatesSwapped(inputs.orientation));
+    const bool swapped = areCoordinatesSwapped(inputs.orientation);
+    const bool two = inputs.pictures.size() == 2;
+    const bool processed =
+        two ? stitcher.process(&progress, std::move(inputs.background),
+                               std::move(inputs.pictures[0]), std::move(inputs.pictures[1]),
+                               cv::Mat(), cv::Mat(), swapped)
+            : stitcher.process(&progress, std::move(inputs.background), std::move(inputs.pictures),
+                               {}, swapped);
     if (!processed || interrupted() || !stitcher.finalizeProcessing(150.0f, true, &progress)) {
         bar.reset();
         return fail(kExitProcessingFailed, stitcher.wasStopped() || InterruptGuard::interrupted()
@@ -231,23 +263,37 @@ int composePhoto(ImageStitcher& stitcher, ComposeInputs inputs, int option,
         // Option 1 shows the placement of preview 1, made with the engine's second mask.
         stitcher.selectOptionMask(option == 2 ? 1 : 2);
     }
-    result = stitcher.renderWithMask(stitcher.maskFinal());
+    if (two) {
+        maskLayers = {stitcher.maskFinal()};
+        result = stitcher.renderWithMask(stitcher.maskFinal());
+    } else {
+        for (const auto& layer : stitcher.maskLayers()) {
+            maskLayers.push_back(layer.clone());
+        }
+        result = stitcher.renderWithMasks(maskLayers);
+    }
     showProgress(bar, 0.95f);
     if (result.empty()) {
         return fail(kExitProcessingFailed, "processing failed");
     }
-    // The pyramids go before the files are encoded; the mask and the previews stay.
-    finalMask = stitcher.maskFinal();
+    // The pyramids go before the files are encoded; the masks and the previews stay.
     stitcher.clear();
     return kExitOk;
 }
 
 // Writes the mask and previews asked for, then the photo, and says where it went.
 int writeOutputs(const ComposeOptions& options, ImageStitcher& stitcher, const cv::Mat& result,
-                 const cv::Mat& finalMask, ImageOrientation orientation,
+                 const std::vector<cv::Mat>& maskLayers, ImageOrientation orientation,
                  std::unique_ptr<TerminalProgressBar>& bar) {
-    if (!options.maskOutput.empty() && !writePngFile(options.maskOutput, finalMask)) {
-        return fail(kExitOutputFailed, "can't write " + options.maskOutput);
+    if (!options.maskOutput.empty()) {
+        for (size_t i = 0; i < maskLayers.size(); ++i) {
+            const std::string path =
+                i == 0 ? options.maskOutput
+                       : maskLayerPath(options.maskOutput, static_cast<int>(i) + 2);
+            if (!writePngFile(path, maskLayers[i])) {
+                return fail(kExitOutputFailed, "can't write " + path);
+            }
+        }
     }
     if (!options.previewsPrefix.empty()) {
         const cv::Mat* previews[] = {&stitcher.imageOption1(), &stitcher.imageOption2()};
@@ -296,9 +342,10 @@ int runCompose(const std::vector<std::string>& arguments) {
         bar->setEngineSpan(kDecodedShare, kEngineEnd);
     }
     InterruptGuard guard([&stitcher] { stitcher.stopProcessing(); });
-    cv::Mat result, finalMask;
+    cv::Mat result;
+    std::vector<cv::Mat> maskLayers;
     if (const int code =
-            composePhoto(stitcher, std::move(inputs), options.option, bar, result, finalMask);
+            composePhoto(stitcher, std::move(inputs), options.option, bar, result, maskLayers);
         code != kExitOk) {
         return code;
     }
@@ -309,7 +356,7 @@ int runCompose(const std::vector<std::string>& arguments) {
         bar.reset();
         return fail(kExitProcessingFailed, "stopped");
     }
-    return writeOutputs(options, stitcher, result, finalMask, orientation, bar);
+    return writeOutputs(options, stitcher, result, maskLayers, orientation, bar);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
 #include "imagesets/StoreLeftovers.h"
+#include "imagesets/StoredSetShape.h"
 
 namespace nembrix::cli {
 
@@ -31,9 +32,10 @@ std::string sizeText(cv::Size size) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-// The problems of one set's files, empty when it is whole: its captures of one size, its two
-// subject masks of one size, its blend mask of its photo's size, the photo no larger than the
-// captures, a whole homography file.
+// The problems of one set's files, empty when it is whole: all its captures (as many as it has
+// pictures, StoredSetShape) of one size, its subject masks of one size, its blend masks of its
+// photo's size, the photo no larger than the captures, a whole homography file of as many
+// pictures.
 std::vector<std::string> fileProblems(const ESImageDatabaseItem& item) {
     std::vector<std::string> problems;
     const auto read = [&](int kind) { return readJpegFile(*item.fileNameFor(kind)); };
@@ -61,10 +63,31 @@ std::vector<std::string> fileProblems(const ESImageDatabaseItem& item) {
     if (photo.width > first.width || photo.height > first.height) {
         problems.push_back("photo " + sizeText(photo) + " larger than its pictures");
     }
-    std::error_code error;
-    if (std::filesystem::file_size(*item.fileNameFor(kHomographyFile), error) !=
-            kHomographyFileSize ||
-        error) {
+    const StoredSetShape shape = inspectStoredSet(item);
+    problems.insert(problems.end(), shape.problems.begin(), shape.problems.end());
+    if (shape.appearances > 2 && !fileExists(*item.fileNameFor(kBackgroundCaptureFile))) {
+        problems.push_back(std::to_string(shape.appearances) + " pictures without a background");
+    }
+    for (int which = kFirstExtraAppearance; which <= shape.appearances; ++which) {
+        const auto sizeOf = [&](AppearanceFileKind kind) -> std::optional<cv::Size> {
+            const std::string path = *item.appearanceFileFor(kind, which);
+            return fileExists(path) ? std::optional(pictureSize(readJpegFile(path)))
+                                    : std::nullopt;  // reported missing above
+        };
+        const std::string number = std::to_string(which);
+        if (const auto size = sizeOf(AppearanceFileKind::Capture); size && *size != first) {
+            problems.push_back("picture " + number + " " + sizeText(*size) + ", first " +
+                               sizeText(first));
+        }
+        if (const auto size = sizeOf(AppearanceFileKind::DifferenceMask); size && *size != mask1) {
+            problems.push_back("subject mask " + number + " of another size than mask 1");
+        }
+        if (const auto size = sizeOf(AppearanceFileKind::MaskLayer); size && *size != photo) {
+            problems.push_back("blend mask " + number + " of another size than the photo " +
+                               sizeText(photo));
+        }
+    }
+    if (!shape.homographyPictures) {
         problems.push_back("homography file missing or cut short");
     }
     return problems;
@@ -80,7 +103,7 @@ std::optional<std::string> reopenProblem(ESImageDatabase& store, int index) {
             problem = "it cannot be reopened";
             return;
         }
-        set.renderWithMask(set.getFinalMask());
+        set.renderWithMasks(set.getFinalMaskLayers());
         const auto rendered = set.getFinalImageFiltered();
         const auto stored = readJpegFile(*store.getImageAt(index)->fileNameFor(kFinalPictureFile));
         if (!rendered || !stored || rendered->pixels().size() != stored->pixels().size()) {

@@ -9,6 +9,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/Command.h"
+#include "cli/PictureInputs.h"
 #include "cli/ProcessingSupport.h"
 #include "common/Paths.h"
 #include "effects/EffectCatalogue.h"
@@ -46,7 +47,7 @@ std::optional<EffectChoice> effectOption(const SplitArguments& split, std::strin
 }
 
 struct AddRequest {
-    std::vector<std::string> inputs;
+    PictureInputs inputs;
     int option = 0;  // 0: not given
     std::optional<EffectChoice> effect;
 };
@@ -54,12 +55,11 @@ struct AddRequest {
 // The request, or an error message in `error`.
 AddRequest parseAddRequest(const std::vector<std::string>& arguments, std::string& error) {
     AddRequest request;
-    const auto split = splitArguments(arguments, {"--option", "--effect"});
+    const auto split = splitArguments(arguments, {"--option", "--effect", kBackgroundOption});
     error = split.error;
     if (!error.empty()) {
         return request;
     }
-    request.inputs = split.positional;
     if (const auto option = split.value("--option")) {
         if (*option != "1" && *option != "2") {
             error = "--option takes 1 or 2";
@@ -71,9 +71,13 @@ AddRequest parseAddRequest(const std::vector<std::string>& arguments, std::strin
     if (!error.empty()) {
         return request;
     }
-    if (request.inputs.size() < 2 || request.inputs.size() > 3) {
-        error = "two pictures and an optional background are needed";
-    } else if (request.option != 0 && request.inputs.size() == 3) {
+    request.inputs = parsePictureInputs(split, error);
+    if (!error.empty()) {
+        return request;
+    }
+    if (request.option != 0 && request.inputs.pictures.size() > 2) {
+        error = "--option chooses a placement only for two pictures without a background";
+    } else if (request.option != 0 && request.inputs.hasBackground()) {
         error = "--option chooses a placement only when there is no background";
     }
     return request;
@@ -123,9 +127,10 @@ void applyEffect(ESCapturedImageSet& set, const EffectChoice& effect) {
     }
 }
 
-// Renders the set under its final mask and saves it with the filtered final picture.
+// Renders the set under its final mask (and further layers) and saves it with the filtered final
+// picture.
 SaveOutcome renderAndSave(ESCapturedImageSet& set) {
-    set.renderWithMask(set.getFinalMask());
+    set.renderWithMasks(set.getFinalMaskLayers());
     const auto final = set.getFinalImageFiltered();
     if (!final) {
         return SaveOutcome::Failed;
@@ -223,7 +228,7 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
         return stoppedBeforeStoring();
     }
     const auto bar = progressBarForTerminal();
-    auto read = readCaptures(request.inputs, bar.get());
+    auto read = readCaptures(request.inputs.all(), bar.get());
     if (const int* code = std::get_if<int>(&read)) {
         return *code;
     }
@@ -231,13 +236,16 @@ int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& argume
 
     ESCapturedImageSet set(&store);
     set.clear();
-    set.setImage1(ESCapturedImage::initWithUIImage(pictures[0]));
-    set.setImage2(ESCapturedImage::initWithUIImage(pictures[1]));
-    if (pictures.size() == 3) {
-        set.setImageBack(ESCapturedImage::initWithUIImage(pictures[2]));
+    const int count = static_cast<int>(request.inputs.pictures.size());
+    set.setAppearanceCount(count);
+    for (int which = 1; which <= count; ++which) {
+        set.setImage(which, ESCapturedImage::initWithUIImage(pictures[which - 1]));
+    }
+    const bool hasBackground = request.inputs.hasBackground();
+    if (hasBackground) {
+        set.setImageBack(ESCapturedImage::initWithUIImage(pictures.back()));
     }
     set.storeCapturedOrientation(pictures[0].imageOrientation());
-    const bool hasBackground = pictures.size() == 3;
     pictures.clear();  // the captures hold the pixels now
 
     if (bar) {

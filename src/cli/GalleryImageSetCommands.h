@@ -12,7 +12,8 @@ namespace nembrix::cli {
 // `gallery add`, `gallery open` and `gallery export`: sets made and reopened through the image
 // set, the way the application does it. Usage lines follow "nembrix gallery ".
 inline constexpr const char* kGalleryAddUsage =
-    "add PICTURE1 PICTURE2 [BACKGROUND] [--option 1|2] [--effect CODE[:VALUE]]";
+    "add PICTURE1 PICTURE2 [PICTURE3 .. PICTURE5] [--background BACKGROUND | BACKGROUND] "
+    "[--option 1|2] [--effect CODE[:VALUE]]";
 inline constexpr const char* kGalleryOpenUsage =
     "open INDEX [--effect CODE[:VALUE]|--no-effect] [--mask MASK.png] [--recalculate]";
 inline constexpr const char* kGalleryExportUsage = "export INDEX OUT.jpg";

@@ -6,11 +6,12 @@
 
 namespace nembrix {
 
-// The folder that holds one new set's temporary captures ("temp_1.jpg", "temp_2.jpg",
-// "temp_back.jpg") inside the documents directory, named "captures-XXXXXX" and private to the
-// set that made it: two programs saving sets in one documents directory never touch each other's
-// captures. The owner holds an advisory lock on the folder for as long as this object lives, so
-// a folder nobody holds is a set whose program ended before it was saved or discarded.
+// The folder that holds one new set's temporary captures ("temp_1.jpg", "temp_2.jpg", up to
+// "temp_5.jpg" for a set of five, "temp_back.jpg") inside the documents directory, named
+// "captures-XXXXXX" and private to the set that made it: two programs saving sets in one documents
+// directory never touch each other's captures. The owner holds an advisory lock on the folder for
+// as long as this object lives, so a folder nobody holds is a set whose program ended before it was
+// saved or discarded.
 class CaptureFolder {
   public:
     static constexpr const char* kPrefix = "captures-";

@@ -88,20 +88,23 @@ class ESCapturedImageSet {
     ImageOrientation capturedOrientation() const { return capturedOrientation_; }
     static bool areCoordinatesSwapped(ImageOrientation orientation);
 
-    // True when none of the three captures is initialized.
+    // True when none of the captures (pictures 1..N and the background) is initialized.
     bool isEmpty() const;
 
     const std::shared_ptr<ESEffectsQueue>& effectsQueue() const { return _effectsQueue; }
     void setEffectsQueue(std::shared_ptr<ESEffectsQueue> queue);
 
     // Empties the set: captures, masks, homographies, engine, effect holder, temporary captures.
+    // appearanceCount() stays: it is the next capture's choice (a stored set sets its own).
     void clear();
 
-    // Processes the new set (index -1, captures set beforehand) or reopens the stored set at
-    // `index` through the engine; `context` receives progress (may be null). False when the
-    // index is unknown, a subject capture is missing or the engine fails or is stopped.
+    // Processes the new set (index -1, its appearanceCount() captures set beforehand) or reopens
+    // the stored set at `index` through the engine, with as many pictures as its files have
+    // (StoredSetShape); `context` receives progress (may be null). False when the index is
+    // unknown, a subject capture (or with more than two pictures, the background) is missing or
+    // the engine fails or is stopped.
     bool process(int index, ProgressReceiver* context);
-    // Recomputes the final mask from the engine's analysis.
+    // Recomputes the final mask and its further layers from the engine's analysis.
     void recalculate();
     // Renders the final picture under `mask`; drops the filtered picture.
     void renderWithMask(const cv::Mat& mask);
@@ -136,11 +139,13 @@ class ESCapturedImageSet {
     ImageStitcher& stitcher() { return _stitcher; }
 
     // Saving. save() writes the set's files (atomically, each one) and inserts a new set into the
-    // store last, so a listed set always has its final picture, masks, homographies and both
-    // subject captures. True only when a new set was inserted; an update of a stored set answers
-    // false. saveSet() does the same and tells a failed save from an update; after a failure
-    // lastSaveProblem() says why and the set is as it was, temporary captures included. A stop
-    // asked (stopProcessing) before a new set is inserted fails its save.
+    // store last, so a listed set always has its final picture, masks, homographies and all its
+    // subject captures (a set of N: the further members of pictures 3..N too; a set of two is
+    // stored as it always was). The further pictures' mask layers are getFinalMaskLayers()'s. True
+    // only when a new set was inserted; an update of a stored set answers false. saveSet() does the
+    // same and tells a failed save from an update; after a failure lastSaveProblem() says why and
+    // the set is as it was, temporary captures included. A stop asked (stopProcessing) before a new
+    // set is inserted fails its save.
     bool save(const Picture& finalPicture, const Picture& finalMask);
     SaveOutcome saveSet(const Picture& finalPicture, const Picture& finalMask);
     // saveSet() while holding the documents directory's lock (DocumentsLock), waiting for it at
@@ -157,14 +162,16 @@ class ESCapturedImageSet {
     bool saveTemporaryFilesTo(const std::string& pathBase);
     // Deletes the set's temporary captures with their folder.
     void removeTemporaryFiles();
-    // Writes the captures to temporary files in a capture folder of the set's own (CaptureFolder)
+    // Writes the captures to temporary files in a capture folder of the set's own (CaptureFolder:
+    // "temp_1.jpg" .. "temp_<N>.jpg", "temp_back.jpg")
     // and makes each capture file-backed with only its matrix in memory, as the capture flow does
     // after its last picture. False when capture 1 or 2 is missing or a file could not be
     // written; the captures then stay in memory as they were and no folder is left.
     bool writeTemporaryFiles();
     // Takes the captures of an interrupted new set from its abandoned capture folder (file-backed,
-    // as after writeTemporaryFiles). False, the set unchanged, when the folder is held by another
-    // program or lacks capture 1 or 2.
+    // as after writeTemporaryFiles), as a set of as many pictures as follow each other from
+    // "temp_1.jpg". False, the set unchanged, when the folder is held by another program, lacks
+    // capture 1 or 2, or has more than two pictures but no background.
     bool adoptTemporaryFiles(const std::string& captureFolder);
     // The folder of the set's temporary captures; empty when it has none.
     std::string temporaryFolder() const;
@@ -175,17 +182,30 @@ class ESCapturedImageSet {
     // the set has no folder.
     std::string temporaryFilePath(const char* name) const;
 
-    // The four homographies (analysis 1, 2, full 1, 2), as the homography file holds them.
+    // The four homographies of pictures 1 and 2 (analysis 1, 2, full 1, 2), as the homography
+    // file holds them.
     HomographySet homographies() const;
+    // Every picture's homographies in the homography file's order (HomographyList).
+    const HomographyList& allHomographies() const { return _homographies; }
 
   private:
     ESImageDatabase& store();
-    void setHomographies(const HomographySet& homographies);
+    void setHomographies(HomographyList homographies);
     void emptyHomographies();
+    cv::Mat& homographyOf(int which, bool full);
+    bool hasAllHomographies() const;
+    void takeHomographiesFromEngine();
+    // The subject pictures' difference masks 1..N (a new set's are empty).
+    std::vector<cv::Mat> differenceMasks() const;
+    // The capture slots: pictures 1..N, then the background.
+    std::vector<std::shared_ptr<ESCapturedImage>*> captureSlots();
     bool processStoredSet(int index);
+    bool runEngine(ProgressReceiver* context, bool hasBackground);
+    void keepValidMaskLayers();
     void dropImplausibleHomographies();
     bool writeSetFiles(const Picture& finalPicture, const Picture& finalMask,
                        const std::string& base, bool isNewSet);
+    bool writeMaskFiles(const std::string& base);
     bool copyTemporaryFilesTo(const std::string& pathBase);
     bool writeCapturesFromMemory(const std::string& pathBase);
     SaveOutcome failSave(SaveProblem problem);
@@ -193,8 +213,9 @@ class ESCapturedImageSet {
     void noteWriteFailure(const std::string& path);
 
     ImageStitcher _stitcher;
-    cv::Mat _homography1, _homography2;
-    cv::Mat _homography1Full, _homography2Full;
+    // Every picture's homographies in the homography file's order (HomographyList), empty
+    // matrices where the set has none yet.
+    HomographyList _homographies;
     std::shared_ptr<ESEffectsQueue> _effectsQueue;
     std::shared_ptr<ESCapturedImage> _image1, _image2, _imageBack;
     cv::Mat _mask1, _mask2;

@@ -1,4 +1,5 @@
 // Saving an image set as its family of files, the homography file and the temporary captures.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -9,13 +10,28 @@
 #include "imagesets/DocumentsLock.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
+#include "imagesets/StoredSetShape.h"
 #include "imagesets/Thumbnails.h"
 
 namespace nembrix {
 
 namespace {
 
-constexpr const char* kTemporaryNames[3] = {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"};
+constexpr const char* kBackgroundTemporaryName = "temp_back.jpg";
+
+// The temporary capture of picture `which` (1..5): "temp_1.jpg" ... "temp_5.jpg".
+std::string temporaryNameOf(int which) {
+    return "temp_" + std::to_string(which) + ".jpg";
+}
+
+// The stored capture of picture `which` of the set at `base`.
+std::string captureFileOf(int which, const std::string& base) {
+    if (which <= 2) {
+        return *ESImageDatabaseItem::fileNameFor(
+            which == 1 ? kFirstCaptureFile : kSecondCaptureFile, base);
+    }
+    return *ESImageDatabaseItem::appearanceFileFor(AppearanceFileKind::Capture, which, base);
+}
 constexpr const char* kInvalidHomographies = "onSave: homography matrices are invalid, can't save!";
 
 std::string fileOf(int kind, const std::string& base) {
@@ -148,6 +164,9 @@ SaveOutcome ESCapturedImageSet::saveSet(const Picture& finalPicture, const Pictu
             for (int kind = kFirstFileKind; kind <= kLastFileKind; ++kind) {
                 std::remove(fileOf(kind, base).c_str());
             }
+            for (const auto& path : allAppearanceFiles(base)) {
+                std::remove(path.c_str());
+            }
         }
         ESLog("onSave: writing the files of %s failed, nothing saved", base.c_str());
         return failSave(saveProblem_ ? saveProblem_ : SaveProblem::other("a file failed"));
@@ -182,23 +201,16 @@ bool ESCapturedImageSet::writeSetFiles(const Picture& finalPicture, const Pictur
         return false;
     }
 
-    // 6. Subject masks, unless the set already has usable ones.
-    const auto writeMask = [&](const cv::Mat& mask, int kind) {
-        return mask.empty() || writePicture(fileOf(kind, base),
-                                            Picture::imageWithCVMat(mask, capturedOrientation_));
-    };
-    if ((_mask1.empty() && !writeMask(_stitcher.mask1(), kMask1File)) ||
-        (_mask2.empty() && !writeMask(_stitcher.mask2(), kMask2File))) {
+    // 6. Subject masks, unless the set already has usable ones; the further pictures' final mask
+    // layers, like the blend mask, always.
+    if (!writeMaskFiles(base)) {
         return false;
     }
 
     // 7. Homographies, unless the set already has them.
-    if (_homography1.empty() || _homography2.empty()) {
-        _homography1 = _stitcher.homography1();
-        _homography2 = _stitcher.homography2();
-        _homography1Full = _stitcher.homography1Full();
-        _homography2Full = _stitcher.homography2Full();
-        if (encodeHomographies(homographies()).empty()) {
+    if (!hasAllHomographies()) {
+        takeHomographiesFromEngine();
+        if (encodeHomographies(_homographies).empty()) {
             ESLog("%s", kInvalidHomographies);
             saveProblem_ = SaveProblem::other("the pictures could not be aligned");
         }
@@ -244,6 +256,33 @@ bool ESCapturedImageSet::writeSetFiles(const Picture& finalPicture, const Pictur
     return true;
 }
 
+bool ESCapturedImageSet::writeMaskFiles(const std::string& base) {
+    const auto writeMask = [&](const cv::Mat& mask, const std::string& path) {
+        if (mask.empty() ||
+            writeJpegFile(path, Picture::imageWithCVMat(mask, capturedOrientation_))) {
+            return true;
+        }
+        noteWriteFailure(path);
+        return false;
+    };
+    if ((_mask1.empty() && !writeMask(_stitcher.mask1(), fileOf(kMask1File, base))) ||
+        (_mask2.empty() && !writeMask(_stitcher.mask2(), fileOf(kMask2File, base)))) {
+        return false;
+    }
+    for (int which = 3; which <= _appearanceCount; ++which) {
+        const size_t i = static_cast<size_t>(which - 3);
+        const auto maskPath =
+            ESImageDatabaseItem::appearanceFileFor(AppearanceFileKind::DifferenceMask, which, base);
+        const auto layerPath =
+            ESImageDatabaseItem::appearanceFileFor(AppearanceFileKind::MaskLayer, which, base);
+        if ((_extraMasks[i].empty() && !writeMask(_stitcher.subjectMask(which), *maskPath)) ||
+            !writeMask(_extraMaskLayers[i], *layerPath)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ESCapturedImageSet::writeCapturesFromMemory(const std::string& base) {
     const auto writeCapture = [this](const std::shared_ptr<ESCapturedImage>& capture,
                                      const std::string& path) {
@@ -260,16 +299,17 @@ bool ESCapturedImageSet::writeCapturesFromMemory(const std::string& base) {
         }
         return true;
     };
-    if (!writeCapture(_image1, fileOf(kFirstCaptureFile, base)) ||
-        !writeCapture(_image2, fileOf(kSecondCaptureFile, base))) {
-        return false;
+    for (int which = 1; which <= _appearanceCount; ++which) {
+        if (!writeCapture(image(which), captureFileOf(which, base))) {
+            return false;
+        }
     }
     return !(_imageBack && _imageBack->isInitialized()) ||
            writeCapture(_imageBack, fileOf(kBackgroundCaptureFile, base));
 }
 
 bool ESCapturedImageSet::saveHomography(const std::string& path) {
-    const auto bytes = encodeHomographies(homographies());
+    const auto bytes = encodeHomographies(_homographies);
     if (bytes.empty()) {
         ESLog("%s", kInvalidHomographies);
         return false;
@@ -286,11 +326,15 @@ bool ESCapturedImageSet::loadHomography(const std::string& path) {
     if (!fileExists(path)) {
         return false;
     }
-    const auto bytes = readFileBytes(path, kHomographyFileSize + 1);
+    const auto bytes = readFileBytes(path, homographyFileSize(kMaxHomographyPictures) + 1);
     if (!bytes) {
         return false;
     }
-    const auto decoded = decodeHomographies(bytes->data(), bytes->size());
+    const auto decoded = decodeHomographyList(bytes->data(), bytes->size());
+    if (decoded && decoded->size() != homographyFileSize(_appearanceCount) / kHomographyBytes) {
+        ESLog("Homography file %s is not of a set of %d pictures", path.c_str(), _appearanceCount);
+        return false;
+    }
     if (!decoded) {
         return false;
     }
@@ -307,25 +351,27 @@ bool ESCapturedImageSet::saveTemporaryFilesTo(const std::string& pathBase) {
 }
 
 bool ESCapturedImageSet::copyTemporaryFilesTo(const std::string& pathBase) {
-    const std::string sources[3] = {temporaryFilePath(kTemporaryNames[0]),
-                                    temporaryFilePath(kTemporaryNames[1]),
-                                    temporaryFilePath(kTemporaryNames[2])};
-    const std::string destinations[3] = {fileOf(kFirstCaptureFile, pathBase),
-                                         fileOf(kSecondCaptureFile, pathBase),
-                                         fileOf(kBackgroundCaptureFile, pathBase)};
-    ESLog("moveTemporaryFilesTo: Created temporary image names: %s, %s, %s", kTemporaryNames[0],
-          kTemporaryNames[1], kTemporaryNames[2]);
-    ESLog("moveTemporaryFilesTo: created unique    image names: %s, %s, %s",
-          destinations[0].c_str(), destinations[1].c_str(), destinations[2].c_str());
-    if (!captureFolder_ || !fileExists(sources[0]) || !fileExists(sources[1])) {
+    // Pictures 1..N, then the background (optional).
+    std::vector<std::string> sources, destinations;
+    for (int which = 1; which <= _appearanceCount; ++which) {
+        sources.push_back(temporaryFilePath(temporaryNameOf(which).c_str()));
+        destinations.push_back(captureFileOf(which, pathBase));
+    }
+    const std::string backgroundSource = temporaryFilePath(kBackgroundTemporaryName);
+    const std::string backgroundDestination = fileOf(kBackgroundCaptureFile, pathBase);
+    ESLog("moveTemporaryFilesTo: %zu pictures from %s to %s", sources.size(),
+          temporaryFolder().c_str(), pathBase.c_str());
+    if (!captureFolder_ || !std::all_of(sources.begin(), sources.end(), fileExists)) {
         return false;
     }
     // The temporary files are the only copy of the captures: the caller removes them only when
     // every copy is complete, otherwise it falls back to encoding the captures it holds.
-    bool copied = copyFileAtomically(sources[0], destinations[0]) &&
-                  copyFileAtomically(sources[1], destinations[1]);
-    if (copied && fileExists(sources[2])) {
-        copied = copyFileAtomically(sources[2], destinations[2]);
+    bool copied = true;
+    for (size_t i = 0; i < sources.size() && copied; ++i) {
+        copied = copyFileAtomically(sources[i], destinations[i]);
+    }
+    if (copied && fileExists(backgroundSource)) {
+        copied = copyFileAtomically(backgroundSource, backgroundDestination);
     }
     if (!copied) {
         ESLog("moveTemporaryFilesTo: copying failed, temporary files kept");
@@ -352,24 +398,29 @@ bool ESCapturedImageSet::writeTemporaryFiles() {
         return false;
     }
     // Every file first: the captures change to their files only when all are written.
-    std::shared_ptr<ESCapturedImage>* captures[3] = {&_image1, &_image2, &_imageBack};
-    bool written[3] = {false, false, false};
-    for (int i = 0; i < 3; ++i) {
+    std::vector<std::shared_ptr<ESCapturedImage>*> captures = captureSlots();
+    std::vector<std::string> names;
+    for (int which = 1; which <= _appearanceCount; ++which) {
+        names.push_back(temporaryNameOf(which));
+    }
+    names.push_back(kBackgroundTemporaryName);
+    std::vector<bool> written(captures.size(), false);
+    for (size_t i = 0; i < captures.size(); ++i) {
         auto& capture = *captures[i];
         if (!capture || !capture->isInitialized()) {
             continue;
         }
         const auto picture = capture->image();
-        if (!picture || !writeJpegFile(folder->file(kTemporaryNames[i]), *picture)) {
+        if (!picture || !writeJpegFile(folder->file(names[i]), *picture)) {
             folder->remove();
             return false;
         }
         written[i] = true;
     }
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < captures.size(); ++i) {
         if (written[i]) {
             auto& capture = *captures[i];
-            capture = ESCapturedImage::initWithPath(folder->file(kTemporaryNames[i]));
+            capture = ESCapturedImage::initWithPath(folder->file(names[i]));
             capture->flushUIImage();
         }
     }
@@ -382,25 +433,43 @@ bool ESCapturedImageSet::adoptTemporaryFiles(const std::string& path) {
     if (!folder) {
         return false;
     }
-    std::shared_ptr<ESCapturedImage> captures[3];
-    for (int i = 0; i < 3; ++i) {
-        const std::string file = folder->file(kTemporaryNames[i]);
-        if (fileExists(file)) {
-            captures[i] = ESCapturedImage::initWithPath(file);
-            captures[i]->flushUIImage();
-        }
-    }
     const auto usable = [](const std::shared_ptr<ESCapturedImage>& capture) {
         return capture && capture->isInitialized();
     };
-    if (!usable(captures[0]) || !usable(captures[1])) {
+    const auto captureAt = [&folder](const std::string& name) -> std::shared_ptr<ESCapturedImage> {
+        const std::string file = folder->file(name);
+        if (!fileExists(file)) {
+            return nullptr;
+        }
+        auto capture = ESCapturedImage::initWithPath(file);
+        capture->flushUIImage();
+        return capture;
+    };
+    // Pictures 1, 2 and on up to the first one missing: a set of that many.
+    std::vector<std::shared_ptr<ESCapturedImage>> pictures;
+    for (int which = 1; which <= ImageStitcher::maxAppearances; ++which) {
+        auto capture = captureAt(temporaryNameOf(which));
+        if (!usable(capture)) {
+            break;
+        }
+        pictures.push_back(std::move(capture));
+    }
+    auto background = captureAt(kBackgroundTemporaryName);
+    if (pictures.size() < 2) {
+        return false;
+    }
+    if (pictures.size() > 2 && !usable(background)) {
+        // Such a set cannot be made; its files stay where they are.
+        ESLog("adoptTemporaryFiles: %zu pictures without their background", pictures.size());
         return false;
     }
     clear();
-    _image1 = std::move(captures[0]);
-    _image2 = std::move(captures[1]);
-    if (usable(captures[2])) {
-        _imageBack = std::move(captures[2]);
+    setAppearanceCount(static_cast<int>(pictures.size()));
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        setImage(static_cast<int>(i) + 1, std::move(pictures[i]));
+    }
+    if (usable(background)) {
+        _imageBack = std::move(background);
     }
     storeCapturedOrientation(_image1->imageOrientation());
     captureFolder_ = std::move(folder);

@@ -8,6 +8,7 @@
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "imagesets/SqliteDatabase.h"
+#include "imagesets/StoredSetShape.h"
 
 namespace nembrix {
 
@@ -358,6 +359,9 @@ bool ESImageDatabase::removeImageAt(int index, int32_t key) {
         } else {
             for (int kind = kFirstFileKind; kind <= kLastRemovedFileKind; ++kind) {
                 removeFileAtPath(*item.fileNameFor(kind));
+            }
+            for (const auto& path : allAppearanceFiles(item.imagePath())) {
+                removeFileAtPath(path);
             }
         }
     }

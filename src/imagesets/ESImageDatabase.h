@@ -66,7 +66,8 @@ class ESImageDatabase {
     // are already written. False (with a log line) when the row could not be added.
     bool insertImage(const std::string& path);
 
-    // Deletes the set at `index` with its files of kinds 1 to 10; the effects queue file (kind 11)
+    // Deletes the set at `index` with its files of kinds 1 to 10 and the further members of a set
+    // of more pictures (AppearanceFileKind); the effects queue file (kind 11)
     // stays. False when there is no such set or the row could not be deleted.
     bool removeImageAt(int index);
     // Deletes the row with `key` and the files of the set listed at `index`. The files are kept

@@ -34,6 +34,29 @@ std::optional<std::string> ESImageDatabaseItem::fileNameFor(int kind) const {
     return fileNameFor(kind, imagePath_);
 }
 
+std::optional<std::string> ESImageDatabaseItem::appearanceFileFor(AppearanceFileKind kind,
+                                                                  int which,
+                                                                  const std::string& path) {
+    if (which < kFirstExtraAppearance || which > kLastExtraAppearance) {
+        return std::nullopt;
+    }
+    const std::string number = std::to_string(which);
+    switch (kind) {
+        case AppearanceFileKind::Capture:
+            return path + number + ".jpg";
+        case AppearanceFileKind::DifferenceMask:
+            return path + "mask" + number + ".jpg";
+        case AppearanceFileKind::MaskLayer:
+            return path + "maskBlended" + number + ".jpg";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ESImageDatabaseItem::appearanceFileFor(AppearanceFileKind kind,
+                                                                  int which) const {
+    return appearanceFileFor(kind, which, imagePath_);
+}
+
 std::string ESImageDatabaseItem::baseName() const {
     return lastPathComponent(imagePath_);
 }

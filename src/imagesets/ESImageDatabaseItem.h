@@ -25,6 +25,16 @@ enum ESImageFileKind : int {
 constexpr int kFirstFileKind = kFirstCaptureFile;
 constexpr int kLastFileKind = kEffectQueueFile;
 
+// Further members of the family of a set of three to five subject pictures, one of each kind per
+// picture k = 3..N (a set of two has none): "<k>.jpg" the subject capture, full size;
+// "mask<k>.jpg" its difference mask, analysis size, grey; "maskBlended<k>.jpg" final mask layer
+// k, full size, grey.
+enum class AppearanceFileKind { Capture, DifferenceMask, MaskLayer };
+constexpr int kFirstExtraAppearance = 3;
+constexpr int kLastExtraAppearance = 5;
+constexpr AppearanceFileKind kAppearanceFileKinds[] = {
+    AppearanceFileKind::Capture, AppearanceFileKind::DifferenceMask, AppearanceFileKind::MaskLayer};
+
 // One stored set: its database key and its path base (documents directory + "image<N>_").
 class ESImageDatabaseItem {
   public:
@@ -37,6 +47,11 @@ class ESImageDatabaseItem {
     static std::optional<std::string> fileNameFor(int kind, const std::string& path);
     // fileNameFor(kind, imagePath()).
     std::optional<std::string> fileNameFor(int kind) const;
+    // The further member of `kind` for picture `which` (3..5) of the path base `path`; nullopt
+    // for another picture.
+    static std::optional<std::string> appearanceFileFor(AppearanceFileKind kind, int which,
+                                                        const std::string& path);
+    std::optional<std::string> appearanceFileFor(AppearanceFileKind kind, int which) const;
 
     int32_t key() const { return key_; }
     void setKey(int32_t key) { key_ = key; }

@@ -1,5 +1,6 @@
 #include "imagesets/HomographyFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -24,11 +25,45 @@ double getDouble(const uint8_t* in) {
     return std::bit_cast<double>(bits);
 }
 
+bool isHomographyMatrix(const cv::Mat& h) {
+    return h.rows == 3 && h.cols == 3 && h.type() == CV_64FC1;
+}
+
 }  // namespace
+
+std::optional<int> picturesOfHomographyFileSize(size_t size) {
+    for (int pictures = kMinHomographyPictures; pictures <= kMaxHomographyPictures; ++pictures) {
+        if (size == homographyFileSize(pictures)) {
+            return pictures;
+        }
+    }
+    return std::nullopt;
+}
+
+size_t analysisHomographyIndex(int which) {
+    return which <= 2 ? static_cast<size_t>(which - 1) : static_cast<size_t>(4 + 2 * (which - 3));
+}
+
+size_t fullHomographyIndex(int which) {
+    return analysisHomographyIndex(which) + (which <= 2 ? 2 : 1);
+}
 
 bool isCompleteHomographySet(const HomographySet& homographies) {
     for (const auto& h : homographies) {
-        if (h.rows != 3 || h.cols != 3 || h.type() != CV_64FC1) {
+        if (!isHomographyMatrix(h)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isCompleteHomographyList(const HomographyList& homographies) {
+    const size_t bytes = homographies.size() * kHomographyBytes;
+    if (!picturesOfHomographyFileSize(bytes)) {
+        return false;
+    }
+    for (const auto& h : homographies) {
+        if (!isHomographyMatrix(h)) {
             return false;
         }
     }
@@ -36,10 +71,14 @@ bool isCompleteHomographySet(const HomographySet& homographies) {
 }
 
 std::vector<uint8_t> encodeHomographies(const HomographySet& homographies) {
-    if (!isCompleteHomographySet(homographies)) {
+    return encodeHomographies(HomographyList(homographies.begin(), homographies.end()));
+}
+
+std::vector<uint8_t> encodeHomographies(const HomographyList& homographies) {
+    if (!isCompleteHomographyList(homographies)) {
         return {};
     }
-    std::vector<uint8_t> bytes(kHomographyFileSize);
+    std::vector<uint8_t> bytes(homographies.size() * kHomographyBytes);
     uint8_t* out = bytes.data();
     for (const auto& h : homographies) {
         for (int row = 0; row < 3; ++row) {
@@ -56,11 +95,11 @@ std::vector<uint8_t> encodeHomographies(const HomographySet& homographies) {
     return bytes;
 }
 
-std::optional<HomographySet> decodeHomographies(const uint8_t* data, size_t size) {
-    if (size != kHomographyFileSize) {
+std::optional<HomographyList> decodeHomographyList(const uint8_t* data, size_t size) {
+    if (!data || !picturesOfHomographyFileSize(size)) {
         return std::nullopt;
     }
-    HomographySet homographies;
+    HomographyList homographies(size / kHomographyBytes);
     const uint8_t* in = data;
     for (auto& h : homographies) {
         h.create(3, 3, CV_64FC1);
@@ -75,6 +114,19 @@ std::optional<HomographySet> decodeHomographies(const uint8_t* data, size_t size
             }
         }
     }
+    return homographies;
+}
+
+std::optional<HomographySet> decodeHomographies(const uint8_t* data, size_t size) {
+    if (size != kHomographyFileSize) {
+        return std::nullopt;
+    }
+    const auto list = decodeHomographyList(data, size);
+    if (!list) {
+        return std::nullopt;
+    }
+    HomographySet homographies;
+    std::copy(list->begin(), list->end(), homographies.begin());
     return homographies;
 }
 

@@ -37,6 +37,40 @@ TEST(ESImageDatabaseItem, KindsOutsideTheFamilyHaveNoFile) {
     }
 }
 
+TEST(ESImageDatabaseItem, FurtherMembersOfSetsOfMorePictures) {
+    const std::string base = "/docs/image7_";
+    const struct {
+        AppearanceFileKind kind;
+        int which;
+        std::optional<std::string> name;
+    } cases[] = {
+        {AppearanceFileKind::Capture, 3, "/docs/image7_3.jpg"},
+        {AppearanceFileKind::Capture, 5, "/docs/image7_5.jpg"},
+        {AppearanceFileKind::DifferenceMask, 3, "/docs/image7_mask3.jpg"},
+        {AppearanceFileKind::DifferenceMask, 4, "/docs/image7_mask4.jpg"},
+        {AppearanceFileKind::MaskLayer, 3, "/docs/image7_maskBlended3.jpg"},
+        {AppearanceFileKind::MaskLayer, 5, "/docs/image7_maskBlended5.jpg"},
+        // Pictures 1 and 2 are the eleven kinds' own; there is no picture 6.
+        {AppearanceFileKind::Capture, 2, std::nullopt},
+        {AppearanceFileKind::DifferenceMask, 1, std::nullopt},
+        {AppearanceFileKind::MaskLayer, 6, std::nullopt},
+        {AppearanceFileKind::Capture, 0, std::nullopt},
+    };
+    const ESImageDatabaseItem item(3, base);
+    for (const auto& c : cases) {
+        EXPECT_EQ(ESImageDatabaseItem::appearanceFileFor(c.kind, c.which, base), c.name) << c.which;
+        EXPECT_EQ(item.appearanceFileFor(c.kind, c.which), c.name) << c.which;
+    }
+    // None of them is named like one of the eleven kinds.
+    for (int which = kFirstExtraAppearance; which <= kLastExtraAppearance; ++which) {
+        for (const auto kind : kAppearanceFileKinds) {
+            for (int fileKind = kFirstFileKind; fileKind <= kLastFileKind; ++fileKind) {
+                EXPECT_NE(item.appearanceFileFor(kind, which), item.fileNameFor(fileKind));
+            }
+        }
+    }
+}
+
 TEST(ESImageDatabaseItem, WellFormedBaseNames) {
     const struct {
         const char* name;

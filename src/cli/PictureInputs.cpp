@@ -1,0 +1,50 @@
+#include "cli/PictureInputs.h"
+
+#include "ImageProcessing/ImageStitcher.h"
+
+namespace nembrix::cli {
+
+std::vector<std::string> PictureInputs::all() const {
+    std::vector<std::string> inputs = pictures;
+    if (hasBackground()) {
+        inputs.push_back(background);
+    }
+    return inputs;
+}
+
+PictureInputs parsePictureInputs(const SplitArguments& split, std::string& error) {
+    constexpr size_t kMost = ImageStitcher::maxAppearances;
+    PictureInputs inputs;
+    inputs.pictures = split.positional;
+    if (const auto background = split.value(kBackgroundOption)) {
+        inputs.background = *background;
+        if (inputs.background.empty()) {
+            error = std::string(kBackgroundOption) + " needs a value";
+        }
+    } else if (inputs.pictures.size() == 3) {
+        // PICTURE1 PICTURE2 BACKGROUND, the form sets of two have always been given in.
+        inputs.background = inputs.pictures.back();
+        inputs.pictures.pop_back();
+    }
+    if (!error.empty()) {
+        return inputs;
+    }
+    if (inputs.pictures.size() < 2) {
+        error = "two pictures are needed";
+    } else if (inputs.pictures.size() > kMost) {
+        error = "at most five pictures, " + std::to_string(inputs.pictures.size()) + " given";
+    } else if (inputs.pictures.size() > 2 && !inputs.hasBackground()) {
+        error = "more than two pictures need the empty scene: --background BACKGROUND";
+    }
+    return inputs;
+}
+
+std::string maskLayerPath(const std::string& path, int which) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const size_t at =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
+    return path.substr(0, at) + std::to_string(which) + path.substr(at);
+}
+
+}  // namespace nembrix::cli
