@@ -73,8 +73,8 @@ TEST(AutoTimerAnnouncements, NameEachSubjectPictureThenTheBackground) {
     EXPECT_EQ(ESAutoTimer::announcementFor(0, 2), "firstPicture");
     EXPECT_EQ(ESAutoTimer::announcementFor(1, 2), "secondPicture");
     EXPECT_EQ(ESAutoTimer::announcementFor(2, 2), "backgroundPicture");
-    const char* const five[] = {"firstPicture", "secondPicture", "thirdPicture",
-                                "fourthPicture", "fifthPicture", "backgroundPicture"};
+    const char* const five[] = {"firstPicture",  "secondPicture", "thirdPicture",
+                                "fourthPicture", "fifthPicture",  "backgroundPicture"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(ESAutoTimer::announcementFor(i, 5), five[i]) << i;
     EXPECT_EQ(ESAutoTimer::announcementFor(3, 3), "backgroundPicture");
@@ -102,8 +102,8 @@ TEST_F(AppearancesPanelTest, TheChoiceIsKeptAndComesBackOnTheNextStart) {
     window->setRootViewController(nullptr);
     screen.reset();
     settle();
-    screen = std::make_shared<ESCameraCaptureViewController>(set.get(), store.get(),
-                                                             promotion.get());
+    screen =
+        std::make_shared<ESCameraCaptureViewController>(set.get(), store.get(), promotion.get());
     screen->setUserSettings(userSettings.get());
     window->setRootViewController(screen);
     settle();
@@ -174,8 +174,8 @@ TEST_P(ManyAppearancesCaptureTest, TheVolumeButtonFollowsTheSameSteps) {
     closeInfo();
     for (int which = 1; which <= subjects() + 1; ++which) {
         SCOPED_TRACE(which);
-        camera->queueStill(plainJpeg(which <= subjects() ? levelOfPicture(which)
-                                                         : kBackgroundLevel));
+        camera->queueStill(
+            plainJpeg(which <= subjects() ? levelOfPicture(which) : kBackgroundLevel));
         AudioSession::shared().pressVolumeButton(+1);
         settle(0.05);
         waitForStill();

@@ -37,8 +37,8 @@ class TouchUpOfManyPicturesTest : public ScreenFlowFixture {
         };
         window->touchDown(1, at(from.x, from.y));
         for (int step = 1; step <= 6; ++step)
-            window->touchMove(1, at(from.x + (to.x - from.x) * step / 6,
-                                    from.y + (to.y - from.y) * step / 6));
+            window->touchMove(
+                1, at(from.x + (to.x - from.x) * step / 6, from.y + (to.y - from.y) * step / 6));
         window->touchUp(1, at(to.x, to.y));
         ASSERT_TRUE(pumpUntil([&] { return !canvas().isApplying(); }));
         settle();
