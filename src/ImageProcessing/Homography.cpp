@@ -135,43 +135,56 @@ double innerEdge(double edge, bool straight, bool fromBelow) {
 }  // namespace
 
 std::optional<cv::Rect> commonArea(cv::Size size, const cv::Mat& a, const cv::Mat& b) {
+    return commonArea(size, std::vector<cv::Mat>{a, b});
+}
+
+std::optional<cv::Rect> commonArea(cv::Size size, const std::vector<cv::Mat>& homographies) {
     const int columns = size.width, rows = size.height;
-    if (!isHomographyValid(a) || !isHomographyValid(b)) {
+    if (homographies.empty()) {
         return std::nullopt;
     }
-    auto pa = projectCorners(size, a);
-    auto pb = projectCorners(size, b);
-    if (!allFinite(pa) || !allFinite(pb)) {
-        return std::nullopt;
+    std::vector<std::array<cv::Point2d, 4>> corners;
+    for (const cv::Mat& h : homographies) {
+        if (!isHomographyValid(h)) {
+            return std::nullopt;
+        }
+        corners.push_back(projectCorners(size, h));
+        if (!allFinite(corners.back())) {
+            return std::nullopt;
+        }
     }
     // Far outside any picture, so that rounding stays within integers.
     constexpr double kLimit = 1e9;
-    for (auto* corners : {&pa, &pb}) {
-        for (auto& p : *corners) {
+    for (auto& pictureCorners : corners) {
+        for (auto& p : pictureCorners) {
             p.x = std::clamp(p.x, -kLimit, kLimit);
             p.y = std::clamp(p.y, -kLimit, kLimit);
         }
     }
-    ESLogDebug("corners: %f x %f, %f x %f, %f x %f, %f x %f\n", pa[0].x, pa[0].y, pa[1].x, pa[1].y,
-               pa[2].x, pa[2].y, pa[3].x, pa[3].y);
-    ESLogDebug("corners: %f x %f, %f x %f, %f x %f, %f x %f\n", pb[0].x, pb[0].y, pb[1].x, pb[1].y,
-               pb[2].x, pb[2].y, pb[3].x, pb[3].y);
-    // Per side the inner one of the two pictures' edges, each a line between two corners.
-    const auto side = [](double a0, double a1, double b0, double b1, bool fromBelow) {
-        const double aEdge = fromBelow ? std::max(a0, a1) : std::min(a0, a1);
-        const double bEdge = fromBelow ? std::max(b0, b1) : std::min(b0, b1);
-        const bool aInner = fromBelow ? aEdge >= bEdge : aEdge <= bEdge;
-        return aInner ? innerEdge(aEdge, std::abs(a0 - a1) < kWholePixel, fromBelow)
-                      : innerEdge(bEdge, std::abs(b0 - b1) < kWholePixel, fromBelow);
+    for (const auto& p : corners) {
+        ESLogDebug("corners: %f x %f, %f x %f, %f x %f, %f x %f\n", p[0].x, p[0].y, p[1].x, p[1].y,
+                   p[2].x, p[2].y, p[3].x, p[3].y);
+    }
+    // Per side the inner one of the pictures' edges, each a line between two corners (c0, c1);
+    // of equally inner edges the first picture's.
+    const auto side = [&corners](int c0, int c1, bool horizontal, bool fromBelow) {
+        const auto value = [horizontal](const cv::Point2d& p) { return horizontal ? p.x : p.y; };
+        double innerValue = 0, innerA = 0, innerB = 0;
+        for (size_t i = 0; i < corners.size(); ++i) {
+            const double v0 = value(corners[i][c0]), v1 = value(corners[i][c1]);
+            const double edge = fromBelow ? std::max(v0, v1) : std::min(v0, v1);
+            if (i == 0 || (fromBelow ? edge > innerValue : edge < innerValue)) {
+                innerValue = edge;
+                innerA = v0;
+                innerB = v1;
+            }
+        }
+        return innerEdge(innerValue, std::abs(innerA - innerB) < kWholePixel, fromBelow);
     };
-    const double left =
-        std::clamp(side(pa[0].x, pa[3].x, pb[0].x, pb[3].x, true), 0.0, double(columns));
-    const double top =
-        std::clamp(side(pa[0].y, pa[1].y, pb[0].y, pb[1].y, true), 0.0, double(rows));
-    const double right =
-        std::clamp(side(pa[1].x, pa[2].x, pb[1].x, pb[2].x, false), 0.0, double(columns));
-    const double bottom =
-        std::clamp(side(pa[3].y, pa[2].y, pb[3].y, pb[2].y, false), 0.0, double(rows));
+    const double left = std::clamp(side(0, 3, true, true), 0.0, double(columns));
+    const double top = std::clamp(side(0, 1, false, true), 0.0, double(rows));
+    const double right = std::clamp(side(1, 2, true, false), 0.0, double(columns));
+    const double bottom = std::clamp(side(3, 2, false, false), 0.0, double(rows));
     ESLogDebug("bounds: %f x %f, %f x %f\n", left, top, right, bottom);
     const int width = static_cast<int>(right - left) & ~1;
     const int height = static_cast<int>(bottom - top) & ~1;

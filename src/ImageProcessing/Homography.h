@@ -3,6 +3,7 @@
 #include <array>
 #include <opencv2/core.hpp>
 #include <optional>
+#include <vector>
 
 namespace nembrix {
 
@@ -38,6 +39,8 @@ void countInliers(const cv::Mat& mask, int& inliers, int& outliers);
 // cover, without the pixels their interpolation blends with the uncovered outside (an edge
 // between pixels or slanted moves one pixel inward). nullopt when empty or not computable.
 std::optional<cv::Rect> commonArea(cv::Size size, const cv::Mat& a, const cv::Mat& b);
+// The same for any number of homographies: the area all the warped pictures cover.
+std::optional<cv::Rect> commonArea(cv::Size size, const std::vector<cv::Mat>& homographies);
 
 // commonArea of a C x R matrix as a copy; the matrix itself (shared) when there is none.
 cv::Mat cropToCommonArea(const cv::Mat& matrix, const cv::Mat& a, const cv::Mat& b);

@@ -38,6 +38,8 @@ void ImageStitcher::clear() {
     _renderBuffers[0].release();
     _renderBuffers[1].release();
     _lastRender = -1;
+    _extras.clear();
+    _appearances = 2;
     _processingStopped.store(false);
 }
 
@@ -84,6 +86,8 @@ bool ImageStitcher::process(ProgressReceiver* ctx, cv::Mat background, cv::Mat i
         return restore(hasPixels(background), std::move(image1), std::move(image2), mask1, mask2,
                        swappedAxes);
     }
+    _extras.clear();
+    _appearances = 2;
     beginJob(ctx, hasPixels(background), swappedAxes);
     const bool result = analyzeFromScratch(background, image1, image2);
     _ctx = nullptr;
@@ -95,6 +99,8 @@ bool ImageStitcher::restore(bool withBackground, cv::Mat image1, cv::Mat image2,
     if (!hasStoredData(mask1, mask2)) {
         return false;
     }
+    _extras.clear();
+    _appearances = 2;
     beginJob(nullptr, withBackground, swappedAxes);
     _image1Full = std::move(image1);
     _image2Full = std::move(image2);
@@ -158,6 +164,16 @@ bool ImageStitcher::prepareAnalysisImages() {
             return false;
         }
     }
+    for (const ExtraPicture& extra : _extras) {
+        if (!hasPixels(extra.full) || extra.full.size() != _image1Full.size()) {
+            ESLog("Images must have the same size!");
+            return false;
+        }
+        if (extra.full.depth() != depth1 || extra.full.channels() != channels1) {
+            ESLog("Images must be 8-bit colour pictures of one layout!");
+            return false;
+        }
+    }
     int longer = std::max(_image1Full.cols, _image1Full.rows);
     int divisor = 1;
     while (_analysisResX < longer) {
@@ -172,6 +188,9 @@ bool ImageStitcher::prepareAnalysisImages() {
     }
     cv::resize(_image1Full, _image1, analysisSize, 0, 0, cv::INTER_LINEAR);
     cv::resize(_image2Full, _image2, analysisSize, 0, 0, cv::INTER_LINEAR);
+    for (ExtraPicture& extra : _extras) {
+        cv::resize(extra.full, extra.analysis, analysisSize, 0, 0, cv::INTER_LINEAR);
+    }
     return true;
 }
 

@@ -224,6 +224,41 @@ class ImageStitcher {
     bool computeDifferenceMasks();
     void computeFinalMask();
 
+    // Pictures 3..N (ImageStitcherAppearances.cpp and the stages above, which take them along
+    // where there are any).
+    struct ExtraPicture {
+        cv::Mat full;          // the full picture; warped and cropped once finalized
+        cv::Mat analysis;      // the analysis copy, warped into the background's frame
+        cv::Mat mask;          // difference mask against the background (analysis size)
+        cv::Mat homography, homographyFull;
+        cv::Mat layer;         // final mask layer (the final mask's size)
+        std::vector<cv::KeyPoint> points;
+        cv::Mat descriptors;
+    };
+    // Checks a list of pictures and masks for process() and restore(); false with a log line.
+    bool acceptsAppearances(size_t pictures, size_t masks, bool withBackground) const;
+    // Hands pictures 3..N (and their stored masks) to _extras, keeping set homographies.
+    void takeExtraPictures(std::vector<cv::Mat>& pictures, const std::vector<cv::Mat>& masks);
+    // Feature alignment of one extra picture to the background, with the fallbacks pictures 1
+    // and 2 have.
+    void alignExtraPicture(ExtraPicture& picture, const std::vector<cv::KeyPoint>& backgroundPoints,
+                           const cv::Mat& backgroundDesc);
+    // The alignment of an analysis picture to the background from their intensities, when
+    // acceptable.
+    std::optional<cv::Mat> intensityHomography(const cv::Mat& analysis) const;
+    bool alignExtraPictures(const std::vector<cv::KeyPoint>& backgroundPoints,
+                            const cv::Mat& backgroundDesc);
+    void computeExtraDifferenceMasks();
+    void computeExtraLayers();
+    // The homographies the crop of every picture uses (see finalize).
+    std::vector<cv::Mat> cropHomographies(const cv::Mat& a, const cv::Mat& b) const;
+    // The crop of finalize for more than two pictures: the full pictures (when cropPictures),
+    // the final mask and every extra layer brought to full size, all to the area every picture
+    // covers.
+    void cropExtraLayers(const std::vector<cv::Mat>& homographies, bool cropPictures,
+                         cv::Mat& fullMask);
+    bool extrasValid() const;
+
     cv::Mat _backgroundFull;
     cv::Mat _image1Full, _image2Full;
     cv::Mat _background, _image1, _image2;
@@ -234,6 +269,9 @@ class ImageStitcher {
     bool _previewsPending = false;
     cv::Mat _homography1, _homography2;
     cv::Mat _homography1Full, _homography2Full;
+    // Pictures 3..N of a set of more than two (empty for two); index 0 is picture 3.
+    std::vector<ExtraPicture> _extras;
+    int _appearances = 2;
     cv::Size _fullImageSize{0, 0};
     cv::Ptr<cv::Feature2D> _detector;
     cv::Ptr<cv::Feature2D> _extractor;

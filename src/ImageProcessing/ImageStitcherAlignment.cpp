@@ -128,6 +128,20 @@ bool ImageStitcher::computeFeatures(std::vector<cv::KeyPoint>& backgroundPoints,
     }
     pictures.push_back({greyOf(_image1), &_image1Points, &_image1Desc, "picture1", 0.10f, 0.40f});
     pictures.push_back({greyOf(_image2), &_image2Points, &_image2Desc, "picture2", 0.15f, 0.45f});
+    if (!_extras.empty()) {
+        static const char* const names[] = {"picture3", "picture4", "picture5"};
+        for (size_t i = 0; i < _extras.size(); ++i) {
+            ExtraPicture& extra = _extras[i];
+            pictures.push_back({greyOf(extra.analysis), &extra.points, &extra.descriptors,
+                                names[std::min<size_t>(i, 2)], 0.0f, 0.0f});
+        }
+        // The steps of more pictures spread over the same part of the job.
+        const float last = float(pictures.size() - 1);
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            pictures[i].detected = 0.05f + 0.10f * float(i) / last;
+            pictures[i].described = 0.35f + 0.10f * float(i) / last;
+        }
+    }
     for (auto& picture : pictures) {
         ESLog("detecting features in %s", picture.name);
         *picture.points = detectKeypoints(picture.grey);
@@ -318,7 +332,7 @@ bool ImageStitcher::alignImages() {
     _homography1Full = checked.full.homography1;
     _homography2Full = checked.full.homography2;
     _featuresValid = checked.featuresValid;
-    return true;
+    return alignExtraPictures(backgroundPoints, backgroundDesc);
 }
 
 void ImageStitcher::warpAnalysisImages() {
@@ -329,6 +343,9 @@ void ImageStitcher::warpAnalysisImages() {
         warp(_image1, _homography1);
     }
     warp(_image2, _homography2);
+    for (ExtraPicture& extra : _extras) {
+        warp(extra.analysis, extra.homography);
+    }
 }
 
 bool ImageStitcher::warpFullImages() {
@@ -341,6 +358,14 @@ bool ImageStitcher::warpFullImages() {
     if (_backgroundValid) {
         rotated = multiplyHomographies(invertHomography(_homography1Full), _homography2Full);
         _rotateToImage1 = isHomographyAcceptable(_image2Full.size(), rotated);
+        // Picture 1's frame is kept only when every picture turns into it plausibly.
+        for (const ExtraPicture& extra : _extras) {
+            _rotateToImage1 =
+                _rotateToImage1 &&
+                isHomographyAcceptable(
+                    extra.full.size(),
+                    multiplyHomographies(invertHomography(_homography1Full), extra.homographyFull));
+        }
         if (!_rotateToImage1) {
             ESLog(
                 "Rotated Homography matrix is too distorted. We will match content to "
@@ -362,6 +387,14 @@ bool ImageStitcher::warpFullImages() {
         warp(_image2Full, _homography2Full);
     } else {
         warp(_image2Full, _homography2Full);
+    }
+    for (ExtraPicture& extra : _extras) {
+        warp(extra.full, _rotateToImage1 ? multiplyHomographies(invertHomography(_homography1Full),
+                                                                extra.homographyFull)
+                                         : extra.homographyFull);
+        if (!updateProgress(0.86f + 0.04f * float(&extra - _extras.data() + 1) /
+                                        float(_extras.size())))
+            return false;
     }
     return updateProgress(0.90f);
 }

@@ -30,10 +30,22 @@ bool isMask(const cv::Mat& mask) {
 // one, and never reaches a row still to be moved) and the matrix becomes a continuous header of
 // the area's size over that buffer. A shared matrix is copied as cropToCommonArea does, so a
 // caller's pixels never change.
+bool isOnlyHolder(const cv::Mat& matrix) {
+    return matrix.u != nullptr && matrix.u->refcount == 1 && matrix.isContinuous() &&
+           matrix.data == matrix.datastart;
+}
+
+// Moves `area` of a matrix nobody else holds to the front of its buffer (see below).
+void moveAreaToFront(cv::Mat& matrix, const cv::Rect& area) {
+    const size_t rowBytes = area.width * matrix.elemSize();
+    for (int y = 0; y < area.height; ++y) {
+        std::memmove(matrix.data + y * rowBytes, matrix.ptr(area.y + y, area.x), rowBytes);
+    }
+    matrix = matrix.reshape(0, 1).colRange(0, area.width * area.height).reshape(0, area.height);
+}
+
 void cropToCommonAreaInPlace(cv::Mat& matrix, const cv::Mat& a, const cv::Mat& b) {
-    const bool onlyHolder = matrix.u != nullptr && matrix.u->refcount == 1 &&
-                            matrix.isContinuous() && matrix.data == matrix.datastart;
-    if (!onlyHolder) {
+    if (!isOnlyHolder(matrix)) {
         matrix = cropToCommonArea(matrix, a, b);
         return;
     }
@@ -42,11 +54,21 @@ void cropToCommonAreaInPlace(cv::Mat& matrix, const cv::Mat& a, const cv::Mat& b
         ESLog("image bounds are incorrect, we will not create a subimage!");
         return;
     }
-    const size_t rowBytes = area->width * matrix.elemSize();
-    for (int y = 0; y < area->height; ++y) {
-        std::memmove(matrix.data + y * rowBytes, matrix.ptr(area->y + y, area->x), rowBytes);
+    moveAreaToFront(matrix, *area);
+}
+
+// The same for the area every picture of a set of more than two covers.
+void cropToCommonAreaInPlace(cv::Mat& matrix, const std::vector<cv::Mat>& homographies) {
+    const auto area = commonArea(matrix.size(), homographies);
+    if (!area) {
+        ESLog("image bounds are incorrect, we will not create a subimage!");
+        return;
     }
-    matrix = matrix.reshape(0, 1).colRange(0, area->width * area->height).reshape(0, area->height);
+    if (isOnlyHolder(matrix)) {
+        moveAreaToFront(matrix, *area);
+    } else {
+        matrix = matrix(*area).clone();
+    }
 }
 
 }  // namespace
@@ -86,6 +108,16 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
         ESLog("analysis masks or homographies are invalid!");
         return false;
     }
+    if (!extrasValid()) {
+        ESLog("analysis masks or homographies of pictures 3 to %d are invalid!", _appearances);
+        return false;
+    }
+    for (const ExtraPicture& extra : _extras) {
+        if (!_fullPicturesReleased && extra.full.size() != _image1Full.size()) {
+            ESLog("Images must have the same size!");
+            return false;
+        }
+    }
     // The full pictures are warped and cropped once. A later full run finds them warped already
     // and must not crop them again: they would shrink and no longer match the mask's crop.
     const bool cropPictures = fullRun && !_imagesWarped;
@@ -101,6 +133,12 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
         cv::warpPerspective(source, _maskFinal, invertHomography(_homography1), source.size(),
                             cv::INTER_CUBIC | cv::WARP_FILL_OUTLIERS, cv::BORDER_CONSTANT,
                             cv::Scalar::all(0));
+        for (ExtraPicture& extra : _extras) {
+            const cv::Mat layer = extra.layer;
+            cv::warpPerspective(layer, extra.layer, invertHomography(_homography1), layer.size(),
+                                cv::INTER_CUBIC | cv::WARP_FILL_OUTLIERS, cv::BORDER_CONSTANT,
+                                cv::Scalar::all(0));
+        }
     }
     if (!updateProgress(0.92f))
         return false;
@@ -119,12 +157,16 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
         a = _homography1Full;
         b = invertHomography(_homography1Full);
     }
-    if (cropPictures) {
-        cropToCommonAreaInPlace(_image1Full, a, b);
-        cropToCommonAreaInPlace(_image2Full, a, b);
-        _blenderCurrent = false;
+    if (_extras.empty()) {
+        if (cropPictures) {
+            cropToCommonAreaInPlace(_image1Full, a, b);
+            cropToCommonAreaInPlace(_image2Full, a, b);
+            _blenderCurrent = false;
+        }
+        cropToCommonAreaInPlace(fullMask, a, b);
+    } else {
+        cropExtraLayers(cropHomographies(a, b), cropPictures, fullMask);
     }
-    cropToCommonAreaInPlace(fullMask, a, b);
 
     // A restored record has no analysis copies: with a background its previews wait until they
     // are asked for (reopening for editing shows none). Without one they are made here, on the
@@ -148,12 +190,39 @@ bool ImageStitcher::finalize(float maskBlendingFactor, bool fullRun) {
         _renderBuffers[0].release();
         _renderBuffers[1].release();
         _lastRender = -1;
-        _blender.setImages(_image2Full, _image1Full);
+        if (_extras.empty()) {
+            _blender.setImages(_image2Full, _image1Full);
+        } else {
+            std::vector<cv::Mat> pictures{_image1Full, _image2Full};
+            for (const ExtraPicture& extra : _extras) {
+                pictures.push_back(extra.full);
+            }
+            _blender.setImages(pictures);
+        }
         _blenderCurrent = true;
     }
     _maskFinal = fullMask;
     _previewsPending = restored;
     return updateProgress(0.99f);
+}
+
+void ImageStitcher::cropExtraLayers(const std::vector<cv::Mat>& homographies, bool cropPictures,
+                                    cv::Mat& fullMask) {
+    if (cropPictures) {
+        cropToCommonAreaInPlace(_image1Full, homographies);
+        cropToCommonAreaInPlace(_image2Full, homographies);
+        for (ExtraPicture& extra : _extras) {
+            cropToCommonAreaInPlace(extra.full, homographies);
+        }
+        _blenderCurrent = false;
+    }
+    cropToCommonAreaInPlace(fullMask, homographies);
+    for (ExtraPicture& extra : _extras) {
+        cv::Mat layer;
+        cv::resize(extra.layer, layer, _fullImageSize, 0, 0, cv::INTER_LINEAR);
+        cropToCommonAreaInPlace(layer, homographies);
+        extra.layer = layer;
+    }
 }
 
 void ImageStitcher::makeOptionPreviews() {
@@ -192,9 +261,29 @@ void ImageStitcher::releaseFullPictures() {
     _fullPicturesReleased = _blenderCurrent && _blender.hasPyramids();
     _image1Full.release();
     _image2Full.release();
+    for (ExtraPicture& extra : _extras) {
+        extra.full.release();
+    }
 }
 
 cv::Mat ImageStitcher::alignedPicture(int which) const {
+    if (which < 1 || which > _appearances) {
+        return cv::Mat();
+    }
+    if (_appearances > 2) {
+        const cv::Mat& full = which == 1   ? _image1Full
+                              : which == 2 ? _image2Full
+                                           : _extras[which - 3].full;
+        if (full.empty()) {
+            return _fullPicturesReleased ? _blender.pictureAt(which) : cv::Mat();
+        }
+        if (full.channels() == 3) {
+            return full;
+        }
+        cv::Mat colour;
+        cv::cvtColor(full, colour, cv::COLOR_RGBA2RGB);
+        return colour;
+    }
     const cv::Mat& full = which == 1 ? _image1Full : _image2Full;
     if (!full.empty()) {
         if (full.channels() == 3) {
@@ -213,6 +302,12 @@ cv::Size ImageStitcher::alignedSize() const {
 }
 
 cv::Mat ImageStitcher::renderWithMask(const cv::Mat& mask) {
+    if (_appearances > 2) {
+        // Layer 2 replaced, the others as they are.
+        std::vector<cv::Mat> layers = maskLayers();
+        layers[0] = mask;
+        return renderWithMasks(layers);
+    }
     // Use a kept buffer nobody else holds; when a caller still holds both, take a fresh one.
     int target = -1;
     for (int i = 0; i < 2; ++i) {

@@ -29,6 +29,7 @@ bool ImageStitcher::computeDifferenceMasks() {
         differenceMask(_background, _image2, _mask2);
         openMaskKeepingThinParts(_mask1, kStrongDifference);
         openMaskKeepingThinParts(_mask2, kStrongDifference);
+        computeExtraDifferenceMasks();
     } else {
         _mask2.setTo(0);
         markUncoveredArea(_mask2, _homography2);
@@ -57,6 +58,7 @@ void ImageStitcher::computeFinalMask() {
         ESLog("mean2 = %d, stdev2 = %d, max2 = %d\n", _mean2, _stdDev2, _max2);
         _maskFinal = _mask2.clone();
         combineMasks(_maskFinal, _mask1.clone(), _maskBlendingFactor);
+        computeExtraLayers();
         return;
     }
     const MaskStatistics second = maskStatistics(_mask2);

@@ -68,6 +68,8 @@ void LaplacianBlending::clear() {
     _resultSmallestLevel.release();
     _leftLapPyr.clear();
     _rightLapPyr.clear();
+    _middle.clear();
+    _mixedBase = Pyramid();
     _maskGaussianPyramid.clear();
     _collapsed.clear();
     _collapsedToLevel1.release();
@@ -76,6 +78,8 @@ void LaplacianBlending::clear() {
 }
 
 bool LaplacianBlending::setImages(const cv::Mat& left, const cv::Mat& right) {
+    _middle.clear();
+    _mixedBase = Pyramid();
     _left = left;
     _right = right;
     bool accepted = true;
@@ -160,14 +164,14 @@ bool LaplacianBlending::buildGaussianPyramid() {
 }
 
 void LaplacianBlending::blendLevels() {
-    mixLevel(_leftSmallestLevel, _rightSmallestLevel, _maskGaussianPyramid[_levels],
+    mixLevel(_leftSmallestLevel, baseSmallestLevel(), _maskGaussianPyramid[_levels],
              _resultSmallestLevel);
 }
 
 void LaplacianBlending::collapseArea(int level, const cv::Rect& area) {
     const cv::Mat& smaller = level + 1 < _levels ? _collapsed[level + 1] : _resultSmallestLevel;
     const cv::Mat& left = _leftLapPyr[level];
-    const cv::Mat& right = _rightLapPyr[level];
+    const cv::Mat& right = baseLevel(level);
     const cv::Mat& mask = _maskGaussianPyramid[level];
     cv::Mat& out = _collapsed[level];
     pyramid::forEachUpsampledRow(smaller, out.size(), area, [&](int y, const int16_t* upsampled) {
@@ -201,6 +205,10 @@ bool LaplacianBlending::prepareBlend(const cv::Mat& mask) {
     if (!acceptsMask(mask)) {
         return false;
     }
+    if (!_middle.empty() && _mixedBase.levels.empty()) {
+        ESLog("LaplacianBlending::blend: refused, more than two pictures need all their layers");
+        return false;
+    }
     _blendMask = mask;
     if (!buildGaussianPyramid()) {
         return false;
@@ -217,7 +225,7 @@ cv::Mat LaplacianBlending::blend(const cv::Mat& mask) {
         return cv::Mat(0, 0, CV_16SC3);
     }
     cv::Mat result(_imageSize, CV_16SC3);
-    addUpsampledAndMixed<short>(_collapsedToLevel1, _leftLapPyr[0], _rightLapPyr[0],
+    addUpsampledAndMixed<short>(_collapsedToLevel1, _leftLapPyr[0], baseLevel(0),
                                 _maskGaussianPyramid[0], result, _lastBlendArea);
     _blendMask.release();
     _maskGaussianPyramid[0].release();
@@ -230,7 +238,7 @@ bool LaplacianBlending::blendTo8Bit(const cv::Mat& mask, cv::Mat& out) {
         return false;
     }
     out.create(_imageSize, CV_8UC3);
-    addUpsampledAndMixed<uchar>(_collapsedToLevel1, _leftLapPyr[0], _rightLapPyr[0],
+    addUpsampledAndMixed<uchar>(_collapsedToLevel1, _leftLapPyr[0], baseLevel(0),
                                 _maskGaussianPyramid[0], out, _lastBlendArea);
     _blendMask.release();
     _maskGaussianPyramid[0].release();
@@ -257,7 +265,7 @@ bool LaplacianBlending::reblendTo8Bit(const cv::Mat& mask, const cv::Mat& previo
         previous.copyTo(out);
     }
     if (!area.empty()) {
-        addUpsampledAndMixed<uchar>(_collapsedToLevel1, _leftLapPyr[0], _rightLapPyr[0], mask, out,
+        addUpsampledAndMixed<uchar>(_collapsedToLevel1, _leftLapPyr[0], baseLevel(0), mask, out,
                                     area);
         mask(changed).copyTo(_lastMask(changed));
     }

@@ -17,6 +17,12 @@ namespace nembrix {
 // reaches (reblendTo8Bit): the blender keeps a copy of the last mask it blended and, level by
 // level, the mask pyramid, the mixed levels and the partial collapses of that blend.
 //
+// More than two pictures (setImages with a list): picture 1 is the base and each later picture k
+// is mixed over what the pictures below it give, under its own mask ("layer" k): per level
+// result = mix(L_k, result, G(layer k)) for k = 2..N, with the two-picture mix rule, so two
+// pictures blend exactly as setImages(picture 2, picture 1) and blend(layer 2) do. Such a blend is
+// always whole (no partial reblend).
+//
 // Misuse (pictures of different sizes, a mask of the wrong size, blending without pyramids) is
 // refused with a log line and an empty result instead of stopping the host process.
 class LaplacianBlending {
@@ -29,6 +35,22 @@ class LaplacianBlending {
     // Builds the pyramids of two 8-bit pictures with 3 or 4 channels (a fourth is ignored).
     // Pictures of zero width or height leave the previous pyramids in place. False when refused.
     bool setImages(const cv::Mat& left, const cv::Mat& right);
+
+    // Builds the pyramids of pictures 1..N (index 0 is picture 1, the base), one per thread;
+    // two pictures are setImages(pictures[1], pictures[0]). False when refused (fewer than two
+    // pictures, sizes or layouts that differ).
+    bool setImages(const std::vector<cv::Mat>& pictures);
+
+    // The blend of all pictures under layers 2..N (N - 1 masks of the pictures' size) into `out`
+    // as blendTo8Bit does; with two pictures exactly blendTo8Bit(layers[0], out). False and `out`
+    // released when refused (a layer count that does not match, a mask that does not fit).
+    bool blendTo8Bit(const std::vector<cv::Mat>& layers, cv::Mat& out);
+
+    // Pictures given to setImages: 2, or the list's length.
+    int pictureCount() const { return 2 + static_cast<int>(_middle.size()); }
+
+    // Picture `which` (1..pictureCount()) as picture() gives it; empty without pyramids.
+    cv::Mat pictureAt(int which) const;
 
     // The blend as a 16-bit signed three-channel matrix of the pictures' size; empty when refused
     // or when no picture of non-zero size was ever set.
@@ -65,6 +87,12 @@ class LaplacianBlending {
     }
 
   private:
+    // The Laplacian levels of one picture and its smallest (Gaussian) level.
+    struct Pyramid {
+        std::vector<cv::Mat_<cv::Vec3s>> levels;
+        cv::Mat smallest;
+    };
+
     void buildLaplacianLevels(const cv::Mat& picture, std::vector<cv::Mat_<cv::Vec3s>>& pyramid,
                               cv::Mat& smallest);
     bool buildGaussianPyramid();
@@ -84,12 +112,30 @@ class LaplacianBlending {
     cv::Rect changedArea(const cv::Mat& mask) const;
     cv::Rect reblendLevels(const cv::Mat& mask, const cv::Rect& changed);
     cv::Size levelSize(int level) const;
+    // The picture rebuilt from its levels.
+    cv::Mat rebuiltPicture(const std::vector<cv::Mat_<cv::Vec3s>>& levels,
+                           const cv::Mat& smallest) const;
+    // The levels the last picture is mixed over: picture 1's, or with more than two pictures the
+    // mix of pictures 1..N-1 (_mixedBase).
+    const cv::Mat& baseLevel(int level) const {
+        return _middle.empty() ? static_cast<const cv::Mat&>(_rightLapPyr[level])
+                               : static_cast<const cv::Mat&>(_mixedBase.levels[level]);
+    }
+    const cv::Mat& baseSmallestLevel() const {
+        return _middle.empty() ? _rightSmallestLevel : _mixedBase.smallest;
+    }
+    // _mixedBase = pictures 1..N-1 mixed under layers 2..N-1, level by level.
+    void mixMiddlePictures(const std::vector<cv::Mat>& layers);
 
     cv::Mat _left, _right;
     cv::Mat_<uchar> _blendMask;
     cv::Size _imageSize{0, 0};
     std::vector<cv::Mat_<cv::Vec3s>> _leftLapPyr, _rightLapPyr;
     cv::Mat _leftSmallestLevel, _rightSmallestLevel;
+    // With more than two pictures: the right pyramids are picture 1's, the left picture N's, and
+    // these pictures 2..N-1's; _mixedBase is kept between blends.
+    std::vector<Pyramid> _middle;
+    Pyramid _mixedBase;
     cv::Mat _resultSmallestLevel;
     std::vector<cv::Mat_<uchar>> _maskGaussianPyramid;
     int _levels;

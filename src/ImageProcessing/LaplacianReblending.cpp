@@ -26,10 +26,15 @@ cv::Mat LaplacianBlending::picture(bool left) const {
     if (_leftLapPyr.empty()) {
         return cv::Mat();
     }
+    return left ? rebuiltPicture(_leftLapPyr, _leftSmallestLevel)
+                : rebuiltPicture(_rightLapPyr, _rightSmallestLevel);
+}
+
+cv::Mat LaplacianBlending::rebuiltPicture(const std::vector<cv::Mat_<cv::Vec3s>>& levels,
+                                          const cv::Mat& smallest) const {
     // Each level is the difference to the expansion of the next, smaller one (no value of an 8-bit
     // picture's levels saturates), so adding the levels back up gives the picture's values.
-    const std::vector<cv::Mat_<cv::Vec3s>>& levels = left ? _leftLapPyr : _rightLapPyr;
-    cv::Mat current = left ? _leftSmallestLevel : _rightSmallestLevel;
+    cv::Mat current = smallest;
     for (int level = _levels - 1; level >= 1; --level) {
         cv::Mat expanded;
         cv::pyrUp(current, expanded, levels[level].size());
@@ -91,7 +96,7 @@ cv::Rect LaplacianBlending::reblendLevels(const cv::Mat& mask, const cv::Rect& c
         pyramid::reduceArea(level == 1 ? mask : _maskGaussianPyramid[level - 1],
                             _maskGaussianPyramid[level], mixedArea[level]);
     }
-    mixArea(_leftSmallestLevel, _rightSmallestLevel, _maskGaussianPyramid[_levels],
+    mixArea(_leftSmallestLevel, baseSmallestLevel(), _maskGaussianPyramid[_levels],
             _resultSmallestLevel, mixedArea[_levels]);
     // Each partial collapse changes where its level's mix changed and where the expansion of the
     // smaller collapse reaches.
