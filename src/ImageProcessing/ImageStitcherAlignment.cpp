@@ -392,7 +392,7 @@ bool ImageStitcher::warpFullImages() {
         warp(extra.full, _rotateToImage1 ? multiplyHomographies(invertHomography(_homography1Full),
                                                                 extra.homographyFull)
                                          : extra.homographyFull);
-        if (!updateProgress(0.86f + 0.04f * float(&extra - _extras.data() + 1) /
+        if (!updateProgress(0.86f + 0.03f * float(&extra - _extras.data() + 1) /
                                         float(_extras.size())))
             return false;
     }

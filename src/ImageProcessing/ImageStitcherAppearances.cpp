@@ -279,15 +279,19 @@ void ImageStitcher::computeExtraDifferenceMasks() {
 
 void ImageStitcher::computeExtraLayers() {
     // Layer k shows picture k where its difference is at least the strongest difference of the
-    // pictures below it, as layer 2 does against picture 1.
+    // pictures below it, as layer 2 does against picture 1; but where picture k's own subject
+    // stands (a strong difference of its own) it shows over any subject below: the later
+    // picture wins where subjects overlap.
     cv::Mat strongest = cv::max(_mask1, _mask2);
     for (size_t i = 0; i < _extras.size(); ++i) {
         ExtraPicture& extra = _extras[i];
         const MaskStatistics statistics = maskStatistics(extra.mask);
         ESLog("mean%d = %d, stdev%d = %d, max%d = %d\n", int(i) + 3, statistics.mean, int(i) + 3,
               statistics.stdDev, int(i) + 3, statistics.max);
+        cv::Mat below = strongest.clone();
+        below.setTo(0, extra.mask >= kStrongDifference);
         extra.layer = extra.mask.clone();
-        combineMasks(extra.layer, strongest.clone(), _maskBlendingFactor);
+        combineMasks(extra.layer, below, _maskBlendingFactor);
         if (i + 1 < _extras.size()) {
             strongest = cv::max(strongest, extra.mask);
         }

@@ -210,7 +210,7 @@ bool ESCapturedImageSet::writeSetFiles(const Picture& finalPicture, const Pictur
     // 7. Homographies, unless the set already has them.
     if (!hasAllHomographies()) {
         takeHomographiesFromEngine();
-        if (encodeHomographies(_homographies).empty()) {
+        if (encodeHomographyList(_homographies).empty()) {
             ESLog("%s", kInvalidHomographies);
             saveProblem_ = SaveProblem::other("the pictures could not be aligned");
         }
@@ -309,7 +309,7 @@ bool ESCapturedImageSet::writeCapturesFromMemory(const std::string& base) {
 }
 
 bool ESCapturedImageSet::saveHomography(const std::string& path) {
-    const auto bytes = encodeHomographies(_homographies);
+    const auto bytes = encodeHomographyList(_homographies);
     if (bytes.empty()) {
         ESLog("%s", kInvalidHomographies);
         return false;

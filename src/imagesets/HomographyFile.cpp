@@ -71,10 +71,10 @@ bool isCompleteHomographyList(const HomographyList& homographies) {
 }
 
 std::vector<uint8_t> encodeHomographies(const HomographySet& homographies) {
-    return encodeHomographies(HomographyList(homographies.begin(), homographies.end()));
+    return encodeHomographyList(HomographyList(homographies.begin(), homographies.end()));
 }
 
-std::vector<uint8_t> encodeHomographies(const HomographyList& homographies) {
+std::vector<uint8_t> encodeHomographyList(const HomographyList& homographies) {
     if (!isCompleteHomographyList(homographies)) {
         return {};
     }

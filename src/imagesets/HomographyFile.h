@@ -43,7 +43,7 @@ bool isCompleteHomographyList(const HomographyList& homographies);
 // The file's bytes; empty when a matrix is missing or holds a value that is not finite, or the
 // list is not that of 2..5 pictures. A set of two gives the same 288 bytes either way.
 std::vector<uint8_t> encodeHomographies(const HomographySet& homographies);
-std::vector<uint8_t> encodeHomographies(const HomographyList& homographies);
+std::vector<uint8_t> encodeHomographyList(const HomographyList& homographies);
 
 // The four matrices, or nullopt when the bytes are not exactly 288 or a value is not finite.
 std::optional<HomographySet> decodeHomographies(const uint8_t* data, size_t size);

@@ -15,7 +15,7 @@
 namespace nembrix {
 namespace {
 
-constexpr cv::Size kSize{320, 240};
+const cv::Size kSize{320, 240};
 
 class MorePicturesCommand : public ::testing::Test {
   protected:

@@ -118,7 +118,7 @@ TEST(HomographyFile, SizeGrowsByTwoMatricesPerFurtherPicture) {
 TEST(HomographyFile, ListsOfTwoToFivePicturesRoundTripInFileOrder) {
     for (int pictures = 2; pictures <= 5; ++pictures) {
         const auto list = sampleList(pictures);
-        const auto bytes = encodeHomographies(list);
+        const auto bytes = encodeHomographyList(list);
         ASSERT_EQ(bytes.size(), homographyFileSize(pictures)) << pictures;
         const auto back = decodeHomographyList(bytes.data(), bytes.size());
         ASSERT_TRUE(back) << pictures;
@@ -133,7 +133,7 @@ TEST(HomographyFile, ListsOfTwoToFivePicturesRoundTripInFileOrder) {
 
 TEST(HomographyFile, SetOfTwoIsTheSameBytesEitherWay) {
     const auto set = sampleSet();
-    EXPECT_EQ(encodeHomographies(HomographyList(set.begin(), set.end())), encodeHomographies(set));
+    EXPECT_EQ(encodeHomographyList(HomographyList(set.begin(), set.end())), encodeHomographies(set));
 }
 
 TEST(HomographyFile, PicturesFindTheirMatricesInFileOrder) {
@@ -149,7 +149,7 @@ TEST(HomographyFile, PicturesFindTheirMatricesInFileOrder) {
     // Picture 3's full-size matrix starts at byte 5 * 72 = 360.
     auto list = sampleList(3);
     list[fullHomographyIndex(3)].at<double>(0, 0) = 2.0;
-    const auto bytes = encodeHomographies(list);
+    const auto bytes = encodeHomographyList(list);
     const uint8_t two[8] = {0, 0, 0, 0, 0, 0, 0, 0x40};
     EXPECT_EQ(std::memcmp(bytes.data() + 360, two, 8), 0);
 }
@@ -157,15 +157,15 @@ TEST(HomographyFile, PicturesFindTheirMatricesInFileOrder) {
 TEST(HomographyFile, ListsOfNoSetAndIncompleteListsAreNotEncoded) {
     for (size_t count : {0u, 1u, 3u, 5u, 7u, 12u}) {
         HomographyList list(count, cv::Mat::eye(3, 3, CV_64F));
-        EXPECT_TRUE(encodeHomographies(list).empty()) << count;
+        EXPECT_TRUE(encodeHomographyList(list).empty()) << count;
     }
     auto missing = sampleList(4);
     missing[7] = cv::Mat();
-    EXPECT_TRUE(encodeHomographies(missing).empty());
+    EXPECT_TRUE(encodeHomographyList(missing).empty());
     auto infinite = sampleList(5);
     infinite[9].at<double>(1, 1) = std::numeric_limits<double>::infinity();
-    EXPECT_TRUE(encodeHomographies(infinite).empty());
-    auto bytes = encodeHomographies(sampleList(5));
+    EXPECT_TRUE(encodeHomographyList(infinite).empty());
+    auto bytes = encodeHomographyList(sampleList(5));
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::memcpy(bytes.data() + 700, &nan, 8);
     EXPECT_FALSE(decodeHomographyList(bytes.data(), bytes.size()));

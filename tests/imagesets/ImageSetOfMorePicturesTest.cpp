@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
 
+#include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/CaptureFolder.h"
