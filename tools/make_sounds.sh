@@ -1,6 +1,7 @@
 #!/bin/sh
 # Writes the capture screen's sounds into resources/sounds/ (run by hand; the files are committed):
-#   spoken words  firstPicture secondPicture backgroundPicture operationFinished one..five  (MP3)
+#   spoken words  firstPicture .. fifthPicture, backgroundPicture, operationFinished, one..five
+#                 (MP3)
 #   tick          a 25 ms click for the settings controls                                  (AIFF)
 #   detection     a 150 ms soft tone, played as a system sound to detect the silent switch (AIFF)
 # Needs espeak-ng, sox and libsox-fmt-mp3. The same tools give the same files on every run:
@@ -21,6 +22,9 @@ say() {  # name text
 
 say firstPicture "First picture"
 say secondPicture "Second picture"
+say thirdPicture "Third picture"
+say fourthPicture "Fourth picture"
+say fifthPicture "Fifth picture"
 say backgroundPicture "Background picture"
 say operationFinished "Finished"
 say one "One"

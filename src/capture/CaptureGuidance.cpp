@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "capture/Appearances.h"
 #include "capture/ESCameraCaptureViewController.h"
 #include "common/Log.h"
 #include "imagesets/ESCapturedImageSet.h"
@@ -33,14 +34,17 @@ void ESCameraCaptureViewController::showCaptureBubble() {
         return;
     bubbleShowsSkipHint_ = false;
     bubbleWarning_->hideBubbleAnimated(true);
-    if (initialized(_imageSet.imageBack()))
+    if (initialized(_imageSet.imageBack())) {
         bubble_->hideBubbleAnimated(true);
-    else if (initialized(_imageSet.image2()))
-        setBubbleText("Step 3\nTake picture of background", 10);
-    else if (initialized(_imageSet.image1()))
-        setBubbleText("Step 2\nTake second picture of object", 10);
-    else if (_imageSet.isEmpty())
-        setBubbleText("Step 1\nTake first picture of object", 10);
+        return;
+    }
+    // The pictures are taken in order: the last one stored says which step comes next.
+    const int subjects = subjectPicturesOfSet();
+    for (int taken = subjects; taken >= 1; --taken)
+        if (initialized(_imageSet.image(taken)))
+            return setBubbleText(captureStepText(taken, subjects), 10);
+    if (_imageSet.isEmpty())
+        setBubbleText(captureStepText(0, subjects), 10);
 }
 
 void ESCameraCaptureViewController::setBubbleText(const std::string& text, int autoHideTimeout) {

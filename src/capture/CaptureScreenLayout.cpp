@@ -8,7 +8,8 @@ namespace nembrix {
 
 namespace {
 constexpr double kBarHeight = ESCameraCaptureUIView::kButtonBarHeight;
-constexpr double kPanelHeight = 130;
+// Two rows of timer controls, then the appearances under their own title.
+constexpr double kPanelHeight = 206;
 // How the parts follow the screen when it turns (a desk camera's screen does): the camera area
 // fills it, the bars keep to the bottom, the buttons to their side or the middle.
 constexpr unsigned kFill = FlexibleWidth | FlexibleHeight;
@@ -183,6 +184,20 @@ void CaptureScreenParts::buildSettingsPanel(View& root) {
     delay->setLabels({"5", "10", "15", "20"});
     delay->setAutoresizingMask(FlexibleWidth);
     panel->addSubview(delay);
+
+    auto appearancesTitle = View::create<Label>(Rect{14, 132, 160, 20});
+    appearancesTitle->setText("Appearances");
+    appearancesTitle->setFont(Font::boldSystemFont(14));
+    appearancesTitle->setTextColor(Color::white());
+    panel->addSubview(appearancesTitle);
+
+    // Its track keeps its picture's width, centred like the delay slider's above it.
+    appearances = View::create<ESLabeledSlider>(Rect{14, 156, W - 28, 40});
+    appearances->setBackgroundImage(Image::named("selectTimeBack"));
+    appearances->setSliderImage(Image::named("selectTimeInverted"));
+    appearances->setLabels({"2", "3", "4", "5"});
+    appearances->setAutoresizingMask(FlexibleWidth);
+    panel->addSubview(appearances);
     root.addSubview(panel);
 }
 

@@ -35,6 +35,8 @@ struct CaptureScreenParts {
     std::shared_ptr<Button> cancel, gallery, settings, capture, finish, confirm, close;
     std::shared_ptr<ESButtonSlider> timerSwitch;
     std::shared_ptr<ESLabeledSlider> delay;
+    // How many times the subject appears in the next photo: stops "2" to "5".
+    std::shared_ptr<ESLabeledSlider> appearances;
     std::shared_ptr<ESTwoStateView> red, green;
 
     void build(View& root, ESCameraCaptureViewController& screen);

@@ -1,8 +1,12 @@
-// The capture screen's settings panel: the timer switch with its lamps, the delay slider, the tick
-// sound, and the panel sliding in from below the camera area.
+// The capture screen's settings panel: the timer switch with its lamps, the delay slider, the
+// appearance count, the tick sound, and the panel sliding in from below the camera area.
+#include <algorithm>
+
+#include "capture/Appearances.h"
 #include "capture/ESCameraCaptureViewController.h"
 #include "common/Log.h"
 #include "common/Resources.h"
+#include "common/Settings.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "platform/RunLoop.h"
 #include "platform/devices/Audio.h"
@@ -99,6 +103,19 @@ void ESCameraCaptureViewController::onAutoCaptureTimeoutChanged(int item) {
     ESLog("Auto-timer delay: %d\n", delay);
     if (_autoTimerEnabled && _playerAllowed)
         parts_.countdown->setText(std::to_string(delay));
+    playTickSound();
+}
+
+void ESCameraCaptureViewController::onAppearancesChanged(int item) {
+    const int count = std::clamp(item, 0, 3) + 2;
+    if (count == appearances_)
+        return;
+    appearances_ = count;
+    ESLog("Appearances: %d\n", count);
+    // The panel opens only before the first picture, so the set is still empty.
+    _imageSet.setAppearanceCount(count);
+    if (!saveAppearanceCount(settings_ ? *settings_ : Settings::shared(), count))
+        ESLog("The appearance count could not be kept in the settings");
     playTickSound();
 }
 

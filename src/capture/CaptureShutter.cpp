@@ -13,6 +13,8 @@ void ESCameraCaptureViewController::onTakePicture() {
         const int32_t initial = _captureDelay * 1000;
         autoTimer_->setInitialDelay(initial);
         autoTimer_->setInterPictureDelay(std::min(initial, (_captureDelay / 2) * 1000 + 5000));
+        autoTimer_->setSubjectPictures(capturedCount() == 0 ? appearances_
+                                                            : subjectPicturesOfSet());
         std::weak_ptr<bool> alive = alive_;
         autoTimer_->startCaptureWithBlock(
             [this, alive] {
@@ -118,26 +120,10 @@ void ESCameraCaptureViewController::processCapturedImage(const CapturedStill& st
             return;
         }
     }
-    int n = 0;
     auto capture = ESCapturedImage::initWithUIImage(still.picture);
-    if (!_imageSet.image1() || !_imageSet.image1()->isInitialized()) {
-        if (liveCapture)
-            keepCurrentOrientation(still.picture.imageOrientation());
-        ESLog("Setting image 1");
-        _imageSet.setImage1(capture);
-        firstShotMotion_ = lastMotion_;
-        n = 1;
-    } else if (!_imageSet.image2() || !_imageSet.image2()->isInitialized()) {
-        ESLog("Setting image 2");
-        _imageSet.setImage2(capture);
-        n = 2;
-    } else if (!_imageSet.imageBack() || !_imageSet.imageBack()->isInitialized()) {
-        ESLog("Setting image 3");
-        _imageSet.setImageBack(capture);
-        n = 3;
-    }
+    const int n = storeCapture(std::move(capture), still.picture.imageOrientation(), liveCapture);
     numOfCapturedImagesChangedTo(n);
-    if (capturedCount() == 3) {
+    if (capturedCount() == subjectPicturesOfSet() + 1) {
         allImagesCaptured(liveCapture);
         return;
     }
@@ -145,6 +131,37 @@ void ESCameraCaptureViewController::processCapturedImage(const CapturedStill& st
     parts_.spinner->setHidden(true);
     showImageInLandscapeOrientation(still.ghost);
     showCaptureBubble();
+}
+
+int ESCameraCaptureViewController::storeCapture(std::shared_ptr<ESCapturedImage> capture,
+                                                ImageOrientation tag, bool liveCapture) {
+    auto initialized = [](const std::shared_ptr<ESCapturedImage>& image) {
+        return image && image->isInitialized();
+    };
+    if (!initialized(_imageSet.image1())) {
+        if (liveCapture)
+            keepCurrentOrientation(tag);
+        // The count chosen in the settings holds from the first picture on.
+        _imageSet.setAppearanceCount(appearances_);
+        ESLog("Setting image 1");
+        _imageSet.setImage1(std::move(capture));
+        firstShotMotion_ = lastMotion_;
+        return 1;
+    }
+    const int subjects = subjectPicturesOfSet();
+    for (int which = 2; which <= subjects; ++which) {
+        if (initialized(_imageSet.image(which)))
+            continue;
+        ESLog("Setting image %d", which);
+        _imageSet.setImage(which, std::move(capture));
+        return which;
+    }
+    if (!initialized(_imageSet.imageBack())) {
+        ESLog("Setting image %d", subjects + 1);
+        _imageSet.setImageBack(std::move(capture));
+        return subjects + 1;
+    }
+    return 0;
 }
 
 void ESCameraCaptureViewController::showImageInLandscapeOrientation(const Picture& ghost) {
@@ -155,10 +172,14 @@ void ESCameraCaptureViewController::showImageInLandscapeOrientation(const Pictur
 
 bool writeCapturedFiles(ESCapturedImageSet& set) {
     ESLog("Created temporary image names: %s, %s, %s", "temp_1.jpg", "temp_2.jpg", "temp_back.jpg");
+    for (int which = 3; which <= set.appearanceCount(); ++which)
+        ESLog("Created temporary image name: temp_%d.jpg", which);
     if (set.writeTemporaryFiles()) {
-        for (const auto* image : {&set.image1(), &set.image2(), &set.imageBack()})
-            if (*image)
-                (*image)->flushUIImage();
+        for (int which = 1; which <= set.appearanceCount(); ++which)
+            if (set.image(which))
+                set.image(which)->flushUIImage();
+        if (set.imageBack())
+            set.imageBack()->flushUIImage();
         return true;
     }
     // The pictures stay in memory and are processed from there; whatever keeps the files from
@@ -189,6 +210,9 @@ void ESCameraCaptureViewController::finishCapture() {
 }
 
 void ESCameraCaptureViewController::onFinishCapture() {
+    // More than two subject pictures cannot be told apart without the background.
+    if (subjectPicturesOfSet() > 2)
+        return;
     animate(0.3, [&] {
         parts_.finish->setAlpha(0);
         parts_.confirm->setAlpha(1);
@@ -199,6 +223,8 @@ void ESCameraCaptureViewController::onFinishCapture() {
 }
 
 void ESCameraCaptureViewController::onFinishCaptureConfirmation() {
+    if (subjectPicturesOfSet() > 2)
+        return;
     allImagesCaptured(true);
 }
 

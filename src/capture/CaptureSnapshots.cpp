@@ -5,12 +5,14 @@
 
 #include <opencv2/core.hpp>
 
+#include "capture/Appearances.h"
 #include "capture/ESAppGratisFeatureEnabler.h"
 #include "capture/ESCameraCaptureViewController.h"
 #include "capture/ESControlsOverlay.h"
 #include "common/Log.h"
 #include "common/Paths.h"
 #include "common/Resources.h"
+#include "common/Settings.h"
 #include "imageio/PngCodec.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
@@ -27,13 +29,23 @@ namespace nembrix {
 
 namespace {
 
-enum class State { Step1, Step2, Timer, Moved, Landscape, InfoOverlay, SkipHint, ControlsOverlay };
+enum class State {
+    Step1,
+    Step2,
+    Timer,
+    Moved,
+    Landscape,
+    InfoOverlay,
+    SkipHint,
+    ControlsOverlay,
+    Step3Of4
+};
 
 // The capture screen with everything it needs, in an empty documents folder of its own that goes
-// away with it.
+// away with it, with user settings of its own there that choose `appearances` subject pictures.
 class CaptureStage {
   public:
-    CaptureStage() {
+    explicit CaptureStage(int appearances) {
         std::string pattern = (std::filesystem::temp_directory_path() / "nembrix-snap-XXXXXX");
         if (::mkdtemp(pattern.data()))
             home_ = pattern;
@@ -44,6 +56,9 @@ class CaptureStage {
         sensor = std::make_shared<ScriptedMotionSensor>();
         MotionManager::setSensor(sensor);
         applyTheme();
+        settings_ = std::make_unique<Settings>(joinPath(home_, "settings.json"));
+        if (appearances != 2)
+            saveAppearanceCount(*settings_, appearances);
         store_ = std::make_unique<ESImageDatabase>(home_);
         set_ = std::make_unique<ESCapturedImageSet>(store_.get(), home_);
         promotion_ = ESAppGratisFeatureEnabler::create("");
@@ -52,6 +67,7 @@ class CaptureStage {
         screen = std::make_shared<ESCameraCaptureViewController>(set_.get(), store_.get(),
                                                                  promotion_.get());
         screen->setHandOver([](ESCameraCaptureViewController&) {});
+        screen->setUserSettings(settings_.get());
         window->setRootViewController(screen);
         settle(1);
     }
@@ -86,6 +102,7 @@ class CaptureStage {
 
   private:
     std::string home_;
+    std::unique_ptr<Settings> settings_;
     std::unique_ptr<ESImageDatabase> store_;
     std::unique_ptr<ESCapturedImageSet> set_;
     std::shared_ptr<ESAppGratisFeatureEnabler> promotion_;
@@ -108,6 +125,8 @@ bool prepare(CaptureStage& stage, State state) {
     switch (state) {
         case State::Step2:
             return stage.shoot();
+        case State::Step3Of4:
+            return stage.shoot() && stage.shoot();
         case State::Timer:
             stage.screen->autoCaptureSlider()->activateItem(1, false);
             stage.screen->button("capture")->sendActionsForControlEvents(ControlEventTouchUpInside);
@@ -133,7 +152,7 @@ bool prepare(CaptureStage& stage, State state) {
 bool writeCaptureSnapshot(State state, const std::string& path) {
     // Only the desktop offers the controls; the info overlay then has their button.
     ESControlsOverlay::setOffered(state == State::ControlsOverlay);
-    CaptureStage stage;
+    CaptureStage stage(state == State::Step3Of4 ? 4 : 2);
     if (!prepare(stage, state)) {
         ESLog("The capture screen could not be brought into the state asked for");
         return false;
@@ -162,7 +181,8 @@ void addCaptureSnapshots(SnapshotCatalogue& catalogue) {
         {"capture-step1", State::Step1},         {"capture-step2", State::Step2},
         {"capture-timer", State::Timer},         {"capture-moved", State::Moved},
         {"capture-landscape", State::Landscape}, {"info-overlay", State::InfoOverlay},
-        {"capture-skip-hint", State::SkipHint},  {"controls-overlay", State::ControlsOverlay}};
+        {"capture-skip-hint", State::SkipHint},  {"controls-overlay", State::ControlsOverlay},
+        {"capture-step3-of-4", State::Step3Of4}};
     for (const auto& [name, state] : states)
         catalogue.add(name, [state = state](const std::string& path) {
             return writeCaptureSnapshot(state, path);

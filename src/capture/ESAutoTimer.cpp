@@ -1,5 +1,7 @@
 #include "capture/ESAutoTimer.h"
 
+#include <algorithm>
+
 #include "common/Log.h"
 #include "common/Resources.h"
 #include "platform/RunLoop.h"
@@ -13,7 +15,17 @@ namespace {
 int32_t lastSecondHandled = -1;
 int32_t lastTorchTime = -1;
 const char* const kCountWords[] = {"one", "two", "three", "four", "five"};
+const char* const kPictureWords[] = {"firstPicture", "secondPicture", "thirdPicture",
+                                     "fourthPicture", "fifthPicture"};
 }  // namespace
+
+void ESAutoTimer::setSubjectPictures(int count) {
+    subjectPictures_ = std::clamp(count, 2, 5);
+}
+
+std::string ESAutoTimer::announcementFor(int index, int subjects) {
+    return index >= 0 && index < std::min(subjects, 5) ? kPictureWords[index] : "backgroundPicture";
+}
 
 ESAutoTimer::~ESAutoTimer() {
     RunLoop::main().cancelDelayedCalls(this);
@@ -157,41 +169,33 @@ void ESAutoTimer::tick(Sequence& s) {
     if (_captured)
         s.elapsed += 50;
     const int32_t d0 = _initialDelay, d1 = _interPictureDelay;
-    switch (s.step) {
-        case 0:
-            _soundFinished = true;
-            playSound("firstPicture", true);
-            s.step = 1;
-            break;
-        case 2:
-        case 4:
-            if (!_captured)
-                break;
-            s.elapsed = s.step == 2 ? d0 : d0 + d1;
-            _soundFinished = true;
-            playSound(s.step == 2 ? "secondPicture" : "backgroundPicture", true);
+    // Even steps announce picture step / 2 (after the previous one has arrived), odd steps count
+    // down to it; the step after the last picture says the set is complete.
+    const int lastStep = 2 * (subjectPictures_ + 1);
+    if (s.step == 0) {
+        _soundFinished = true;
+        playSound(announcementFor(0, subjectPictures_), true);
+        s.step = 1;
+    } else if (s.step == lastStep) {
+        if (!_captured)
+            return;
+        destroyTimer();
+        playSound("operationFinished", true);
+        s.step = 0;
+    } else if (s.step % 2 == 0) {
+        if (!_captured)
+            return;
+        s.elapsed = d0 + (s.step / 2 - 1) * d1;
+        _soundFinished = true;
+        playSound(announcementFor(s.step / 2, subjectPictures_), true);
+        ++s.step;
+    } else if (s.step < lastStep) {
+        const int32_t remaining = d0 + (s.step / 2) * d1 - s.elapsed;
+        handleExpirationTime(remaining);
+        if (remaining <= 0) {
+            takePicture();
             ++s.step;
-            break;
-        case 1:
-        case 3:
-        case 5: {
-            const int32_t remaining = d0 + (s.step / 2) * d1 - s.elapsed;
-            handleExpirationTime(remaining);
-            if (remaining <= 0) {
-                takePicture();
-                ++s.step;
-            }
-            break;
         }
-        case 6:
-            if (!_captured)
-                break;
-            destroyTimer();
-            playSound("operationFinished", true);
-            s.step = 0;
-            break;
-        default:
-            break;
     }
 }
 

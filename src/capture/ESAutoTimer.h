@@ -12,14 +12,15 @@ namespace nembrix {
 class AudioPlayer;
 class Timer;
 
-// The timer mode's sequence: announces each of the three pictures, counts down aloud and on
-// screen (by torch flashes instead when the silent switch is on), takes the picture, waits until
-// it has arrived, and goes on with the next. Everything runs on the main run loop; the sequence
-// ticks every 50 ms.
+// The timer mode's sequence: announces each picture of the set (the subject pictures, then the
+// background), counts down aloud and on screen (by torch flashes instead when the silent switch is
+// on), takes the picture, waits until it has arrived, and goes on with the next. Everything runs
+// on the main run loop; the sequence ticks every 50 ms.
 //
-// Steps: 0 announce the first picture, 1 count down and take it, 2 wait for it and announce the
-// second, 3 count down and take it, 4 wait and announce the background, 5 count down and take
-// it, 6 wait for it, say it is finished and stop.
+// Steps, with P pictures in all (three for two subject pictures): 0 announce the first picture,
+// 1 count down and take it, 2 wait for it and announce the second, 3 count down and take it, ...,
+// 2P - 2 wait and announce the background, 2P - 1 count down and take it, 2P wait for it, say it
+// is finished and stop.
 class ESAutoTimer : public ESMuteDetectorDelegate,
                     public std::enable_shared_from_this<ESAutoTimer> {
   public:
@@ -34,6 +35,12 @@ class ESAutoTimer : public ESMuteDetectorDelegate,
     void setInitialDelay(int32_t ms) { _initialDelay = ms; }
     int32_t interPictureDelay() const { return _interPictureDelay; }
     void setInterPictureDelay(int32_t ms) { _interPictureDelay = ms; }
+    // Subject pictures the next sequence takes before the background (2..5).
+    int subjectPictures() const { return subjectPictures_; }
+    void setSubjectPictures(int count);
+    // The announcement of picture `index` (0-based) of a sequence of `subjects` subject pictures
+    // and the background: "firstPicture" .. "fifthPicture", then "backgroundPicture".
+    static std::string announcementFor(int index, int subjects);
 
     // Starts a sequence 0.3 s from now (a running one stops first) and asks whether the switch
     // is on silent meanwhile.
@@ -69,6 +76,7 @@ class ESAutoTimer : public ESMuteDetectorDelegate,
 
     int32_t _initialDelay = 0;
     int32_t _interPictureDelay = 0;
+    int subjectPictures_ = 2;
     std::shared_ptr<Timer> _timer, _firstTick;
     bool _isMuted = false;
     bool _waitForFinish = false;

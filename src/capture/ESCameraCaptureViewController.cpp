@@ -1,9 +1,11 @@
 #include "capture/ESCameraCaptureViewController.h"
 
+#include "capture/Appearances.h"
 #include "capture/CaptureIcons.h"
 #include "capture/ESAppGratisFeatureEnabler.h"
 #include "common/Log.h"
 #include "common/Paths.h"
+#include "common/Settings.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
 #include "platform/Application.h"
@@ -52,9 +54,14 @@ std::shared_ptr<Button> ESCameraCaptureViewController::button(const std::string&
 
 int ESCameraCaptureViewController::capturedCount() const {
     int n = 0;
-    for (const auto* image : {&_imageSet.image1(), &_imageSet.image2(), &_imageSet.imageBack()})
-        n += *image && (*image)->isInitialized();
+    for (int which = 1; which <= _imageSet.appearanceCount(); ++which)
+        n += _imageSet.image(which) && _imageSet.image(which)->isInitialized();
+    n += _imageSet.imageBack() && _imageSet.imageBack()->isInitialized();
     return n;
+}
+
+int ESCameraCaptureViewController::subjectPicturesOfSet() const {
+    return _imageSet.appearanceCount();
 }
 
 void ESCameraCaptureViewController::loadView() {
@@ -86,10 +93,15 @@ void ESCameraCaptureViewController::connectControls() {
         [this](ESButtonSlider&, float p) { onAutoCaptureChanged(p); });
     parts_.delay->registerItemChangedHandler(
         [this](ESLabeledSlider&, int item) { onAutoCaptureTimeoutChanged(item); });
+    parts_.appearances->registerItemChangedHandler(
+        [this](ESLabeledSlider&, int item) { onAppearancesChanged(item); });
 }
 
 void ESCameraCaptureViewController::viewDidLoad() {
     _imageSet.clear();
+    appearances_ = savedAppearanceCount(settings_ ? *settings_ : Settings::shared());
+    _imageSet.setAppearanceCount(appearances_);
+    parts_.appearances->activateItem(appearances_ - 2, false);
     for (auto& b : {parts_.cancel, parts_.finish, parts_.confirm})
         b->setAlpha(0);
     connectControls();
@@ -151,6 +163,9 @@ void ESCameraCaptureViewController::viewWillAppear(bool) {
     });
     orientationChanged(false);
     updateGalleryEnabled();
+    // Back from a finished set (which the editor cleared): the next one has the chosen count.
+    if (capturedCount() == 0)
+        _imageSet.setAppearanceCount(appearances_);
     motionManager_ = std::make_unique<MotionManager>();
     motionManager_->setShowsDeviceMovementDisplay(true);
     motionManager_->setDeviceMotionUpdateInterval(0.1);
@@ -299,7 +314,8 @@ void ESCameraCaptureViewController::numOfCapturedImagesChangedTo(int n) {
             break;
         }
         case 2:
-            if (!_autoTimerEnabled) {
+            // Only two subject pictures may go without the background.
+            if (!_autoTimerEnabled && subjectPicturesOfSet() == 2) {
                 fadeButton(*p.cancel, true, true);
                 fadeButton(*p.gallery, false, false);
                 fadeButton(*p.settings, false, false);
@@ -309,6 +325,9 @@ void ESCameraCaptureViewController::numOfCapturedImagesChangedTo(int n) {
             [[fallthrough]];
         case 1:
         case 3:
+        case 4:
+        case 5:
+        case 6:
             fadeButton(*p.cancel, true, true);
             fadeButton(*p.gallery, false, false);
             fadeButton(*p.settings, false, true);
@@ -347,6 +366,7 @@ void ESCameraCaptureViewController::onCancel() {
 
 void ESCameraCaptureViewController::stopConfirmed() {
     _imageSet.clear();
+    _imageSet.setAppearanceCount(appearances_);
     autoTimer_->stop();
     numOfCapturedImagesChangedTo(0);
     showCaptureBubble();

@@ -27,9 +27,11 @@
 namespace nembrix {
 
 class AudioPlayer;
+class ESCapturedImage;
 class ESCapturedImageSet;
 class ESImageDatabase;
 class ESAppGratisFeatureEnabler;
+class Settings;
 
 // A still picture as it enters the image set: reduced until both stored sides are at most 2000
 // pixels (halving), plus a small copy for the ghost over the preview. Made off the main thread.
@@ -48,9 +50,10 @@ bool writeCapturedFiles(ESCapturedImageSet& set);
 // The halving rule: the size (stored, unturned) a picture of `stored` size is reduced to.
 cv::Size rescaledCaptureSize(cv::Size stored);
 
-// The first screen: the live camera and the three shots (first subject, second subject, empty
-// background), guided by bubbles, with a timer mode, the volume buttons as shutter, a movement
-// warning after the first shot, and a hand-over to processing once the shots are complete.
+// The first screen: the live camera and the shots (two to five of the subject, as the settings
+// panel says, then the empty background), guided by bubbles, with a timer mode, the volume buttons
+// as shutter, a movement warning after the first shot, and a hand-over to processing once the shots
+// are complete.
 class ESCameraCaptureViewController : public ViewController, public ESInfoViewControllerDelegate {
   public:
     // Given by the shell, which decides what follows a finished set (processing and the editor);
@@ -64,6 +67,9 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
     ~ESCameraCaptureViewController() override;
 
     void setHandOver(HandOver handOver) { handOver_ = std::move(handOver); }
+    // The user settings that keep the appearance count (default: the process-wide ones); given
+    // before the screen loads.
+    void setUserSettings(Settings* settings) { settings_ = settings; }
 
     // Screen life.
     void loadView() override;
@@ -92,6 +98,8 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
     void volumeButtonPressed();
     void onAutoCaptureChanged(float position);
     void onAutoCaptureTimeoutChanged(int item);
+    // The appearances slider's stop `item` (0 for two appearances .. 3 for five).
+    void onAppearancesChanged(int item);
     void onOverlayHidden() override;
     // Shows the keyboard and mouse controls over everything (from the info overlay).
     void onControlsRequested() override;
@@ -133,6 +141,10 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
     bool cameraRunning() const { return _cameraRunning; }
     bool autoTimerEnabled() const { return _autoTimerEnabled; }
     int captureDelay() const { return _captureDelay; }
+    // Subject pictures of the next set, as the settings panel shows it.
+    int appearanceCount() const { return appearances_; }
+    // Subject pictures of the set being taken: the set's own count once it has a picture.
+    int subjectPicturesOfSet() const;
     bool settingsShown() const { return _settingsShown; }
     bool infoOverlayShown() const { return infoOverlayShown_; }
     bool bubbleShowsSkipHint() const { return bubbleShowsSkipHint_; }
@@ -156,6 +168,7 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
     const ViewPtr& settingsContainerView() const { return parts_.panel; }
     const std::shared_ptr<ESButtonSlider>& autoCaptureSlider() const { return parts_.timerSwitch; }
     const std::shared_ptr<ESLabeledSlider>& captureDelaySlider() const { return parts_.delay; }
+    const std::shared_ptr<ESLabeledSlider>& appearancesSlider() const { return parts_.appearances; }
     const std::shared_ptr<ESTwoStateView>& ledRed() const { return parts_.red; }
     const std::shared_ptr<ESTwoStateView>& ledGreen() const { return parts_.green; }
     const std::shared_ptr<ActivityIndicatorView>& activityIndicator() const {
@@ -173,6 +186,10 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
     void stillArrived(std::optional<Bytes> jpeg, bool frontCamera);
     void restoreShutterAfterFailure();
     void showImageInLandscapeOrientation(const Picture& ghost);
+    // Stores a capture as the set's next picture (the subject pictures in order, then the
+    // background) and returns how many pictures the set then has (0: it was complete already).
+    int storeCapture(std::shared_ptr<ESCapturedImage> capture, ImageOrientation tag,
+                     bool liveCapture);
     void playTickSound();
     void stopConfirmed();
     void applyPromotionFlag(bool enabled);
@@ -183,6 +200,8 @@ class ESCameraCaptureViewController : public ViewController, public ESInfoViewCo
     ESCapturedImageSet& _imageSet;
     ESImageDatabase* store_;
     ESAppGratisFeatureEnabler* promotion_;
+    Settings* settings_ = nullptr;
+    int appearances_ = 2;
     HandOver handOver_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

@@ -42,6 +42,13 @@ class ESEditorZoomingScrollView : public ScrollView, public ESTapDetectingViewDe
     bool hasAppliedStrokes() const { return _paintableView->appliedStrokes() > 0; }
     void setPaintColor(const Color& color);
     void setInvertedPainting(bool inverted);
+    // Sets of more than two pictures (see ESPaintableImageView): the layers above the mask, all
+    // working layers, and the picture a stroke shows.
+    void setUpperLayers(const std::vector<cv::Mat>& layers) {
+        _paintableView->setUpperLayers(layers);
+    }
+    std::vector<cv::Mat> maskLayers() const { return _paintableView->maskLayers(); }
+    void setPaintedPicture(int which) { _paintableView->setPaintedPicture(which); }
     void setPaintingEnabled(bool enabled);
     // Fits the picture to the canvas when the canvas's size changed since the last time.
     void setMaxMinZoomScalesForCurrentBounds();

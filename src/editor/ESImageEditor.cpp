@@ -9,6 +9,7 @@
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ESImageProcessingController.h"
 #include "editor/ESImageSelector.h"
+#include "editor/LayeredRender.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
@@ -87,7 +88,8 @@ void ESImageEditor::makeScreenParts() {
         _brushView->setAlpha(0);
         view()->insertSubviewAbove(_brushView, imageView_.get());
     }
-    brushImages_[0] = brushImages_[1] = nullptr;
+    for (ImagePtr& image : brushImages_)
+        image = nullptr;
     brushImagesEffect_ = -1;
 
     _bubbleView = View::create<ESLabelBubbleView>(Rect{0, 0, 200, 100});
@@ -186,7 +188,11 @@ void ESImageEditor::showProcessedImage() {
     // The jobs that lead here have rendered already; rendering again on the main thread would
     // only stall it.
     if (_imageSet.getFinalImage().empty())
-        _imageSet.renderWithMask(_imageSet.getFinalMask());
+        renderUnderFinalMasks(_imageSet);
+    // A set of more than two pictures has layers above the final mask; the canvas paints on
+    // copies of them.
+    const std::vector<cv::Mat> layers =
+        _imageSet.appearanceCount() > 2 ? _imageSet.getFinalMaskLayers() : std::vector<cv::Mat>();
     // From here on the painting view's copy is the only final mask until the next save or
     // recompute; the copy made on the queue saves making one here.
     const cv::Mat mask = std::exchange(_imageSet.getFinalMask(), cv::Mat());
@@ -195,6 +201,8 @@ void ESImageEditor::showProcessedImage() {
         imageView_->takeMask(std::move(preparedMask), _imageSet.capturedOrientation());
     else
         imageView_->setMask(mask.empty() ? nullptr : &mask, _imageSet.capturedOrientation());
+    if (layers.size() > 1)
+        imageView_->setUpperLayers(std::vector<cv::Mat>(layers.begin() + 1, layers.end()));
     // A picture made ready on the queue is shown only while it is still the set's picture (a
     // later render, a second option chosen meanwhile, makes it stale).
     std::optional<Picture> current = _imageSet.getFinalImageFiltered();
@@ -221,7 +229,7 @@ void ESImageEditor::processImage() {
         [set, index, ok, shown, mask, screen, this] {
             *ok = set->process(index, this);
             if (*ok) {
-                set->renderWithMask(set->getFinalMask());
+                renderUnderFinalMasks(*set);
                 *shown = ShownPicture::prepare(set->getFinalImageFiltered(), screen);
                 *mask = set->getFinalMask().clone();
             }
@@ -275,6 +283,12 @@ void ESImageEditor::onSave() {
         return;
     }
     const Picture mask = imageView_->getMask();
+    // A set of more than two pictures saves its mask layers itself; they are handed over as
+    // copies, so a failed save leaves the canvas's own untouched.
+    std::vector<cv::Mat> layers;
+    if (_imageSet.appearanceCount() > 2)
+        for (const cv::Mat& layer : imageView_->maskLayers())
+            layers.push_back(layer.clone());
     // The canvas keeps its picture and mask until the save has succeeded: a failed save leaves
     // the editor exactly as it was, touch-up and all. Nothing can be changed meanwhile.
     saving_ = true;
@@ -286,7 +300,9 @@ void ESImageEditor::onSave() {
     auto outcome = std::make_shared<SaveOutcome>(SaveOutcome::Failed);
     auto problem = std::make_shared<SaveProblem>();
     runJob(
-        [set, finalPicture, mask, outcome, problem] {
+        [set, finalPicture, mask, layers, outcome, problem] {
+            if (!layers.empty())
+                set->setFinalMaskLayers(layers);
             *outcome = set->saveSetLocked(*finalPicture, mask, saveLockWait());
             *problem = set->lastSaveProblem();
         },
@@ -377,7 +393,7 @@ void ESImageEditor::redraw() {
     runJob(
         [set] {
             set->recalculate();
-            set->renderWithMask(set->getFinalMask());
+            renderUnderFinalMasks(*set);
             set->getFinalImageFiltered();
         },
         [this] {
@@ -416,7 +432,8 @@ void ESImageEditor::viewDidDisappear(bool) {
         _brushView->removeFromSuperview();
         _brushView.reset();
     }
-    brushImages_[0] = brushImages_[1] = nullptr;
+    for (ImagePtr& image : brushImages_)
+        image = nullptr;
     _brushImageShown = -1;
     if (_effectsView)
         _effectsView->removeFromSuperview();

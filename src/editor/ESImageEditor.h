@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ImageProcessing/EngineHooks.h"
+#include "ImageProcessing/ImageStitcher.h"
 #include "editor/ESEffectsView.h"
 #include "editor/ESPaintingEditor.h"
 #include "editor/ShownPicture.h"
@@ -122,7 +123,10 @@ class ESImageEditor : public ViewController,
     void processImage();
     void redraw();
     void showTouchupBubble();
+    // Shows the callout with capture `which` (0-based: the brush's segment).
     void showBrushImage(int which);
+    // Subject pictures the brush chooses from: the set's appearance count.
+    int brushPictures() const;
     // Milliseconds on the main loop's clock, truncated to 32 bits (differences wrap).
     uint32_t getCurrentTimeInMs() const;
 
@@ -170,10 +174,10 @@ class ESImageEditor : public ViewController,
     std::shared_ptr<ESLabelBubbleView> _bubbleView;
     std::shared_ptr<ESEffectsView> _effectsView;
     std::shared_ptr<ESBrushView> _brushView;
-    // The callout's pictures (capture 1 and 2 with the set's effect), made once per effect.
-    ImagePtr brushImages_[2];
+    // The callout's pictures (captures 1..N with the set's effect), made once per effect.
+    ImagePtr brushImages_[ImageStitcher::maxAppearances];
     int32_t brushImagesEffect_ = -1;
-    bool brushImagesMaking_[2] = {false, false};
+    bool brushImagesMaking_[ImageStitcher::maxAppearances] = {};
     std::shared_ptr<ESSegmentedControl> segmentedControl_;
     ViewPtr leftBarButton_, rightBarButton_, undoButton_, selectButton_;
     ViewPtr refreshButton_, effectsButton_, touchupButton_, saveButton_;

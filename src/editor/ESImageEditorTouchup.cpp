@@ -1,5 +1,7 @@
 // The editor's touch-up mode: brush choice, brush callout timing, undo and the hint bubble.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "common/Clock.h"
 #include "editor/ESBrushView.h"
@@ -22,7 +24,25 @@ constexpr uint32_t kBubbleRepeatMs = 7500;
 // The brush callout stays at least this long once shown.
 constexpr uint32_t kBrushShownMs = 1000;
 constexpr double kBubbleMargin = 5;
+
+// The brush of each picture of a set of more than two, in order: opaque primaries, so that a
+// stroke's pixels tell how strongly they were painted (a set of two keeps its blue and red).
+const Color kPictureBrushes[ImageStitcher::maxAppearances] = {
+    {0, 0, 1, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}, {1, 0, 1, 1}};
+
+std::vector<std::string> brushTitles(int pictures) {
+    if (pictures <= 2)
+        return {"First Image", "Second Image"};
+    std::vector<std::string> titles;
+    for (int which = 1; which <= pictures; ++which)
+        titles.push_back(std::to_string(which));
+    return titles;
+}
 }  // namespace
+
+int ESImageEditor::brushPictures() const {
+    return std::clamp(_imageSet.appearanceCount(), 2, int(ImageStitcher::maxAppearances));
+}
 
 void ESImageEditor::onTouchup() {
     activateTouchupMode(true);
@@ -32,8 +52,8 @@ void ESImageEditor::onTouchup() {
 
 void ESImageEditor::activateTouchupMode(bool active) {
     if (!segmentedControl_) {
-        segmentedControl_ = View::create<ESSegmentedControl>(
-            Rect{0, 0, 311, 36}, std::vector<std::string>{"First Image", "Second Image"});
+        segmentedControl_ =
+            View::create<ESSegmentedControl>(Rect{0, 0, 311, 36}, brushTitles(brushPictures()));
         segmentedControl_->setSelectedSegmentIndex(0);
         segmentedControl_->addTarget(this, ControlEventTouchUpInside,
                                      [this](Control&, unsigned) { onTouchupInside(); });
@@ -41,6 +61,11 @@ void ESImageEditor::activateTouchupMode(bool active) {
                                      [this](Control&, unsigned) { onTouchupOutside(); });
         segmentedControl_->addTarget(this, ControlEventValueChanged,
                                      [this](Control&, unsigned) { onBrushSelected(); });
+    }
+    // One segment per picture of the set shown now.
+    if (segmentedControl_->numberOfSegments() != size_t(brushPictures())) {
+        segmentedControl_->setTitles(brushTitles(brushPictures()));
+        segmentedControl_->setSelectedSegmentIndex(0);
     }
     _touchupMode = active;
     updateButtons(Application::shared().statusBarOrientation());
@@ -73,10 +98,14 @@ void ESImageEditor::hideBrushViewAfter(double seconds) {
 
 void ESImageEditor::onBrushSelected() {
     const int segment = segmentedControl_->selectedSegmentIndex();
-    if (imageView_) {
+    if (imageView_ && brushPictures() == 2) {
         const bool second = segment == 1;
         imageView_->setPaintColor(second ? Color{1, 0, 0, 1} : Color{0, 0, 1, 1});
         imageView_->setInvertedPainting(second);
+    } else if (imageView_ && segment >= 0 && segment < brushPictures()) {
+        imageView_->setPaintColor(kPictureBrushes[segment]);
+        imageView_->setInvertedPainting(segment > 0);
+        imageView_->setPaintedPicture(segment + 1);
     }
     showBrushImage(segment);
 }
@@ -118,7 +147,8 @@ ImagePtr ESImageEditor::readyBrushImage(int which) {
     const auto& holder = _imageSet.effectsQueue();
     const int32_t effect = holder ? holder->instance() : 0;
     if (effect != brushImagesEffect_) {
-        brushImages_[0] = brushImages_[1] = nullptr;
+        for (ImagePtr& image : brushImages_)
+            image = nullptr;
         brushImagesEffect_ = effect;
     }
     return brushImages_[which];
@@ -132,8 +162,9 @@ void ESImageEditor::makeBrushImage(int which) {
     auto made = std::make_shared<ImagePtr>();
     runJob(
         [set = &_imageSet, holder = _imageSet.effectsQueue(), which, made] {
-            const cv::Mat capture =
-                which == 0 ? set->getProcessedImage1() : set->getProcessedImage2();
+            const cv::Mat capture = which == 0   ? set->getProcessedImage1()
+                                    : which == 1 ? set->getProcessedImage2()
+                                                 : set->getProcessedImage(which + 1);
             if (capture.empty())
                 return;
             const Picture picture(capture, set->capturedOrientation());
@@ -156,7 +187,7 @@ void ESImageEditor::makeBrushImage(int which) {
 void ESImageEditor::showBrushImage(int which) {
     RunLoop::main().cancelDelayedCalls(this);
     _brushImageStartTime = getCurrentTimeInMs();
-    if (!_brushView || which < 0 || which > 1)
+    if (!_brushView || which < 0 || which >= brushPictures())
         return;
     if (which == _brushImageShown) {
         _brushView->removeAllAnimations();
@@ -180,8 +211,11 @@ void ESImageEditor::presentBrushImage(int which) {
     const double width = control.width() * 2 / 3;
     const double x = control.x() + (control.width() - width) / 2;
     const double toolbarTop = nav->toolbar()->frame().y();
-    _brushView->showBrushImageAtPosition({x, toolbarTop}, width, width * (which == 0 ? 0.25 : 0.75),
-                                         brushImages_[which], *imageView_);
+    // The pointer stands over the chosen segment's share of the box (a quarter and three quarters
+    // for two).
+    const double pointer = width * (which + 0.5) / brushPictures();
+    _brushView->showBrushImageAtPosition({x, toolbarTop}, width, pointer, brushImages_[which],
+                                         *imageView_);
 }
 
 void ESImageEditor::hideBrushView() {

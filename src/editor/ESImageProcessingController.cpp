@@ -6,6 +6,7 @@
 #include "common/Log.h"
 #include "editor/ESImageEditor.h"
 #include "editor/ESImageSelector.h"
+#include "editor/LayeredRender.h"
 #include "editor/ShownPicture.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "platform/Application.h"
@@ -154,7 +155,7 @@ void ESImageProcessingController::startProcessing() {
         auto shown = std::make_shared<ShownPicture>();
         auto mask = std::make_shared<cv::Mat>();
         if (withBackground) {
-            set.renderWithMask(set.getFinalMask());
+            renderUnderFinalMasks(set);
             *shown = ShownPicture::prepare(set.getFinalImageFiltered(), screen);
             *mask = set.getFinalMask().clone();
         }

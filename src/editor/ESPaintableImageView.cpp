@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/Log.h"
 #include "editor/LiftPictures.h"
@@ -106,8 +107,33 @@ void ESPaintableImageView::takeMask(cv::Mat mask) {
     _maskImage = onlyHolder ? std::move(mask) : mask.clone();
     _prevMask = cv::Mat();
     strokeUndoMask_ = cv::Mat();
+    upperLayers_.clear();
+    prevUpperLayers_.clear();
+    strokeUndoUpperLayers_.clear();
     _shallStoreMask = true;
     appliedStrokes_ = 0;
+}
+
+namespace {
+std::vector<cv::Mat> deepCopies(const std::vector<cv::Mat>& layers) {
+    std::vector<cv::Mat> copies;
+    copies.reserve(layers.size());
+    for (const cv::Mat& layer : layers)
+        copies.push_back(layer.clone());
+    return copies;
+}
+}  // namespace
+
+void ESPaintableImageView::setUpperLayers(const std::vector<cv::Mat>& layers) {
+    upperLayers_ = deepCopies(layers);
+    prevUpperLayers_.clear();
+    strokeUndoUpperLayers_.clear();
+}
+
+std::vector<cv::Mat> ESPaintableImageView::maskLayers() const {
+    std::vector<cv::Mat> layers{_maskImage};
+    layers.insert(layers.end(), upperLayers_.begin(), upperLayers_.end());
+    return layers;
 }
 
 Picture ESPaintableImageView::getMask() const {
@@ -147,6 +173,7 @@ void ESPaintableImageView::touchesMoved(const TouchSet& touches, const Event& ev
     if (_shallStoreMask) {
         _shallStoreMask = false;
         strokeUndoMask_ = _maskImage.clone();
+        strokeUndoUpperLayers_ = deepCopies(upperLayers_);
     }
     _point0 = _point1;
     _point1 = _point2;
@@ -235,9 +262,24 @@ bool ESPaintableImageView::blendMask(bool inverted) {
     const cv::Mat stroke(paint->pixelHeight(), paint->pixelWidth(), CV_8UC4,
                          cairo_image_surface_get_data(paint->surface()),
                          cairo_image_surface_get_stride(paint->surface()));
-    cv::Mat maskPart = _maskImage(strokeBounds_);
-    const std::optional<int> largest =
-        blendStrokeIntoMask(stroke(strokeBounds_), maskPart, inverted);
+    std::optional<int> largest;
+    if (upperLayers_.empty()) {
+        cv::Mat maskPart = _maskImage(strokeBounds_);
+        largest = blendStrokeIntoMask(stroke(strokeBounds_), maskPart, inverted);
+    } else {
+        for (const cv::Mat& layer : upperLayers_)
+            if (layer.size() != _maskImage.size() || layer.type() != CV_8UC1) {
+                ESLog("blendMask: mask sizes don't match!");
+                return false;
+            }
+        std::vector<cv::Mat> parts;
+        for (const cv::Mat& layer : maskLayers())
+            parts.push_back(layer(strokeBounds_));
+        const int picture = std::clamp(paintedPicture_, 1, int(parts.size()) + 1);
+        largest =
+            blendStrokeIntoLayers(stroke(strokeBounds_), parts, picture,
+                                  strokeStrengthOfColour(color_.red, color_.green, color_.blue));
+    }
     if (!largest)
         return false;
     ESLog("max: %d", *largest);
@@ -252,6 +294,8 @@ void ESPaintableImageView::recalculateMask() {
     if (!strokeUndoMask_.empty()) {
         _prevMask = std::move(strokeUndoMask_);
         strokeUndoMask_ = cv::Mat();
+        prevUpperLayers_ = std::move(strokeUndoUpperLayers_);
+        strokeUndoUpperLayers_.clear();
         ++appliedStrokes_;
     }
     applyMask();
@@ -260,6 +304,7 @@ void ESPaintableImageView::recalculateMask() {
 // A stroke that is not applied must not become the undo point: the next stroke takes its own.
 void ESPaintableImageView::dropStrokeUndoMask() {
     strokeUndoMask_ = cv::Mat();
+    strokeUndoUpperLayers_.clear();
     _shallStoreMask = true;
 }
 
@@ -273,13 +318,17 @@ void ESPaintableImageView::applyMask() {
     std::weak_ptr<View> weakSelf = shared_from_this();
     ESCapturedImageSet* set = &_imageSet;
     cv::Mat mask = _maskImage;
+    std::vector<cv::Mat> layers = upperLayers_.empty() ? std::vector<cv::Mat>() : maskLayers();
     const Size screen = screenPixelSize();
     if (!liftPictures_)
         liftPictures_ = std::make_shared<LiftPictures>();
     // The effect and the conversion for the screen run on the queue too, so the main thread
     // only swaps the picture.
-    set->queue().async([weakSelf, set, mask, screen, pictures = liftPictures_] {
-        set->renderWithMask(mask);
+    set->queue().async([weakSelf, set, mask, layers, screen, pictures = liftPictures_] {
+        if (layers.empty())
+            set->renderWithMask(mask);
+        else
+            set->renderWithMasks(layers);
         auto shown = std::make_shared<ShownPicture>(pictures->make(*set, screen));
         RunLoop::main().dispatchAsync([weakSelf, shown] {
             auto self = std::static_pointer_cast<ESPaintableImageView>(weakSelf.lock());
@@ -323,6 +372,8 @@ void ESPaintableImageView::undo() {
         return;
     _maskImage = _prevMask.clone();
     _prevMask = cv::Mat();
+    if (!prevUpperLayers_.empty())
+        upperLayers_ = std::exchange(prevUpperLayers_, {});
     appliedStrokes_ = std::max(0, appliedStrokes_ - 1);
     if (_editor)
         _editor->undoAvailable(false);
@@ -342,6 +393,9 @@ void ESPaintableImageView::releaseResources() {
     _maskImage = cv::Mat();
     _prevMask = cv::Mat();
     strokeUndoMask_ = cv::Mat();
+    upperLayers_.clear();
+    prevUpperLayers_.clear();
+    strokeUndoUpperLayers_.clear();
     appliedStrokes_ = 0;
     liftPictures_.reset();
     setPicture(std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -20,7 +21,8 @@ class LiftPictures;
 // The photo with a paint layer over it. In touch-up mode one finger paints a stroke into a
 // bitmap of the picture's stored size; when it lifts, the stroke is written into a working copy
 // of the set's final blend mask, the set renders the picture again on its work queue and the
-// result is shown. One level of undo.
+// result is shown. One level of undo. A set of more than two pictures has a layer per picture
+// above the first; a stroke then writes into all of them (see blendStrokeIntoLayers).
 //
 // Taps (a double tap zooms the canvas) go to `tapDelegate`; the touches themselves end here.
 //
@@ -55,6 +57,11 @@ class ESPaintableImageView : public ESTapDetectingImageView {
     void takeMask(cv::Mat mask);
     Picture getMask() const;
     const cv::Mat& maskImage() const { return _maskImage; }
+    // Sets of more than two pictures: the final mask layers 3..N over the working mask (which is
+    // layer 2), copied in. Given after the mask, which drops them; none for a set of two.
+    void setUpperLayers(const std::vector<cv::Mat>& layers);
+    // All working layers 2..N ([0] is maskImage()), sharing their pixels.
+    std::vector<cv::Mat> maskLayers() const;
 
     Point transformPoint(Point p) const;
 
@@ -83,6 +90,10 @@ class ESPaintableImageView : public ESTapDetectingImageView {
     void setPaintingEnabled(bool enabled);
     bool invertedPainting() const { return invertedPainting_; }
     void setInvertedPainting(bool inverted) { invertedPainting_ = inverted; }
+    // With upper layers: the picture (1..N) a stroke makes show; the brush's colour says how
+    // strongly a pixel was painted.
+    int paintedPicture() const { return paintedPicture_; }
+    void setPaintedPicture(int which) { paintedPicture_ = which; }
     ESPaintingEditor* editor() const { return _editor; }
     void setEditor(ESPaintingEditor* editor) { _editor = editor; }
 
@@ -107,6 +118,9 @@ class ESPaintableImageView : public ESTapDetectingImageView {
     // The mask as it was when the stroke now painted began; it becomes the undo copy only once
     // the stroke is applied, so a stroke that is thrown away leaves the undo copy alone.
     cv::Mat strokeUndoMask_;
+    // Layers 3..N of a set of more than two pictures, with their undo copies as above.
+    std::vector<cv::Mat> upperLayers_, prevUpperLayers_, strokeUndoUpperLayers_;
+    int paintedPicture_ = 1;
     int appliedStrokes_ = 0;
     float _scale = 1.0f;
     bool _shallStoreMask = true;

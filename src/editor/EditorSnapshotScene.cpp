@@ -12,6 +12,7 @@
 #include "common/Resources.h"
 #include "editor/ESEffectsView.h"
 #include "editor/ESImageEditor.h"
+#include "editor/LayeredRender.h"
 #include "imageio/JpegCodec.h"
 #include "platform/Application.h"
 #include "platform/Renderer.h"
@@ -102,6 +103,31 @@ bool EditorSnapshotScene::processSample(bool withBackground) {
     });
     if (!ok)
         ESLog("snapshot: the sample could not be processed");
+    return ok;
+}
+
+bool EditorSnapshotScene::processSampleOf(int pictures) {
+    set_.setAppearanceCount(pictures);
+    for (int which = 1; which <= pictures; ++which) {
+        auto picture = halfSample(std::to_string(which) + ".jpg");
+        if (!picture)
+            return false;
+        if (which == 1)
+            set_.storeCapturedOrientation(picture->imageOrientation());
+        set_.setImage(which, ESCapturedImage::initWithUIImage(picture));
+    }
+    auto back = halfSample("back.jpg");
+    if (!back)
+        return false;
+    set_.setImageBack(ESCapturedImage::initWithUIImage(back));
+    bool ok = false;
+    set_.queue().sync([&] {
+        ok = set_.process(-1, nullptr);
+        if (ok)
+            renderUnderFinalMasks(set_);
+    });
+    if (!ok)
+        ESLog("snapshot: the sample of %d pictures could not be processed", pictures);
     return ok;
 }
 

@@ -30,6 +30,9 @@ class EditorSnapshotScene {
     // Captures the sample at half size and processes it as the processing screen does; false
     // (with a log line) when the sample is missing or cannot be processed.
     bool processSample(bool withBackground);
+    // The same with pictures 1..`pictures` of the sample and its background, as a set of that
+    // many appearances.
+    bool processSampleOf(int pictures);
     // The processed sample saved into the store, as the editor's Save does; the set is cleared.
     bool storeSample();
 

@@ -90,6 +90,30 @@ bool touchUpSnapshot(const std::string& path) {
     return written;
 }
 
+// A set of four in touch-up mode: half a stroke with picture 3's brush, its callout shown.
+bool touchUpFourSnapshot(const std::string& path) {
+    Scene scene;
+    if (!scene.processSampleOf(4))
+        return false;
+    auto editor = scene.showEditor();
+    editor->onTouchup();
+    scene.settle(1.2);
+    const Rect canvas = editor->imageView()->frame();
+    editor->segmentedControl()->setSelectedSegmentIndex(2);
+    editor->onBrushSelected();
+    // The callout's picture is made on the set's queue.
+    scene.settle(0);
+    const Point start{canvas.minX() + 40, canvas.midY() - 40};
+    scene.window().touchDown(7, start);
+    for (int step = 1; step <= 8; ++step)
+        scene.window().touchMove(7, {start.x + step * 18, start.y + step * 9});
+    editor->onTouchupInside();
+    RunLoop::main().advance(0.35);
+    const bool written = scene.write(path);
+    scene.window().touchCancel(7);
+    return written;
+}
+
 bool effectsSnapshot(const std::string& path) {
     Scene scene;
     if (!scene.processSample(true))
@@ -160,6 +184,7 @@ void addEditorSnapshots(SnapshotCatalogue& catalogue) {
     catalogue.add("editor-landscape", landscapeSnapshot);
     catalogue.add("editor-effects-landscape", effectsLandscapeSnapshot);
     catalogue.add("editor-landscape-after-turn", editorAfterTurnSnapshot);
+    catalogue.add("editor-touch-up-four", touchUpFourSnapshot);
 }
 
 }  // namespace nembrix

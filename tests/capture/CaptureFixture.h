@@ -7,6 +7,7 @@
 #include "capture/ESAppGratisFeatureEnabler.h"
 #include "capture/ESCameraCaptureViewController.h"
 #include "common/Log.h"
+#include "common/Settings.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
@@ -55,6 +56,9 @@ class CaptureFixture : public ::testing::Test {
         CaptureDevice::setDefaultDevice(device);
         sensor = std::make_shared<ScriptedMotionSensor>();
         MotionManager::setSensor(sensor);
+        // The user settings of the test's own, where the appearance count is kept.
+        userSettings = std::make_unique<Settings>(home.root() + "/user-settings.json");
+        prepareSettings(*userSettings);
         store = std::make_unique<ESImageDatabase>(home.root());
         set = std::make_unique<ESCapturedImageSet>(store.get(), home.root());
         promotion = ESAppGratisFeatureEnabler::create("");
@@ -67,6 +71,7 @@ class CaptureFixture : public ::testing::Test {
         screen = std::make_shared<ESCameraCaptureViewController>(set.get(), store.get(),
                                                                  promotion.get());
         screen->setHandOver([this](ESCameraCaptureViewController&) { ++handOvers; });
+        screen->setUserSettings(userSettings.get());
         window->setRootViewController(screen);
         settle();
     }
@@ -83,6 +88,9 @@ class CaptureFixture : public ::testing::Test {
         MotionManager::setSensor(nullptr);
         AudioOutput::setShared(nullptr);
     }
+
+    // Lets a test fill the user settings before the screen loads.
+    virtual void prepareSettings(Settings&) {}
 
     // Runs animations and delayed calls to their end.
     void settle(double seconds = 1) { RunLoop::main().advance(seconds); }
@@ -124,6 +132,7 @@ class CaptureFixture : public ::testing::Test {
     bool enabled(const std::string& name) const { return screen->button(name)->isEnabled(); }
 
     TempDir home;
+    std::unique_ptr<Settings> userSettings;
     std::shared_ptr<ScriptedAudioOutput> output;
     std::shared_ptr<ScriptedFrameSource> camera;
     std::shared_ptr<CaptureDevice> device;

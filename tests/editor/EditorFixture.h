@@ -53,6 +53,19 @@ class EditorFixture : public ::testing::Test {
         ASSERT_TRUE(set.writeTemporaryFiles());
     }
 
+    // Puts pictures 1..`pictures` of the plant sample (3 to 5) and its background into the set as
+    // a set of that many appearances, and writes the temporary capture files.
+    void captureSampleOf(int pictures, int divisor = 4) {
+        set.setAppearanceCount(pictures);
+        for (int which = 1; which <= pictures; ++which)
+            set.setImage(which, ESCapturedImage::initWithUIImage(smallSamplePicture(
+                                    "plant-aloe", std::to_string(which) + ".jpg", divisor)));
+        set.setImageBack(ESCapturedImage::initWithUIImage(
+            smallSamplePicture("plant-aloe", "back.jpg", divisor)));
+        set.storeCapturedOrientation(set.image1()->imageOrientation());
+        ASSERT_TRUE(set.writeTemporaryFiles());
+    }
+
     // Processes the captured set on its queue and renders it with its final mask (option 1
     // without a background), as the processing screen does.
     void processCapturedSet() {

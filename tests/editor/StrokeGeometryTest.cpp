@@ -111,3 +111,55 @@ TEST(StrokeMask, BrushStrengthsMoveTheMaskTheRightWay) {
     EXPECT_FALSE(blendOne({0, 0, 0, 0}, untouched, true).has_value());
     EXPECT_EQ(untouched, 77);
 }
+
+namespace {
+// One stroke pixel over one pixel of each of the layers 2..N (given as their values).
+std::vector<int> blendOneIntoLayers(cv::Vec4b strokePixel, std::vector<int> values, int picture,
+                                    int fullStrength) {
+    cv::Mat stroke(1, 1, CV_8UC4, cv::Scalar(strokePixel));
+    std::vector<cv::Mat> layers;
+    for (int v : values)
+        layers.emplace_back(1, 1, CV_8UC1, cv::Scalar(v));
+    const auto strength = blendStrokeIntoLayers(stroke, layers, picture, fullStrength);
+    EXPECT_EQ(strength.has_value(), strokePixel[3] > 0);
+    std::vector<int> after;
+    for (const cv::Mat& layer : layers)
+        after.push_back(layer.at<uint8_t>(0, 0));
+    return after;
+}
+}  // namespace
+
+TEST(StrokeMask, APictureStrokeShowsItsLayerAndClearsTheLayersAboveIt) {
+    const int green = strokeStrengthOfColour(0, 1, 0);
+    EXPECT_EQ(green, 150);
+    EXPECT_EQ(strokeStrengthOfColour(1, 0, 0), 76) << "the red brush of two pictures";
+    EXPECT_EQ(strokeStrengthOfColour(0, 0, 1), 29) << "the blue one";
+    const cv::Vec4b full{0, 255, 0, 255}, half{0, 75, 0, 75};  // green: grey 150 and 44
+    struct Case {
+        const char* what;
+        cv::Vec4b pixel;
+        int picture;
+        std::vector<int> before, after;
+    } cases[] = {
+        // Layers 2, 3, 4 of a set of four.
+        {"picture 1 clears every layer", full, 1, {200, 90, 255}, {0, 0, 0}},
+        {"picture 2 fills its layer, clears 3 and 4", full, 2, {0, 90, 255}, {255, 0, 0}},
+        {"picture 3 leaves layer 2 alone", full, 3, {17, 0, 255}, {17, 255, 0}},
+        {"picture 4, the top, only fills", full, 4, {17, 30, 0}, {17, 30, 255}},
+        // 44 * 255 / 150 = 74: at least 74 below, at most 181 above.
+        {"the soft edge raises and lowers in proportion", half, 3, {9, 20, 220}, {9, 74, 181}},
+        {"the soft edge keeps what is already stronger", half, 3, {9, 100, 60}, {9, 100, 60}},
+        {"an unpainted pixel changes nothing", {0, 0, 0, 0}, 2, {1, 2, 3}, {1, 2, 3}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(blendOneIntoLayers(c.pixel, c.before, c.picture, green), c.after) << c.what;
+    // With one layer it is the two-picture rule: the red brush raises, the blue one lowers.
+    for (const int before : {0, 90, 255}) {
+        uint8_t mask = uint8_t(before);
+        blendOne({0, 0, 126, 126}, mask, true);
+        EXPECT_EQ(blendOneIntoLayers({0, 0, 126, 126}, {before}, 2, 76), std::vector<int>{mask});
+        mask = uint8_t(before);
+        blendOne({119, 0, 0, 119}, mask, false);
+        EXPECT_EQ(blendOneIntoLayers({119, 0, 0, 119}, {before}, 1, 29), std::vector<int>{mask});
+    }
+}
