@@ -45,7 +45,8 @@ std::vector<std::string> fileProblems(const ESImageDatabaseItem& item) {
         problems.push_back("its first picture or its photo cannot be read");
         return problems;
     }
-    const cv::Size second = pictureSize(read(kSecondCaptureFile));
+    const StoredSetShape shape = inspectStoredSet(item);
+    const cv::Size second = pictureSize(readJpegFile(*item.captureFileFor(2, shape.appearances)));
     if (second != first) {
         problems.push_back("second picture " + sizeText(second) + ", first " + sizeText(first));
     }
@@ -63,7 +64,6 @@ std::vector<std::string> fileProblems(const ESImageDatabaseItem& item) {
     if (photo.width > first.width || photo.height > first.height) {
         problems.push_back("photo " + sizeText(photo) + " larger than its pictures");
     }
-    const StoredSetShape shape = inspectStoredSet(item);
     problems.insert(problems.end(), shape.problems.begin(), shape.problems.end());
     if (shape.appearances > 2 && !fileExists(*item.fileNameFor(kBackgroundCaptureFile))) {
         problems.push_back(std::to_string(shape.appearances) + " pictures without a background");

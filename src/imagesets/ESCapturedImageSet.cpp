@@ -246,7 +246,7 @@ bool ESCapturedImageSet::processStoredSet(int index) {
     };
     std::vector<CaptureFile> captures = {
         {&_image1, item->fileNameFor(kFirstCaptureFile).value_or(""), false},
-        {&_image2, item->fileNameFor(kSecondCaptureFile).value_or(""), false},
+        {&_image2, item->captureFileFor(2, count).value_or(""), false},
         // The background's pixels are needed only when the set is analysed again.
         {&_imageBack, item->fileNameFor(kBackgroundCaptureFile).value_or(""), true}};
     std::vector<MaskFile> masks = {{&_maskFinal, item->fileNameFor(kBlendedMaskFile)},

@@ -24,14 +24,6 @@ std::string temporaryNameOf(int which) {
     return "temp_" + std::to_string(which) + ".jpg";
 }
 
-// The stored capture of picture `which` of the set at `base`.
-std::string captureFileOf(int which, const std::string& base) {
-    if (which <= 2) {
-        return *ESImageDatabaseItem::fileNameFor(
-            which == 1 ? kFirstCaptureFile : kSecondCaptureFile, base);
-    }
-    return *ESImageDatabaseItem::appearanceFileFor(AppearanceFileKind::Capture, which, base);
-}
 constexpr const char* kInvalidHomographies = "onSave: homography matrices are invalid, can't save!";
 
 std::string fileOf(int kind, const std::string& base) {
@@ -300,7 +292,8 @@ bool ESCapturedImageSet::writeCapturesFromMemory(const std::string& base) {
         return true;
     };
     for (int which = 1; which <= _appearanceCount; ++which) {
-        if (!writeCapture(image(which), captureFileOf(which, base))) {
+        if (!writeCapture(image(which),
+                          *ESImageDatabaseItem::captureFileFor(which, _appearanceCount, base))) {
             return false;
         }
     }
@@ -355,7 +348,8 @@ bool ESCapturedImageSet::copyTemporaryFilesTo(const std::string& pathBase) {
     std::vector<std::string> sources, destinations;
     for (int which = 1; which <= _appearanceCount; ++which) {
         sources.push_back(temporaryFilePath(temporaryNameOf(which).c_str()));
-        destinations.push_back(captureFileOf(which, pathBase));
+        destinations.push_back(
+            *ESImageDatabaseItem::captureFileFor(which, _appearanceCount, pathBase));
     }
     const std::string backgroundSource = temporaryFilePath(kBackgroundTemporaryName);
     const std::string backgroundDestination = fileOf(kBackgroundCaptureFile, pathBase);

@@ -57,6 +57,26 @@ std::optional<std::string> ESImageDatabaseItem::appearanceFileFor(AppearanceFile
     return appearanceFileFor(kind, which, imagePath_);
 }
 
+std::optional<std::string> ESImageDatabaseItem::captureFileFor(int which, int count,
+                                                               const std::string& path) {
+    if (count < 2 || count > kLastExtraAppearance || which < 1 || which > count) {
+        return std::nullopt;
+    }
+    switch (which) {
+        case 1:
+            return fileNameFor(kFirstCaptureFile, path);
+        case 2:
+            return count == 2 ? *fileNameFor(kSecondCaptureFile, path)
+                              : path + kSecondCaptureOfManySuffix;
+        default:
+            return appearanceFileFor(AppearanceFileKind::Capture, which, path);
+    }
+}
+
+std::optional<std::string> ESImageDatabaseItem::captureFileFor(int which, int count) const {
+    return captureFileFor(which, count, imagePath_);
+}
+
 std::string ESImageDatabaseItem::baseName() const {
     return lastPathComponent(imagePath_);
 }

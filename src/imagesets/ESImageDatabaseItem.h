@@ -34,6 +34,10 @@ constexpr int kFirstExtraAppearance = 3;
 constexpr int kLastExtraAppearance = 5;
 constexpr AppearanceFileKind kAppearanceFileKinds[] = {
     AppearanceFileKind::Capture, AppearanceFileKind::DifferenceMask, AppearanceFileKind::MaskLayer};
+// Picture 2 of a set of more than two is stored as "2m.jpg" instead of "2.jpg": a program that
+// knows only sets of two then finds no second picture and refuses to open the set, rather than
+// aligning its first two pictures again and saving a photo of two over its files.
+constexpr const char* kSecondCaptureOfManySuffix = "2m.jpg";
 
 // One stored set: its database key and its path base (documents directory + "image<N>_").
 class ESImageDatabaseItem {
@@ -52,6 +56,11 @@ class ESImageDatabaseItem {
     static std::optional<std::string> appearanceFileFor(AppearanceFileKind kind, int which,
                                                         const std::string& path);
     std::optional<std::string> appearanceFileFor(AppearanceFileKind kind, int which) const;
+    // The stored capture of picture `which` (1..count) of a set of `count` (2..5) pictures at the
+    // path base `path`: "1.jpg"; "2.jpg" in a set of two, "2m.jpg" in a larger one; "<k>.jpg"
+    // from 3 on. nullopt for another picture or count.
+    static std::optional<std::string> captureFileFor(int which, int count, const std::string& path);
+    std::optional<std::string> captureFileFor(int which, int count) const;
 
     int32_t key() const { return key_; }
     void setKey(int32_t key) { key_ = key; }

@@ -1,5 +1,6 @@
 #include "imagesets/StoredSetShape.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/Paths.h"
@@ -33,13 +34,23 @@ StoredSetShape inspectStoredSet(const ESImageDatabaseItem& item) {
             highestCapture = which;
         }
     }
+    // Picture 2 under its name in a set of more than two makes the set one of at least three.
+    const bool secondOfMany = fileExists(*item.captureFileFor(2, kFirstExtraAppearance));
     shape.homographyPictures = homographyFilePictures(item);
-    shape.appearances = std::max(highestCapture, shape.homographyPictures.value_or(2));
+    shape.appearances = std::max({highestCapture, shape.homographyPictures.value_or(2),
+                                  secondOfMany ? kFirstExtraAppearance : 2});
     shape.homographiesUsable = shape.homographyPictures == shape.appearances;
     if (shape.homographyPictures && *shape.homographyPictures != shape.appearances) {
         shape.problems.push_back("homography file of a set of " +
                                  std::to_string(*shape.homographyPictures) + " pictures, set of " +
                                  std::to_string(shape.appearances) + " (aligned again on opening)");
+    }
+    const bool secondOfTwo = fileExists(*item.fileNameFor(kSecondCaptureFile));
+    if (shape.appearances > 2 && !secondOfMany) {
+        shape.problems.push_back(secondOfTwo ? "picture 2 stored as in a set of two"
+                                             : "picture 2 missing");
+    } else if (secondOfMany && secondOfTwo) {
+        shape.problems.push_back("picture 2 stored twice, as in a set of two and of more");
     }
     for (int which = kFirstExtraAppearance; which <= shape.appearances; ++which) {
         const std::string number = std::to_string(which);
@@ -57,7 +68,7 @@ StoredSetShape inspectStoredSet(const ESImageDatabaseItem& item) {
 }
 
 std::vector<std::string> allAppearanceFiles(const std::string& pathBase) {
-    std::vector<std::string> files;
+    std::vector<std::string> files = {pathBase + kSecondCaptureOfManySuffix};
     for (int which = kFirstExtraAppearance; which <= kLastExtraAppearance; ++which) {
         for (const auto kind : kAppearanceFileKinds) {
             files.push_back(*ESImageDatabaseItem::appearanceFileFor(kind, which, pathBase));

@@ -9,10 +9,11 @@
 namespace nembrix {
 
 // How many subject pictures a stored set has, read from its files: the store's row does not say.
-// Two witnesses count: the homography file's length (288 bytes for two pictures, 144 more per
-// further picture) and the further captures "<k>.jpg" present from k = 3 on. They agree for every
-// set this program saves; where they do not, the larger count is the set's, so that no picture
-// is ever left out of it, and the disagreement is a problem to report (never a reason to delete).
+// Three witnesses count: the homography file's length (288 bytes for two pictures, 144 more per
+// further picture), picture 2 stored as "2m.jpg" (sets of more than two) and the further captures
+// "<k>.jpg" present from k = 3 on. They agree for every set this program saves; where they do not,
+// the larger count is the set's, so that no picture is ever left out of it, and the disagreement is
+// a problem to report (never a reason to delete).
 struct StoredSetShape {
     int appearances = 2;
     // The pictures the homography file is for; nullopt when it is missing or of no valid length.
@@ -25,8 +26,8 @@ struct StoredSetShape {
 
 StoredSetShape inspectStoredSet(const ESImageDatabaseItem& item);
 
-// Every further member file a set of five would have (pictures 3..5, each kind), for deleting a
-// set or taking back a failed save.
+// Every member file a set of five has beyond those of a set of two ("2m.jpg", then pictures 3..5,
+// each kind), for deleting a set or taking back a failed save.
 std::vector<std::string> allAppearanceFiles(const std::string& pathBase);
 
 }  // namespace nembrix

@@ -171,8 +171,13 @@ TEST_F(ImageSetOfMorePictures, SetOfThreeIsStoredWithItsFurtherMembersAndReopens
     ASSERT_EQ(processAndSave(set), SaveOutcome::Inserted);
     ASSERT_EQ(store.getNumImages(), 1);
     for (int kind = kFirstFileKind; kind <= kLastFileKind; ++kind) {
-        EXPECT_TRUE(fileExists(file(0, kind))) << kind;
+        // Picture 2 of a set of more than two is "2m.jpg", so a program that knows only sets of
+        // two cannot open the set and overwrite it.
+        EXPECT_EQ(fileExists(file(0, kind)), kind != kSecondCaptureFile) << kind;
     }
+    const std::string picture2 = *store.getImageAt(0)->captureFileFor(2, 3);
+    EXPECT_EQ(lastPathComponent(picture2), store.getImageAt(0)->baseName() + "2m.jpg");
+    EXPECT_TRUE(fileExists(picture2));
     for (const auto kind : kAppearanceFileKinds) {
         EXPECT_TRUE(fileExists(member(0, kind, 3)));
         EXPECT_FALSE(fileExists(member(0, kind, 4)));
@@ -224,6 +229,8 @@ TEST_F(ImageSetOfMorePictures, UpdateRewritesTheLayersAndKeepsTheRest) {
     EXPECT_LT(highest, 8);
     EXPECT_EQ(readFileBytes(file(0, kHomographyFile)), homographyBytes);
     EXPECT_TRUE(fileExists(member(0, AppearanceFileKind::Capture, 3)));
+    EXPECT_TRUE(fileExists(*store.getImageAt(0)->captureFileFor(2, 3)));
+    EXPECT_FALSE(fileExists(file(0, kSecondCaptureFile)));
 }
 
 TEST_F(ImageSetOfMorePictures, SetOfTwoHasNoFurtherMembers) {
@@ -232,6 +239,7 @@ TEST_F(ImageSetOfMorePictures, SetOfTwoHasNoFurtherMembers) {
     EXPECT_EQ(std::filesystem::file_size(file(0, kHomographyFile)), 288u);
     for (const auto& name : dir.fileNames()) {
         EXPECT_EQ(name.find("maskBlended3"), std::string::npos) << name;
+        EXPECT_EQ(name.find("2m.jpg"), std::string::npos) << name;
         EXPECT_NE(name, "image0_3.jpg");
         EXPECT_NE(name, "image1_3.jpg");
     }
