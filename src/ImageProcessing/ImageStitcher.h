@@ -299,6 +299,9 @@ class ImageStitcher {
     bool _alignedByIntensities = false;  // the homographies come from the intensities
     float _maskBlendingFactor = 80.0f;
     ProgressReceiver* _ctx = nullptr;
+    // A kept render buffer nobody else holds (-1 when callers still hold both: render into a fresh
+    // one).
+    int freeRenderBuffer() const;
     // Two result buffers used in turn, so that a render never overwrites a picture a caller still
     // holds and never needs a fresh large buffer either.
     cv::Mat _renderBuffers[2];

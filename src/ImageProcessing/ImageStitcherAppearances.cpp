@@ -332,15 +332,7 @@ cv::Mat ImageStitcher::renderWithMasks(const std::vector<cv::Mat>& layers) {
     if (_appearances == 2) {
         return renderWithMask(layers[0]);
     }
-    // Use a kept buffer nobody else holds; when a caller still holds both, take a fresh one.
-    int target = -1;
-    for (int i = 0; i < 2; ++i) {
-        const cv::Mat& buffer = _renderBuffers[i];
-        if (buffer.empty() || (buffer.u != nullptr && buffer.u->refcount == 1)) {
-            target = i;
-            break;
-        }
-    }
+    const int target = freeRenderBuffer();
     cv::Mat fresh;
     cv::Mat& out = target >= 0 ? _renderBuffers[target] : fresh;
     // Every layer may have changed: the blend is whole, and the next one is too.

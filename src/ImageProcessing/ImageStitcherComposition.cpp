@@ -301,6 +301,16 @@ cv::Size ImageStitcher::alignedSize() const {
     return _fullPicturesReleased ? _blender.imageSize() : _image1Full.size();
 }
 
+int ImageStitcher::freeRenderBuffer() const {
+    for (int i = 0; i < 2; ++i) {
+        const cv::Mat& buffer = _renderBuffers[i];
+        if (buffer.empty() || (buffer.u != nullptr && buffer.u->refcount == 1)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 cv::Mat ImageStitcher::renderWithMask(const cv::Mat& mask) {
     if (_appearances > 2) {
         // Layer 2 replaced, the others as they are.
@@ -308,15 +318,7 @@ cv::Mat ImageStitcher::renderWithMask(const cv::Mat& mask) {
         layers[0] = mask;
         return renderWithMasks(layers);
     }
-    // Use a kept buffer nobody else holds; when a caller still holds both, take a fresh one.
-    int target = -1;
-    for (int i = 0; i < 2; ++i) {
-        const cv::Mat& buffer = _renderBuffers[i];
-        if (buffer.empty() || (buffer.u != nullptr && buffer.u->refcount == 1)) {
-            target = i;
-            break;
-        }
-    }
+    const int target = freeRenderBuffer();
     cv::Mat fresh;
     cv::Mat& out = target >= 0 ? _renderBuffers[target] : fresh;
     // The last result is kept (and never written by its holders): only what the mask's change

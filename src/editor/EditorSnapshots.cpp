@@ -65,16 +65,14 @@ bool editorSnapshot(const std::string& path) {
     return scene.write(path);
 }
 
-bool touchUpSnapshot(const std::string& path) {
-    Scene scene;
-    if (!scene.processSample(true))
-        return false;
+// In touch-up mode with the brush of `segment` chosen: half a stroke, the finger still down, and
+// the brush button pressed again by the other hand, so the callout comes back.
+bool writeTouchUpStroke(Scene& scene, int segment, const std::string& path) {
     auto editor = scene.showEditor();
     editor->onTouchup();
     scene.settle(1.2);
-    // Half a stroke with the second picture's brush, the finger still down.
     const Rect canvas = editor->imageView()->frame();
-    editor->segmentedControl()->setSelectedSegmentIndex(1);
+    editor->segmentedControl()->setSelectedSegmentIndex(segment);
     editor->onBrushSelected();
     // The callout's picture is made on the set's queue.
     scene.settle(0);
@@ -82,7 +80,6 @@ bool touchUpSnapshot(const std::string& path) {
     scene.window().touchDown(7, start);
     for (int step = 1; step <= 8; ++step)
         scene.window().touchMove(7, {start.x + step * 18, start.y + step * 9});
-    // The other hand presses the brush button again: the callout comes back.
     editor->onTouchupInside();
     RunLoop::main().advance(0.35);
     const bool written = scene.write(path);
@@ -90,28 +87,16 @@ bool touchUpSnapshot(const std::string& path) {
     return written;
 }
 
-// A set of four in touch-up mode: half a stroke with picture 3's brush, its callout shown.
+// The second picture's brush.
+bool touchUpSnapshot(const std::string& path) {
+    Scene scene;
+    return scene.processSample(true) && writeTouchUpStroke(scene, 1, path);
+}
+
+// A set of four, picture 3's brush.
 bool touchUpFourSnapshot(const std::string& path) {
     Scene scene;
-    if (!scene.processSampleOf(4))
-        return false;
-    auto editor = scene.showEditor();
-    editor->onTouchup();
-    scene.settle(1.2);
-    const Rect canvas = editor->imageView()->frame();
-    editor->segmentedControl()->setSelectedSegmentIndex(2);
-    editor->onBrushSelected();
-    // The callout's picture is made on the set's queue.
-    scene.settle(0);
-    const Point start{canvas.minX() + 40, canvas.midY() - 40};
-    scene.window().touchDown(7, start);
-    for (int step = 1; step <= 8; ++step)
-        scene.window().touchMove(7, {start.x + step * 18, start.y + step * 9});
-    editor->onTouchupInside();
-    RunLoop::main().advance(0.35);
-    const bool written = scene.write(path);
-    scene.window().touchCancel(7);
-    return written;
+    return scene.processSampleOf(4) && writeTouchUpStroke(scene, 2, path);
 }
 
 bool effectsSnapshot(const std::string& path) {
