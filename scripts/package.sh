@@ -1,46 +1,92 @@
 #!/usr/bin/env bash
-# Builds the Debian package (cpack -G DEB) and checks it as a user would get it: its dependencies
-# resolve, and the programs unpacked from it work with the checkout out of sight (a private mount
-# namespace hides it when `unshare` may; the programs never learn its path either way).
+# Builds the Debian packages (cpack: nembrix and nembrix-data) in a tree of their own, so the
+# release tree's install manifest only ever lists what `cmake --install build` put down. Then
+# checks them as a distribution and a user would get them: lintian finds no error or warning,
+# their dependencies resolve, and the programs unpacked from them work with the checkout out of
+# sight (a private mount namespace hides it when `unshare` may; the programs never learn its path
+# either way).
 #
-#   bash scripts/package.sh          the package lands in build/, its checks print one line each
+#   bash scripts/package.sh          the packages land in build-package/, each check prints a line
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 build_log="$(mktemp)"
-if ! build_release >"$build_log" 2>&1; then
+if ! build_package >"$build_log" 2>&1; then
     cat "$build_log" >&2
     echo "The build failed." >&2
     exit 1
 fi
 rm -f "$build_log"
 
-cd "$ROOT/build"
-rm -f nembrix_*.deb
+cd "$ROOT/build-package"
+rm -f nembrix_*.deb nembrix-data_*.deb
+manifest_before="$(cat "$ROOT/build/install_manifest.txt" 2>/dev/null || true)"
 cpack -G DEB >/dev/null
-deb="$(ls "$ROOT"/build/nembrix_*.deb)"
-echo "package: $deb"
+# What a user installed from the release tree stays what its uninstall removes.
+[[ "$(cat "$ROOT/build/install_manifest.txt" 2>/dev/null || true)" == "$manifest_before" ]] ||
+    { echo "packaging changed build/install_manifest.txt" >&2; exit 1; }
+deb="$(ls "$ROOT"/build-package/nembrix_*.deb)"
+data_deb="$(ls "$ROOT"/build-package/nembrix-data_*_all.deb)"
+echo "packages: $deb $data_deb"
 echo "depends: $(dpkg-deb -f "$deb" Depends)"
 
+# Lintian at error and warning level (its informational notes are not shown).
+if command -v lintian >/dev/null; then
+    if ! lintian --fail-on error,warning "$deb" "$data_deb" >"$ROOT/build-package/lintian.txt" 2>&1; then
+        cat "$ROOT/build-package/lintian.txt" >&2
+        echo "lintian: the packages have errors or warnings" >&2
+        exit 1
+    fi
+    echo "lintian: no error or warning"
+fi
+# A private module needs no run of ldconfig, so the package has no maintainer scripts.
+if dpkg-deb -I "$deb" | grep -qE "postinst|postrm|triggers"; then
+    echo "the package runs maintainer scripts or triggers:" >&2
+    dpkg-deb -I "$deb" >&2
+    exit 1
+fi
+# Hardened as Debian builds: full RELRO bound at start, position-independent, fortified calls.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work/root"
+dpkg-deb -x "$data_deb" "$work/root"
+prefix="$work/root/usr"
+for program in "$prefix/bin/nembrix" "$prefix/bin/nembrix-app"; do
+    dynamic="$(readelf -d "$program")"
+    grep -q "BIND_NOW\|FLAGS.*NOW" <<<"$dynamic" ||
+        { echo "$program is not linked with -z now" >&2; exit 1; }
+    readelf -h "$program" | grep -q "DYN (" ||
+        { echo "$program is not position-independent" >&2; exit 1; }
+    readelf -lW "$program" | grep -q GNU_RELRO || { echo "$program has no RELRO" >&2; exit 1; }
+    nm -D "$program" | grep -q "__.*_chk@" ||
+        { echo "$program calls no fortified function" >&2; exit 1; }
+done
+echo "hardening: both programs bound now, position-independent, RELRO, fortified"
 # The dependencies resolve from the system's archive (a simulated install changes nothing).
-if apt-get install -s -qq "$deb" >/dev/null 2>&1; then
+if apt-get install -s -qq "$deb" "$data_deb" >/dev/null 2>&1; then
     echo "apt: the package installs with its dependencies"
 else
-    apt-get install -s "$deb" >&2 || true
+    apt-get install -s "$deb" "$data_deb" >&2 || true
     echo "apt: the package's dependencies do not resolve" >&2
     exit 1
 fi
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-dpkg-deb -x "$deb" "$work/root"
-prefix="$work/root/usr"
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 for file in share/applications/nembrix.desktop share/metainfo/org.nembrix.Nembrix.metainfo.xml \
     share/man/man1/nembrix.1.gz share/man/man1/nembrix-app.1.gz \
     share/bash-completion/completions/nembrix share/icons/hicolor/scalable/apps/nembrix.svg \
     share/icons/hicolor/48x48/apps/nembrix.png share/nembrix/squares.png \
-    share/nembrix/samples/street/1.jpg lib/nembrix/libnembrix-webcam.so; do
+    share/nembrix/samples/street/1.jpg "lib/$multiarch/nembrix/libnembrix-webcam.so" \
+    share/doc/nembrix/copyright share/doc/nembrix/changelog.gz \
+    share/doc/nembrix-data/copyright share/doc/nembrix-data/changelog.gz; do
     [[ -f "$prefix/$file" ]] || { echo "missing from the package: $file" >&2; exit 1; }
 done
+grep -q "file:///usr/share/doc/nembrix/guide/index.html" \
+    "$prefix/share/metainfo/org.nembrix.Nembrix.metainfo.xml" ||
+    { echo "the metainfo does not name the installed guide" >&2; exit 1; }
+if find "$work/root" -type f -exec file {} + | grep -E "^$work/root/usr/share/.*ELF"; then
+    echo "architecture-dependent files under share/" >&2
+    exit 1
+fi
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/nembrix.desktop"
 fi
@@ -58,7 +104,7 @@ dpkg-deb -f "$deb" Depends | grep -q libopencv-videoio ||
     { echo "the package does not depend on OpenCV's video capture" >&2; exit 1; }
 # No path of the checkout is compiled into the programs.
 if grep -qF "$ROOT" "$prefix/bin/nembrix" "$prefix/bin/nembrix-app" \
-    "$prefix/lib/nembrix/libnembrix-webcam.so"; then
+    "$prefix/lib/$multiarch/nembrix/libnembrix-webcam.so"; then
     echo "a program names the checkout $ROOT" >&2
     exit 1
 fi

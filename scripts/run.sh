@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The main job: builds what is needed and composes the bundled sample sets into photos, with the
+# The main job: builds the programs (no tests, benchmarks or tools) and composes the bundled sample sets into photos, with the
 # background picture and without it (two-shot mode, option 1). The analysis runs at 1000 pixels
 # (a desktop would otherwise analyse at 500, where thin parts of small walkers can be lost).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-install_packages
+install_packages programs
 # The build is quiet when it succeeds and shows everything it said when it fails.
 build_log="$(mktemp)"
 trap 'rm -f "$build_log"' EXIT
-if ! build_release >"$build_log" 2>&1; then
+if ! build_programs >"$build_log" 2>&1; then
     cat "$build_log" >&2
     echo "The build failed." >&2
     exit 1

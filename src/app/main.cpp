@@ -31,6 +31,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SdlWindowBackend.h"
+#include "platform/WindowIcon.h"
 #include "platform/SystemActionSheet.h"
 #include "platform/devices/DesktopDevices.h"
 #include "platform/devices/DesktopKeys.h"
@@ -184,6 +185,7 @@ int showInWindow(const std::string& name) {
     SdlWindowBackend backend;
     if (!backend.open("Nembrix", size, 2))
         return fail(kExitNoDisplay, "can't open a window; see the log (--verbose)");
+    backend.setIcon(findWindowIcon(resourceDirectory()));
     backend.run(*window);
     screen.sheet->close();
     return 0;
@@ -273,6 +275,7 @@ int runApplication(const AppOptions& options) {
     SdlWindowBackend backend;
     if (!backend.open("Nembrix", window->bounds().size, screen.scale))
         return fail(kExitNoDisplay, "can't open a window; see the log (--verbose)");
+    backend.setIcon(findWindowIcon(resourceDirectory()));
     backend.setReportsFrames(verbose);
     const auto speaker = installDesktopDevices(options.cameraDir, backend);
     // The artwork is decoded meanwhile, so no screen decodes its pictures as it first appears.

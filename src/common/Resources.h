@@ -23,8 +23,8 @@ std::string findResourceDirectory(const std::string& programDirectory,
                                   const std::string& fromEnvironment);
 
 // The folder of the programs' private modules (the webcam's), looked for in turn:
-//  1. lib/nembrix beside the folder of the running program (an installed program);
-//  2. lib/nembrix in the build tree the program was built in: the folder of the build tree's
+//  1. lib/<multiarch>/nembrix beside the folder of the running program (an installed program);
+//  2. the same folder in the build tree the program was built in: the folder of the build tree's
 //     marker, looked for in the program's folder and up to three folders above.
 // Never from the environment or the current folder: only modules the program's own installation
 // or build ships are loaded. Empty when neither has the folder.

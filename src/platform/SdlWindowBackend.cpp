@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <opencv2/imgproc.hpp>
+
 #include "common/Log.h"
+#include "imageio/PngCodec.h"
 #include "platform/Application.h"
 #include "platform/RunLoop.h"
 #include "platform/WindowPlacement.h"
@@ -92,6 +95,34 @@ bool SdlWindowBackend::open(const std::string& title, Size size, double scale) {
         close();
         return false;
     }
+    return true;
+}
+
+bool SdlWindowBackend::setIcon(const std::string& pngPath) {
+    if (!window_)
+        return false;
+    const auto picture = readPngFile(pngPath);
+    if (!picture) {
+        ESLog("No window icon: %s cannot be read", pngPath.c_str());
+        return false;
+    }
+    // Red, green, blue and alpha bytes in this order, whatever the file held.
+    const cv::Mat& pixels = picture->pixels();
+    cv::Mat rgba;
+    if (pixels.channels() == 1)
+        cv::cvtColor(pixels, rgba, cv::COLOR_GRAY2RGBA);
+    else if (pixels.channels() == 3)
+        cv::cvtColor(pixels, rgba, cv::COLOR_RGB2RGBA);
+    else
+        rgba = picture->hasAlpha() ? pixels.clone() : picture->CVMat();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        rgba.data, rgba.cols, rgba.rows, 32, int(rgba.step), SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        ESLog("No window icon: %s", SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowIcon(window_, surface);  // SDL keeps its own copy
+    SDL_FreeSurface(surface);
     return true;
 }
 

@@ -49,6 +49,9 @@ class SdlWindowBackend : public Renderer, public RunLoopSource {
     // False and a log line when no window can be made (no display, say). The window starts at the
     // phone's pixel size, made smaller when the display cannot hold it.
     bool open(const std::string& title, Size sizeInPoints, double scale);
+    // Shows the PNG picture at `pngPath` as the open window's icon; false when there is no window
+    // or the picture cannot be read.
+    bool setIcon(const std::string& pngPath);
     void render(View& root) override;
     // Hands one window event to `window` as touches; false when the event asks to quit.
     bool handleEvent(const SDL_Event& event, Window& window);

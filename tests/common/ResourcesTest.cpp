@@ -65,14 +65,15 @@ TEST_F(ResourceSearch, AMarkerBeyondThreeFoldersUpOrNamingNoResourcesIsIgnored) 
 // Modules are code: only the program's own installation or build tree may provide them, and the
 // search has no environment variable to be pointed elsewhere.
 TEST_F(ResourceSearch, ModulesComeFromTheInstallationOrTheBuildTreeOnly) {
-    fs::create_directories(dir.path("prefix/lib/nembrix"));
+    const std::string modules = NEMBRIX_MODULE_DIR;
+    fs::create_directories(dir.path("prefix/" + modules));
     struct Case {
         const char* name;
         std::string programDirectory;
         std::string expected;
     };
     const Case cases[] = {
-        {"installed", dir.path("prefix/bin"), dir.path("prefix/lib/nembrix")},
+        {"installed", dir.path("prefix/bin"), dir.path("prefix/" + modules)},
         {"a build tree without modules", dir.path("build/tests/app"), ""},
         {"nowhere", dir.path("elsewhere/bin"), ""},
         {"no program folder", "", ""},
@@ -81,10 +82,10 @@ TEST_F(ResourceSearch, ModulesComeFromTheInstallationOrTheBuildTreeOnly) {
         EXPECT_EQ(findModuleDirectory(c.programDirectory), c.expected) << c.name;
     }
     // The build tree's modules lie beside its marker, not in the source tree it names.
-    fs::create_directories(dir.path("build/lib/nembrix"));
-    fs::create_directories(dir.path("source/lib/nembrix"));
-    EXPECT_EQ(findModuleDirectory(dir.path("build/tests/app")), dir.path("build/lib/nembrix"));
-    EXPECT_EQ(findModuleDirectory(dir.path("build")), dir.path("build/lib/nembrix"));
+    fs::create_directories(dir.path("build/" + modules));
+    fs::create_directories(dir.path("source/" + modules));
+    EXPECT_EQ(findModuleDirectory(dir.path("build/tests/app")), dir.path("build/" + modules));
+    EXPECT_EQ(findModuleDirectory(dir.path("build")), dir.path("build/" + modules));
 }
 
 // This test program lies in the build tree: it finds the checkout's resources through the marker.

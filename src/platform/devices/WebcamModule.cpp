@@ -21,7 +21,7 @@ LoadedModule loadThisProgramsModule() {
     LoadedModule loaded;
     const std::string path = webcamModulePath();
     if (path.empty())
-        loaded.why = "no module folder (lib/nembrix) beside the program or in its build tree";
+        loaded.why = "no module folder (lib/.../nembrix) beside the program or in its build tree";
     else
         loaded.interface = loadWebcamModule(path, NEMBRIX_WEBCAM_INTERFACE_VERSION, &loaded.why);
     return loaded;
