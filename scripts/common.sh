@@ -37,9 +37,14 @@ build_tree() {
     cmake --build "$ROOT/$dir" -j "$JOBS"
 }
 
-# The programs alone, as run.sh needs them: no tests, benchmarks or tools, no GoogleTest.
+# The programs alone, as run.sh needs them: no tests, benchmarks or tools, no GoogleTest. A tree
+# that test.sh configured with its tests keeps them; only the programs' targets are built there.
 build_programs() {
-    build_tree build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+    if grep -q "^BUILD_TESTING:BOOL=ON" "$ROOT/build/CMakeCache.txt" 2>/dev/null; then
+        cmake --build "$ROOT/build" -j "$JOBS" --target nembrix nembrix-app nembrix-webcam
+    else
+        build_tree build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+    fi
 }
 
 # The release tree with everything: the programs, tests, benchmarks and tools.
