@@ -20,7 +20,8 @@ for component in programs data; do
     "$cmake" --install "$build" --prefix "$prefix" --component "$component" >/dev/null
     manifests+="$build/install_manifest_$component.txt;"
 done
-installed="$(cat "$build"/install_manifest_{programs,data}.txt | wc -l)"
+installed=$(($(grep -c . "$build/install_manifest_programs.txt") +
+    $(grep -c . "$build/install_manifest_data.txt")))
 ((installed > 100)) || fail "only $installed files installed"
 "$prefix/bin/nembrix" --version >/dev/null || fail "the installed nembrix does not run"
 grep -q "file://$prefix/share/doc/nembrix/guide/index.html" \
