@@ -5,8 +5,6 @@ include(GNUInstallDirs)
 include(${CMAKE_SOURCE_DIR}/cmake/DebianChangelog.cmake)
 
 set(NEMBRIX_DATA_DIR ${CMAKE_INSTALL_DATADIR}/nembrix)
-# The programs' documents; the user guide goes to guide/index.html in it.
-set(NEMBRIX_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/nembrix)
 
 nembrix_read_changelog(${CMAKE_SOURCE_DIR}/packaging/changelog)
 if(NOT NEMBRIX_CHANGELOG_VERSION STREQUAL PROJECT_VERSION)
