@@ -39,7 +39,7 @@ if command -v lintian >/dev/null; then
     echo "lintian: no error or warning"
 fi
 # A private module needs no run of ldconfig, so the package has no maintainer scripts.
-if dpkg-deb -I "$deb" | grep -qE "postinst|postrm|triggers"; then
+if grep -qE "postinst|postrm|triggers" <<<"$(dpkg-deb -I "$deb")"; then
     echo "the package runs maintainer scripts or triggers:" >&2
     dpkg-deb -I "$deb" >&2
     exit 1
@@ -51,13 +51,14 @@ dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -x "$data_deb" "$work/root"
 prefix="$work/root/usr"
 for program in "$prefix/bin/nembrix" "$prefix/bin/nembrix-app"; do
-    dynamic="$(readelf -d "$program")"
+    # Read whole before matching: `grep -q` would end a pipe early, failing it under pipefail.
+    dynamic="$(readelf -d "$program")" header="$(readelf -h "$program")"
+    segments="$(readelf -lW "$program")" symbols="$(nm -D "$program")"
     grep -q "BIND_NOW\|FLAGS.*NOW" <<<"$dynamic" ||
         { echo "$program is not linked with -z now" >&2; exit 1; }
-    readelf -h "$program" | grep -q "DYN (" ||
-        { echo "$program is not position-independent" >&2; exit 1; }
-    readelf -lW "$program" | grep -q GNU_RELRO || { echo "$program has no RELRO" >&2; exit 1; }
-    nm -D "$program" | grep -q "__.*_chk@" ||
+    grep -q "DYN (" <<<"$header" || { echo "$program is not position-independent" >&2; exit 1; }
+    grep -q GNU_RELRO <<<"$segments" || { echo "$program has no RELRO" >&2; exit 1; }
+    grep -q "__.*_chk@" <<<"$symbols" ||
         { echo "$program calls no fortified function" >&2; exit 1; }
 done
 echo "hardening: both programs bound now, position-independent, RELRO, fortified"
@@ -96,11 +97,11 @@ if command -v appstreamcli >/dev/null; then
         { echo "the metainfo is not valid" >&2; exit 1; }
 fi
 # Only the webcam's module links OpenCV's video capture, and the package still depends on it.
-if ldd "$prefix/bin/nembrix-app" | grep -q opencv_videoio; then
+if grep -q opencv_videoio <<<"$(ldd "$prefix/bin/nembrix-app")"; then
     echo "nembrix-app links OpenCV's video capture itself" >&2
     exit 1
 fi
-dpkg-deb -f "$deb" Depends | grep -q libopencv-videoio ||
+grep -q libopencv-videoio <<<"$(dpkg-deb -f "$deb" Depends)" ||
     { echo "the package does not depend on OpenCV's video capture" >&2; exit 1; }
 # No path of the checkout is compiled into the programs.
 if grep -qF "$ROOT" "$prefix/bin/nembrix" "$prefix/bin/nembrix-app" \
@@ -125,7 +126,7 @@ samples="$prefix/share/nembrix/samples/street"
 nembrix --version
 nembrix-app --version
 # The webcam's module, found beside the program and loaded (no camera needed for that).
-nembrix-app --check-camera | head -1
+nembrix-app --check-camera | sed -n 1p
 nembrix --quiet compose "$samples/1.jpg" "$samples/2.jpg" "$samples/back.jpg" -o "$out/photo.jpg"
 nembrix-app --snapshot editor "$out/editor.png" >/dev/null
 echo "snapshot: editor"
