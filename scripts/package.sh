@@ -18,6 +18,11 @@ fi
 rm -f "$build_log"
 
 cd "$ROOT/build-package"
+# The programs alone build without the test frameworks.
+if grep -qE "^(GTest|benchmark)_DIR:PATH=/" CMakeCache.txt; then
+    echo "the programs' tree looked for GoogleTest or Google Benchmark" >&2
+    exit 1
+fi
 rm -f nembrix_*.deb nembrix-data_*.deb
 manifest_before="$(cat "$ROOT/build/install_manifest.txt" 2>/dev/null || true)"
 cpack -G DEB >/dev/null
