@@ -176,8 +176,10 @@ std::optional<cv::Mat> estimateIntensityWarp(const cv::Mat& picture, const cv::M
         ESLog("the pictures' intensities give no alignment");
         return std::nullopt;
     }
-    ESLog("alignment of the picture intensities: correlation %f over %.0f %% of the frame",
-          fit->correlation, 100 * fit->overlap);
+    ESLog("alignment of the picture intensities: correlation %f over %.0f %% of the frame; "
+          "smoothed %f, identity %f, start %f",
+          fit->correlation, 100 * fit->overlap, fit->smoothedCorrelation,
+          fit->smoothedIdentityCorrelation, fit->smoothedStartCorrelation);
     if (!(fit->correlation >= kMinimumWarpCorrelation) || fit->overlap < kMinimumCommonArea) {
         return std::nullopt;
     }

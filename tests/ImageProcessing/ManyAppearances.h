@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ImageOrientation.h"
+#include "ImageProcessing/CameraTraits.h"
 #include "imageio/PngCodec.h"
 
 namespace nembrix {
@@ -91,6 +92,81 @@ inline ManyAppearanceSet loadManyAppearanceSet(int n) {
         }
     }
     return set;
+}
+
+// A picture's homography to picture 1's frame as the scene records it: "H_2_to_1", ...,
+// "H_back_to_1"; the identity for picture 1. Empty when the scene lacks it.
+inline cv::Mat sceneHomography(const nlohmann::json& scene, const std::string& picture) {
+    if (picture == "1") {
+        return cv::Mat::eye(3, 3, CV_64F);
+    }
+    const auto entry = scene.find("H_" + picture + "_to_1");
+    if (entry == scene.end()) {
+        return cv::Mat();
+    }
+    cv::Mat h(3, 3, CV_64F);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            h.at<double>(r, c) = entry->at(r).at(c).get<double>();
+        }
+    }
+    return h;
+}
+
+// The set with a part of the room in deep shade: the cloth inside `patch` (picture 1's frame, soft
+// edged) keeps its pattern but only `brightness` of its light, in the background and in every
+// picture, behind the plants (each picture's own plant stays lit). Each picture then goes through
+// a camera of its own. The truth is shaded alike. False when the scene lacks a homography.
+inline bool shadePatch(ManyAppearanceSet& set, const cv::Rect& patch, double brightness,
+                       const std::vector<CameraTraits>& cameras) {
+    const nlohmann::json scene = manyAppearancesScene();
+    if (scene.is_discarded() || cameras.size() < set.pictures.size() + 1) {
+        return false;
+    }
+    const cv::Size frame = set.truth.size();
+    cv::Mat shade = cv::Mat::zeros(frame, CV_32F);
+    shade(patch & cv::Rect(cv::Point(), frame)).setTo(1.0f);
+    cv::GaussianBlur(shade, shade, cv::Size(), 6);
+    // 1 where the light is kept, `brightness` deep in the shade; `cover` (0..1) keeps it lit.
+    const auto lightOf = [&](const cv::Mat& shadeHere, const cv::Mat& cover) {
+        cv::Mat light = 1.0 - (1.0 - brightness) * shadeHere.mul(1.0 - cover);
+        return light;
+    };
+    const auto darkened = [](const cv::Mat& picture, const cv::Mat& light) {
+        cv::Mat wide, lights, result;
+        picture.convertTo(wide, CV_32FC(picture.channels()));
+        std::vector<cv::Mat> copies(picture.channels(), light);
+        cv::merge(copies, lights);
+        cv::Mat(wide.mul(lights)).convertTo(result, picture.type());
+        return result;
+    };
+    cv::Mat allPlants = cv::Mat::zeros(frame, CV_32F);
+    for (size_t k = 0; k < set.pictures.size(); ++k) {
+        const cv::Mat h = sceneHomography(scene, std::to_string(k + 1));
+        if (h.empty()) {
+            return false;
+        }
+        cv::Mat plant;
+        set.mattes[k].convertTo(plant, CV_32F, 1.0 / 255);
+        allPlants = cv::max(allPlants, plant);
+        // The picture's (column, row) -> picture 1's frame: shade and plant as the picture sees
+        // them.
+        cv::Mat shadeSeen, plantSeen;
+        cv::warpPerspective(shade, shadeSeen, h, frame, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
+        cv::warpPerspective(plant, plantSeen, h, frame, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
+        set.pictures[k] = throughCamera(darkened(set.pictures[k], lightOf(shadeSeen, plantSeen)),
+                                        cameras[k]);
+    }
+    const cv::Mat h = sceneHomography(scene, "back");
+    if (h.empty()) {
+        return false;
+    }
+    cv::Mat shadeSeen;
+    cv::warpPerspective(shade, shadeSeen, h, frame, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
+    set.background = throughCamera(darkened(set.background, lightOf(shadeSeen, cv::Mat::zeros(frame, CV_32F))),
+                                   cameras.back());
+    set.truth = darkened(set.truth, lightOf(shade, allPlants));
+    return true;
 }
 
 // The homography from a composed result's (column, row) to the truth's frame, fitted to the
