@@ -34,49 +34,6 @@ HomographyPair pairOf(const cv::Mat& h) {
     return pair;
 }
 
-// A hole may take at most this share of the layer's shown area to be filled: larger enclosed
-// areas are a scene of their own rather than part of one subject.
-constexpr int kLargestHoleDivisor = 4;
-// A hole over which the pictures below show a strong difference in more than this share of its
-// pixels holds an earlier subject, seen through the later one's arms: it stays a hole.
-constexpr double kHeldByBelow = 0.1;
-
-// Fills the holes of a layer that its shown area (128 and above) encloses: parts of the subject
-// that differ little from the scene behind them (dark leaves in front of a dark cloth), which
-// would otherwise show the pictures below through the subject. Areas that touch the frame's edge
-// are not enclosed.
-void fillEnclosedHoles(cv::Mat& layer, const cv::Mat& below) {
-    const cv::Mat shown = layer >= 128;
-    const int shownArea = cv::countNonZero(shown);
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(~shown, labels, stats, centroids, 4, CV_32S);
-    std::vector<char> fill(count, 0);
-    for (int label = 1; label < count; ++label) {
-        const cv::Rect box(stats.at<int>(label, cv::CC_STAT_LEFT),
-                           stats.at<int>(label, cv::CC_STAT_TOP),
-                           stats.at<int>(label, cv::CC_STAT_WIDTH),
-                           stats.at<int>(label, cv::CC_STAT_HEIGHT));
-        const int area = stats.at<int>(label, cv::CC_STAT_AREA);
-        const bool touchesEdge = box.x == 0 || box.y == 0 || box.br().x == layer.cols ||
-                                 box.br().y == layer.rows;
-        if (touchesEdge || area > shownArea / kLargestHoleDivisor) {
-            continue;
-        }
-        const cv::Mat hole = labels(box) == label;
-        const int heldBelow = cv::countNonZero(hole & (below(box) >= kStrongDifference));
-        fill[label] = heldBelow <= kHeldByBelow * area ? 1 : 0;
-    }
-    for (int y = 0; y < layer.rows; ++y) {
-        uchar* out = layer.ptr<uchar>(y);
-        const int* label = labels.ptr<int>(y);
-        for (int x = 0; x < layer.cols; ++x) {
-            if (fill[label[x]]) {
-                out[x] = 255;
-            }
-        }
-    }
-}
-
 }  // namespace
 
 void ImageStitcher::setHomographies(const std::vector<cv::Mat>& analysis,
@@ -273,6 +230,9 @@ bool ImageStitcher::alignExtraPicture(ExtraPicture& picture,
         if (!isPairAcceptable(size, analysis, true)) {
             ESLog("Homography matrix is too distorted. We will use identity homography");
             featuresValid = false;
+        } else if (!restsOnEnoughInliers(analysis, true)) {
+            ESLog("too few feature points agree - we will use identity homography");
+            featuresValid = false;
         }
     }
     if (!featuresValid) {
@@ -351,7 +311,6 @@ void ImageStitcher::computeExtraLayers() {
         below.setTo(0, extra.mask >= kStrongDifference);
         extra.layer = extra.mask.clone();
         combineMasks(extra.layer, below, _maskBlendingFactor);
-        fillEnclosedHoles(extra.layer, below);
         if (i + 1 < _extras.size()) {
             strongest = cv::max(strongest, extra.mask);
         }

@@ -376,11 +376,16 @@ std::optional<IntensityFit> fitIntensities(const cv::Mat& picture, const cv::Mat
     }
     // Each warp is judged over the pixels its own alignment finds ordinary: a subject of its own
     // in each picture is left out whichever warp is measured.
+    // All three are measured over the same pixels: those the fit found ordinary at the finest
+    // level (a smoothed pixel counts when every finest pixel under it does). A wrong warp judged
+    // over its own ordinary pixels would leave out just the places where it fails.
     const int judging = std::min(kJudgingLevel, static_cast<int>(references.size()) - 1);
     const Level smoothed = levelOf(references[judging], pictures[judging]);
-    const auto smoothedCorrelation = [&smoothed, judging](const Warp& atFinest) {
-        const Warp here = atLevel(atFinest, 0, judging);
-        return sumsOf(smoothed, here, ordinaryPixels(smoothed, here)).correlation();
+    cv::Mat judged;
+    cv::resize(use, judged, references[judging].size(), 0, 0, cv::INTER_AREA);
+    judged = judged == 255;
+    const auto smoothedCorrelation = [&smoothed, &judged, judging](const Warp& atFinest) {
+        return sumsOf(smoothed, atLevel(atFinest, 0, judging), judged).correlation();
     };
     fit.smoothedCorrelation = smoothedCorrelation(w);
     fit.smoothedIdentityCorrelation = smoothedCorrelation(Warp(1, 0, 0, 0, 1, 0));

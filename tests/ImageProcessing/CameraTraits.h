@@ -12,10 +12,10 @@ namespace nembrix {
 // sensor noise of its own and the JPEG encoder. Fixtures pass their pictures through it so that
 // a test does not hold only for clean, identical exposures.
 struct CameraTraits {
-    double gain = 1.0;         // grey gain against the scene
-    double noiseSigma = 0.0;   // grey levels, independent per pixel and channel
-    int jpegQuality = 0;       // 0: no JPEG round trip
-    uint64_t seed = 1;         // of the noise
+    double gain = 1.0;        // grey gain against the scene
+    double noiseSigma = 0.0;  // grey levels, independent per pixel and channel
+    int jpegQuality = 0;      // 0: no JPEG round trip
+    uint64_t seed = 1;        // of the noise
 };
 
 // `picture` (8-bit, 1, 3 or 4 channels) as the camera delivers it.

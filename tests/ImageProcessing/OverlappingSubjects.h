@@ -121,7 +121,8 @@ inline cv::Mat starTexture(cv::Size size, uint64_t seed) {
     const int stars = size.area() / 900;
     for (int i = 0; i < stars; ++i) {
         const cv::Point centre(rng.uniform(0, size.width), rng.uniform(0, size.height));
-        const cv::Scalar colour(rng.uniform(30, 240), rng.uniform(30, 240), rng.uniform(30, 240), 0);
+        const cv::Scalar colour(rng.uniform(30, 240), rng.uniform(30, 240), rng.uniform(30, 240),
+                                0);
         const int rays = rng.uniform(4, 9);
         const double radius = rng.uniform(6, 22);
         const double turn = rng.uniform(0.0, CV_PI);
@@ -149,12 +150,11 @@ inline cv::Mat wavingPersonMatte(cv::Size box, bool mirrored) {
     cv::circle(matte, {centre, h * 17 / 100}, h / 14, in, cv::FILLED, cv::LINE_AA);
     cv::rectangle(matte, cv::Rect(centre - w / 8, h * 26 / 100, w / 4, h * 30 / 100), in,
                   cv::FILLED);
-    cv::line(matte, {centre - w / 16, h * 55 / 100}, {centre - w / 10, h * 97 / 100}, in,
-             limb + 4, cv::LINE_AA);
-    cv::line(matte, {centre + w / 16, h * 55 / 100}, {centre + w / 10, h * 97 / 100}, in,
-             limb + 4, cv::LINE_AA);
-    cv::line(matte, {centre - w / 10, h * 28 / 100}, {centre - w / 7, limb}, in, limb,
+    cv::line(matte, {centre - w / 16, h * 55 / 100}, {centre - w / 10, h * 97 / 100}, in, limb + 4,
              cv::LINE_AA);
+    cv::line(matte, {centre + w / 16, h * 55 / 100}, {centre + w / 10, h * 97 / 100}, in, limb + 4,
+             cv::LINE_AA);
+    cv::line(matte, {centre - w / 10, h * 28 / 100}, {centre - w / 7, limb}, in, limb, cv::LINE_AA);
     cv::line(matte, {centre + w / 10, h * 30 / 100}, {w - limb, h * 36 / 100}, in, limb,
              cv::LINE_AA);
     if (mirrored) {
