@@ -23,9 +23,14 @@ constexpr double kMinimumShiftResponse = 0.06;
 // Grey levels of standard deviation a picture needs before its shift is estimated.
 constexpr double kMinimumShiftDeviation = 3.0;
 
-// Correlation of the intensities once aligned: 0.97 to 0.999 for two views of a plain wall with
-// a subject of its own in each, 0.25 to 0.45 for unrelated walls.
-constexpr double kMinimumWarpCorrelation = 0.9;
+// Correlation of the intensities once aligned, on a level smoothed enough that sensor noise no
+// longer counts, over the pixels no subject covers: two views of one plain wall agree, unrelated
+// walls do not.
+constexpr double kMinimumSmoothedCorrelation = 0.9;
+// ...and how much of what differs between the pictures as they are (one minus their
+// correlation) the alignment must take away at least: a wall too smooth to show where it moved
+// agrees with itself under any small warp.
+constexpr double kMinimumDecorrelationRatio = 1.5;
 
 cv::Mat ransac(const std::vector<cv::Point2f>& source, const std::vector<cv::Point2f>& destination,
                double threshold, cv::Mat& inliers) {
@@ -96,6 +101,13 @@ bool isPairAcceptable(cv::Size size, const HomographyPair& pair, bool background
         return false;
     }
     return true;
+}
+
+bool restsOnEnoughInliers(const HomographyPair& pair, bool backgroundMode) {
+    const auto enough = [](const cv::Mat& inliers) {
+        return !inliers.empty() && cv::countNonZero(inliers) >= kMinimumInliers;
+    };
+    return enough(pair.inliers2) && (!backgroundMode || enough(pair.inliers1));
 }
 
 Alignment checkedFullAlignment(Alignment alignment, cv::Size fullSize, bool backgroundMode) {
@@ -171,14 +183,29 @@ std::optional<cv::Mat> estimateShift(const cv::Mat& picture, const cv::Mat& refe
 
 std::optional<cv::Mat> estimateIntensityWarp(const cv::Mat& picture, const cv::Mat& reference,
                                              const cv::Mat& start) {
-    const auto fit = fitIntensities(picture, reference, start);
+    auto fit = fitIntensities(picture, reference, start);
+    if (!start.empty()) {
+        // The shift's peak may be the subjects' move rather than the camera's (the same person
+        // at two places of a plain wall): the fit from the pictures as they are competes.
+        auto fromIdentity = fitIntensities(picture, reference);
+        if (fromIdentity &&
+            (!fit || fromIdentity->smoothedCorrelation > fit->smoothedCorrelation)) {
+            fit = fromIdentity;
+        }
+    }
     if (!fit) {
         ESLog("the pictures' intensities give no alignment");
         return std::nullopt;
     }
-    ESLog("alignment of the picture intensities: correlation %f over %.0f %% of the frame",
-          fit->correlation, 100 * fit->overlap);
-    if (!(fit->correlation >= kMinimumWarpCorrelation) || fit->overlap < kMinimumCommonArea) {
+    ESLog(
+        "alignment of the picture intensities: correlation %f over %.0f %% of the frame; "
+        "smoothed %f, identity %f, start %f",
+        fit->correlation, 100 * fit->overlap, fit->smoothedCorrelation,
+        fit->smoothedIdentityCorrelation, fit->smoothedStartCorrelation);
+    const bool agrees = fit->smoothedCorrelation >= kMinimumSmoothedCorrelation;
+    const bool gains = 1.0 - fit->smoothedIdentityCorrelation >=
+                       kMinimumDecorrelationRatio * (1.0 - fit->smoothedCorrelation);
+    if (!agrees || !gains || fit->overlap < kMinimumCommonArea) {
         return std::nullopt;
     }
     return fit->homography;

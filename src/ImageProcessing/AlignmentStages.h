@@ -43,6 +43,13 @@ HomographyPair identityPair();
 // frame. Two-shot mode looks at homography2 only (homography1 is a copy of it).
 bool isPairAcceptable(cv::Size size, const HomographyPair& pair, bool backgroundMode);
 
+// Whether the estimate rests on more correspondences than the four any homography fits exactly:
+// at least kMinimumInliers agree, for picture 2 and, in background mode, for picture 1. A few
+// chance matches of sensor noise or JPEG blocks on a plain wall give an estimate that fits them
+// perfectly and means nothing.
+constexpr int kMinimumInliers = 8;
+bool restsOnEnoughInliers(const HomographyPair& pair, bool backgroundMode);
+
 // The four homographies of a set: analysis and full resolution.
 struct Alignment {
     HomographyPair analysis, full;

@@ -224,6 +224,12 @@ HomographyPair ImageStitcher::analysisHomographies(const Correspondences& corres
     }
     _featuresValid = true;
     HomographyPair pair = estimateAnalysisPair(correspondences, _backgroundValid, _image2.size());
+    if (isPairAcceptable(_image2.size(), pair, _backgroundValid) &&
+        !restsOnEnoughInliers(pair, _backgroundValid)) {
+        ESLog("too few feature points agree - we will use identity homography");
+        _featuresValid = false;
+        return intensityOrIdentityHomographies();
+    }
     if (!isPairAcceptable(_image2.size(), pair, _backgroundValid)) {
         ESLog("Homography matrix is too distorted. We will use identity homography");
         _featuresValid = false;

@@ -230,6 +230,9 @@ bool ImageStitcher::alignExtraPicture(ExtraPicture& picture,
         if (!isPairAcceptable(size, analysis, true)) {
             ESLog("Homography matrix is too distorted. We will use identity homography");
             featuresValid = false;
+        } else if (!restsOnEnoughInliers(analysis, true)) {
+            ESLog("too few feature points agree - we will use identity homography");
+            featuresValid = false;
         }
     }
     if (!featuresValid) {

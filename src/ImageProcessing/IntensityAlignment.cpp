@@ -31,6 +31,9 @@ constexpr double kOutlierDeviations = 3.0;
 constexpr int kOutlierReachDivisor = 50;
 // Overlaps smaller than this share of the level leave the steps unconstrained.
 constexpr double kMinimumOverlap = 0.25;
+// The level whose correlation judges the fit: each pyrDown leaves about a quarter of the noise's
+// deviation, so two levels down the noise of a phone's sensor is a fraction of a grey level.
+constexpr int kJudgingLevel = 2;
 
 using Warp = cv::Matx23d;  // reference (column, row) -> picture (column, row)
 
@@ -280,6 +283,14 @@ cv::Mat ordinaryPixels(const Level& level, const Warp& w) {
     return use;
 }
 
+// The warp of one level at another: the linear part stays, the translation scales.
+Warp atLevel(Warp w, int from, int to) {
+    const double factor = std::ldexp(1.0, from - to);
+    w(0, 2) *= factor;
+    w(1, 2) *= factor;
+    return w;
+}
+
 Level levelOf(const cv::Mat& reference, const cv::Mat& picture) {
     Level level{reference, picture, {}, {}};
     cv::Sobel(picture, level.gradientX, CV_32F, 1, 0, 3, 1.0 / 8);
@@ -327,9 +338,8 @@ std::optional<IntensityFit> fitIntensities(const cv::Mat& picture, const cv::Mat
             }
         }
     }
-    const double coarsest = std::ldexp(1.0, -static_cast<int>(references.size() - 1));
-    w(0, 2) *= coarsest;
-    w(1, 2) *= coarsest;
+    const Warp startAtFinest = w;
+    w = atLevel(w, 0, static_cast<int>(references.size()) - 1);
 
     cv::Mat use;
     for (int index = static_cast<int>(references.size()) - 1; index >= 0; --index) {
@@ -364,6 +374,22 @@ std::optional<IntensityFit> fitIntensities(const cv::Mat& picture, const cv::Mat
     if (fit.homography.empty()) {
         return std::nullopt;
     }
+    // Each warp is judged over the pixels its own alignment finds ordinary: a subject of its own
+    // in each picture is left out whichever warp is measured.
+    // All three are measured over the same pixels: those the fit found ordinary at the finest
+    // level (a smoothed pixel counts when every finest pixel under it does). A wrong warp judged
+    // over its own ordinary pixels would leave out just the places where it fails.
+    const int judging = std::min(kJudgingLevel, static_cast<int>(references.size()) - 1);
+    const Level smoothed = levelOf(references[judging], pictures[judging]);
+    cv::Mat judged;
+    cv::resize(use, judged, references[judging].size(), 0, 0, cv::INTER_AREA);
+    judged = judged == 255;
+    const auto smoothedCorrelation = [&smoothed, &judged, judging](const Warp& atFinest) {
+        return sumsOf(smoothed, atLevel(atFinest, 0, judging), judged).correlation();
+    };
+    fit.smoothedCorrelation = smoothedCorrelation(w);
+    fit.smoothedIdentityCorrelation = smoothedCorrelation(Warp(1, 0, 0, 0, 1, 0));
+    fit.smoothedStartCorrelation = smoothedCorrelation(startAtFinest);
     return fit;
 }
 

@@ -15,6 +15,13 @@ struct IntensityFit {
     cv::Mat homography;      // 3x3 double, maps the picture's (column, row) into the reference
     double correlation = 0;  // of the two pictures over their overlap once aligned, -1..1
     double overlap = 0;      // share of the reference covered by the warped picture
+    // The correlation on a level of the pyramid smoothed enough that sensor noise no longer
+    // counts (a quarter of the size), over the pixels no subject covers: once aligned, with the
+    // pictures as they are (identity), and with the start's shift alone. Noise lowers the
+    // correlation of the finest level however right the fit is; here only the fit does.
+    double smoothedCorrelation = 0;
+    double smoothedIdentityCorrelation = 0;
+    double smoothedStartCorrelation = 0;
 };
 
 // Fits `picture` to `reference` (8-bit grey, same size), starting from `start` (a picture-to-

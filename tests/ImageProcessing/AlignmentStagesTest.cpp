@@ -189,5 +189,31 @@ TEST(AlignmentStages, LowTextureSceneShiftedBy40PixelsIsAlignedByItsIntensities)
     EXPECT_EQ(cv::norm(unrelated.homography2Full(), identityHomography(), cv::NORM_INF), 0);
 }
 
+// Any four correspondences fit some homography exactly: an estimate must rest on more of them.
+TEST(AlignmentStages, EstimateRestsOnMoreThanTheFourPointsAnyHomographyFits) {
+    struct Case {
+        int inliers1, inliers2;
+        bool backgroundMode, trusted;
+    };
+    const Case cases[] = {
+        {0, 4, false, false}, {0, 7, false, false}, {0, 8, false, true}, {30, 30, true, true},
+        {7, 30, true, false}, {30, 7, true, false}, {8, 8, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inliers1 << " and " << c.inliers2 << " inliers, "
+                                        << (c.backgroundMode ? "background" : "two-shot"));
+        HomographyPair pair = identityPair();
+        // Each inlier mask lists a few outliers too: only the agreeing correspondences count.
+        const auto mask = [](int inliers) {
+            cv::Mat m = cv::Mat::zeros(inliers + 5, 1, CV_8UC1);
+            m.rowRange(0, inliers).setTo(1);
+            return m;
+        };
+        pair.inliers1 = c.backgroundMode ? mask(c.inliers1) : cv::Mat();
+        pair.inliers2 = mask(c.inliers2);
+        EXPECT_EQ(restsOnEnoughInliers(pair, c.backgroundMode), c.trusted);
+    }
+}
+
 }  // namespace
 }  // namespace nembrix

@@ -44,13 +44,19 @@ inline cv::Mat featurelessWall(cv::Point patch) {
     return wall;
 }
 
-// The view of `wall` (centred on the frame) through `move`, with noise of 3 grey levels.
-inline cv::Mat wallView(const cv::Mat& wall, const cv::Mat& move, cv::Size frame, uint64_t seed) {
+// The view of `wall` (centred on the frame) through `move`, as a perfect camera sees it.
+inline cv::Mat cleanWallView(const cv::Mat& wall, const cv::Mat& move, cv::Size frame) {
     const cv::Mat centre = (cv::Mat_<double>(3, 3) << 1, 0, (wall.cols - frame.width) / 2, 0, 1,
                             (wall.rows - frame.height) / 2, 0, 0, 1);
     cv::Mat view;
     cv::warpPerspective(wall, view, centre * move, frame, cv::INTER_CUBIC | cv::WARP_INVERSE_MAP,
                         cv::BORDER_REFLECT);
+    return view;
+}
+
+// The view of `wall` (centred on the frame) through `move`, with noise of 3 grey levels.
+inline cv::Mat wallView(const cv::Mat& wall, const cv::Mat& move, cv::Size frame, uint64_t seed) {
+    cv::Mat view = cleanWallView(wall, move, frame);
     cv::Mat noise(frame, CV_16SC(view.channels()));
     cv::RNG(seed).fill(noise, cv::RNG::NORMAL, 0, 3);
     cv::Mat wide;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "ImageProcessing/CameraTraits.h"
 #include "ImageProcessing/FeaturelessWall.h"
 #include "ImageProcessing/Homography.h"
 #include "ImageProcessing/ImageStitcher.h"
@@ -29,10 +32,15 @@ struct WallSet {
     cv::Mat truth1, truth2;  // the homographies the engine should find
 };
 
+// The cameras of picture 1, picture 2 and the background: each its own exposure and noise.
+using WallCameras = std::array<CameraTraits, 3>;
+
 // Picture 2 turned by 1.1 degrees, shifted by (-31, 23) and scaled by 0.994; the background turned
 // by 1.5 degrees and shifted by (-36, 33), each against picture 1. Each subject picture shows the
-// plant at a place of its own.
-WallSet makeWallSet(bool withBackground, cv::Point picture2Lawn) {
+// plant at a place of its own. Without `cameras` the walls carry noise of 3 grey levels and the
+// plants none; with them, each whole picture goes through its camera.
+WallSet makeWallSet(bool withBackground, cv::Point picture2Lawn,
+                    const WallCameras* cameras = nullptr) {
     const cv::Mat wall = featurelessWall(kLawn);
     const cv::Mat move2 = cameraMove(1.1, 0.994, -31, 23, kFrame);
     const cv::Mat moveBack = cameraMove(1.5, 1.0, -36, 33, kFrame);
@@ -40,14 +48,21 @@ WallSet makeWallSet(bool withBackground, cv::Point picture2Lawn) {
     if (wall.empty()) {
         return set;
     }
-    set.picture1 = wallView(wall, cv::Mat::eye(3, 3, CV_64F), kFrame, 2);
-    set.picture2 =
-        wallView(picture2Lawn == kLawn ? wall : featurelessWall(picture2Lawn), move2, kFrame, 3);
+    const auto view = [&](const cv::Mat& seen, const cv::Mat& move, uint64_t seed) {
+        return cameras ? cleanWallView(seen, move, kFrame) : wallView(seen, move, kFrame, seed);
+    };
+    set.picture1 = view(wall, cv::Mat::eye(3, 3, CV_64F), 2);
+    set.picture2 = view(picture2Lawn == kLawn ? wall : featurelessWall(picture2Lawn), move2, 3);
     if (!pasteSubject(set.picture1, {300, 500}) || !pasteSubject(set.picture2, {1300, 600})) {
         return WallSet();
     }
+    if (cameras) {
+        set.picture1 = throughCamera(set.picture1, (*cameras)[0]);
+        set.picture2 = throughCamera(set.picture2, (*cameras)[1]);
+    }
     if (withBackground) {
-        set.background = wallView(wall, moveBack, kFrame, 1);
+        set.background = cameras ? throughCamera(view(wall, moveBack, 1), (*cameras)[2])
+                                 : wallView(wall, moveBack, kFrame, 1);
         set.truth1 = moveBack.inv();
         set.truth2 = moveBack.inv() * move2;
     } else {
@@ -59,8 +74,8 @@ WallSet makeWallSet(bool withBackground, cv::Point picture2Lawn) {
 
 // A wall set run through the engine at the slow analysis resolution, with the engine's log kept.
 struct WallRun {
-    WallRun(bool withBackground, cv::Point picture2Lawn)
-        : set(makeWallSet(withBackground, picture2Lawn)) {
+    WallRun(bool withBackground, cv::Point picture2Lawn, const WallCameras* cameras = nullptr)
+        : set(makeWallSet(withBackground, picture2Lawn, cameras)) {
         stitcher.setAnalysisResolutionOverride(ImageStitcher::slowAnalysisResolution);
         samplesRead = !set.picture1.empty();
         processed = samplesRead && stitcher.process(nullptr, set.background, set.picture1,
@@ -95,6 +110,44 @@ TEST(FeaturelessWall, TurnedHandHeldSetIsAlignedByItsIntensities) {
             cv::norm(quarter * stitcher.homography2Full() * quarter.inv() - stitcher.homography2(),
                      cv::NORM_INF),
             1e-9);
+    }
+}
+
+// Phones' cameras: noise of 1 to 3 grey levels, exposures 5 % apart, their JPEG encoders. Noise
+// caps how well two views of a smooth wall can agree, however well they are aligned.
+const WallCameras kPhoneCameras[] = {
+    {{{1.03, 2.0, 92, 21}, {0.96, 3.0, 90, 22}, {1.0, 1.0, 95, 23}}},
+    {{{0.95, 3.0, 88, 31}, {1.05, 2.5, 93, 32}, {0.98, 3.0, 90, 33}}},
+};
+
+TEST(FeaturelessWall, PhoneCamerasSetIsAlignedByItsIntensities) {
+    for (const WallCameras& cameras : kPhoneCameras) {
+        for (const bool withBackground : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "noise " << cameras[0].noiseSigma << ", "
+                                            << (withBackground ? "background" : "two-shot"));
+            const WallRun run(withBackground, kLawn, &cameras);
+            ASSERT_TRUE(run.samplesRead) << "the samples are readable";
+            ASSERT_TRUE(run.processed);
+            EXPECT_TRUE(run.log.contains("their alignment: it replaces the identity"));
+            EXPECT_LT(cornerDistance(run.stitcher.homography2Full(), run.set.truth2), 2.0);
+            if (withBackground) {
+                EXPECT_LT(cornerDistance(run.stitcher.homography1Full(), run.set.truth1), 2.0);
+            }
+        }
+    }
+}
+
+TEST(FeaturelessWall, UnrelatedWallThroughPhoneCamerasKeepsTheIdentity) {
+    for (const WallCameras& cameras : kPhoneCameras) {
+        for (const bool withBackground : {true, false}) {
+            SCOPED_TRACE(withBackground ? "background" : "two-shot");
+            const WallRun run(withBackground, kOtherLawn, &cameras);
+            ASSERT_TRUE(run.samplesRead) << "the samples are readable";
+            ASSERT_TRUE(run.processed);
+            EXPECT_FALSE(run.log.contains("it replaces the identity"));
+            EXPECT_EQ(cv::norm(run.stitcher.homography2Full(), identityHomography(), cv::NORM_INF),
+                      0);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageProcessing/CameraTraits.h"
 #include "common/ImageOrientation.h"
 #include "imageio/PngCodec.h"
 
@@ -91,6 +92,107 @@ inline ManyAppearanceSet loadManyAppearanceSet(int n) {
         }
     }
     return set;
+}
+
+// A picture's homography to picture 1's frame as the scene records it: "H_2_to_1", ...,
+// "H_back_to_1"; the identity for picture 1. Empty when the scene lacks it.
+inline cv::Mat sceneHomography(const nlohmann::json& scene, const std::string& picture) {
+    if (picture == "1") {
+        return cv::Mat::eye(3, 3, CV_64F);
+    }
+    const auto entry = scene.find("H_" + picture + "_to_1");
+    if (entry == scene.end()) {
+        return cv::Mat();
+    }
+    cv::Mat h(3, 3, CV_64F);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            h.at<double>(r, c) = entry->at(r).at(c).get<double>();
+        }
+    }
+    return h;
+}
+
+// A dark, busy texture in picture 1's frame: the plant's own dense leaves (a stretch of the
+// composite below the clip), mirrored into tiles over the frame and kept at `brightness` of their
+// light, as a hedge in deep shade looks.
+inline cv::Mat shadedLeaves(const cv::Mat& composite, cv::Size frame, double brightness) {
+    const cv::Mat tile = composite(cv::Rect(620, 1180, 200, 220));
+    cv::Mat across, tiles;
+    cv::Mat flipped;
+    cv::flip(tile, flipped, 1);
+    cv::hconcat(tile, flipped, across);
+    cv::Mat upsideDown;
+    cv::flip(across, upsideDown, 0);
+    cv::vconcat(across, upsideDown, tiles);
+    cv::Mat texture;
+    cv::repeat(tiles, frame.height / tiles.rows + 1, frame.width / tiles.cols + 1, texture);
+    cv::Mat dark;
+    texture(cv::Rect(cv::Point(), frame)).convertTo(dark, -1, brightness);
+    return dark;
+}
+
+// The set with a dark, busy part of the room: inside `patch` (picture 1's frame, soft edged) the
+// room shows shadedLeaves instead of the cloth, in the background and in every picture, behind the
+// plants (each picture's own plant stands in front of it). Each picture then goes through a
+// camera of its own (cameras: pictures 1..N, then the background). The truth shows it alike.
+// False when the scene lacks a homography.
+inline bool darkPatch(ManyAppearanceSet& set, const cv::Rect& patch, double brightness,
+                      const std::vector<CameraTraits>& cameras) {
+    const nlohmann::json scene = manyAppearancesScene();
+    const cv::Mat composite = manyAppearancesPicture("truth/composite.png", false);
+    if (scene.is_discarded() || composite.empty() || cameras.size() < set.pictures.size() + 1) {
+        return false;
+    }
+    const cv::Size frame = set.truth.size();
+    const cv::Mat leaves = shadedLeaves(composite, frame, brightness);
+    cv::Mat weight = cv::Mat::zeros(frame, CV_32F);
+    weight(patch & cv::Rect(cv::Point(), frame)).setTo(1.0f);
+    cv::GaussianBlur(weight, weight, cv::Size(), 4);
+    // `picture` with `patchSeen` laid in by `weightSeen`, except where `cover` (0..1) stands.
+    const auto laidIn = [](const cv::Mat& picture, const cv::Mat& patchSeen,
+                           const cv::Mat& weightSeen, const cv::Mat& cover) {
+        const cv::Mat w = weightSeen.mul(1.0 - cover);
+        std::vector<cv::Mat> copies(picture.channels(), w);
+        cv::Mat weights, a, b, result;
+        cv::merge(copies, weights);
+        picture.convertTo(a, CV_32FC(picture.channels()));
+        patchSeen.convertTo(b, CV_32FC(picture.channels()));
+        cv::Mat(a + (b - a).mul(weights)).convertTo(result, picture.type());
+        return result;
+    };
+    // The patch as a picture sees it whose (column, row) `h` takes into picture 1's frame; past
+    // the frame's edge the room goes on as it is at the edge.
+    const auto seenThrough = [&frame](const cv::Mat& image, const cv::Mat& h) {
+        cv::Mat seen;
+        cv::warpPerspective(image, seen, h, frame, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                            cv::BORDER_REFLECT);
+        return seen;
+    };
+    cv::Mat allPlants = cv::Mat::zeros(frame, CV_32F);
+    for (size_t k = 0; k <= set.pictures.size(); ++k) {
+        const bool background = k == set.pictures.size();
+        const cv::Mat h = sceneHomography(scene, background ? "back" : std::to_string(k + 1));
+        if (h.empty()) {
+            return false;
+        }
+        // The pictures' plants are laid in with their soft mattes over the cloth, and the truth's
+        // from picture 1's: where a matte is partly open the two hold different cloth. The patch
+        // stays behind the whole plant, so that both keep what they had there.
+        cv::Mat plant = cv::Mat::zeros(frame, CV_32F);
+        if (!background) {
+            cv::Mat(set.mattes[k] > 25).convertTo(plant, CV_32F, 1.0 / 255);
+            allPlants = cv::max(allPlants, plant);
+        }
+        cv::Mat& picture = background ? set.background : set.pictures[k];
+        picture = throughCamera(
+            laidIn(picture, seenThrough(leaves, h), seenThrough(weight, h), seenThrough(plant, h)),
+            cameras[k]);
+    }
+    cv::Mat leavesRgb;
+    cv::cvtColor(leaves, leavesRgb, cv::COLOR_RGBA2RGB);
+    set.truth = laidIn(set.truth, leavesRgb, weight, allPlants);
+    return true;
 }
 
 // The homography from a composed result's (column, row) to the truth's frame, fitted to the

@@ -62,13 +62,9 @@ double closeShare(const cv::Mat& result, const cv::Mat& truth, const cv::Mat& re
     return total > 0 ? double(cv::countNonZero((largest < 40) & region)) / total : 0;
 }
 
-class ManyAppearancesTest : public testing::TestWithParam<std::tuple<int, int>> {};
-
-TEST_P(ManyAppearancesTest, EveryAppearanceShowsAsTheTruth) {
-    const auto [count, resolution] = GetParam();
-    const ManyAppearanceSet set = loadManyAppearanceSet(count);
-    ASSERT_EQ(set.pictures.size(), size_t(count)) << "the samples and their truth are readable";
-
+// Composes the set at the analysis resolution and checks every plant against the truth.
+void expectEveryAppearanceAsTheTruth(const ManyAppearanceSet& set, int resolution) {
+    const int count = static_cast<int>(set.pictures.size());
     ImageStitcher stitcher;
     stitcher.setAnalysisResolutionOverride(resolution);
     ASSERT_TRUE(stitcher.process(nullptr, set.background, set.pictures, {}, set.swappedAxes));
@@ -95,7 +91,8 @@ TEST_P(ManyAppearancesTest, EveryAppearanceShowsAsTheTruth) {
         const cv::Mat region = shownRegion(mattes, k);
         // The crop may take a sliver off a plant near the frame's edge, no more.
         EXPECT_GT(cv::countNonZero(region), cv::countNonZero(set.mattes[k] > 128) * 8 / 10);
-        EXPECT_GE(regionPsnr(result, truth, region), kMinPsnr);
+        const double psnr = regionPsnr(result, truth, region);
+        EXPECT_GE(psnr, kMinPsnr);
         // Where it stands over an earlier picture's plant (pictures 3 and 4 share a few leaves),
         // the later picture shows.
         for (size_t earlier = 0; earlier < k; ++earlier) {
@@ -105,6 +102,37 @@ TEST_P(ManyAppearancesTest, EveryAppearanceShowsAsTheTruth) {
                     << "over the plant of picture " << earlier + 1;
             }
         }
+    }
+}
+
+class ManyAppearancesTest : public testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(ManyAppearancesTest, EveryAppearanceShowsAsTheTruth) {
+    const auto [count, resolution] = GetParam();
+    const ManyAppearanceSet set = loadManyAppearanceSet(count);
+    ASSERT_EQ(set.pictures.size(), size_t(count)) << "the samples and their truth are readable";
+    expectEveryAppearanceAsTheTruth(set, resolution);
+}
+
+// A plant in front of a dark, busy part of the room: its own dark leaves and shadows differ
+// little from the dark leaves behind them, yet they belong to it, and the patch must not show
+// through the plant. Disabled: picture 3's plant still comes out at 20 dB (the others 31-33 dB),
+// a fault this set is kept to show; enable it with the fix.
+TEST(ManyAppearancesSample, DISABLED_PlantBeforeADarkBusyPatchShowsWhole) {
+    ManyAppearanceSet set = loadManyAppearanceSet(ImageStitcher::maxAppearances);
+    ASSERT_EQ(set.pictures.size(), size_t(ImageStitcher::maxAppearances))
+        << "the samples and their truth are readable";
+    // Picture 3's plant; the dark patch reaches 60 pixels past its box.
+    cv::Rect patch = cv::boundingRect(set.mattes[2] > 0);
+    patch = cv::Rect(patch.x - 60, patch.y - 60, patch.width + 120, patch.height + 120);
+    const std::vector<CameraTraits> cameras = {{1.0, 1.5, 92, 41}, {1.0, 2.0, 90, 42},
+                                               {1.0, 1.0, 94, 43}, {1.0, 2.5, 88, 44},
+                                               {1.0, 1.5, 92, 45}, {1.0, 2.0, 90, 46}};
+    ASSERT_TRUE(darkPatch(set, patch, 0.3, cameras));
+    for (const int resolution :
+         {ImageStitcher::slowAnalysisResolution, ImageStitcher::fastAnalysisResolution}) {
+        SCOPED_TRACE(resolution);
+        expectEveryAppearanceAsTheTruth(set, resolution);
     }
 }
 
