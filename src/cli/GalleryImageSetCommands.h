@@ -16,7 +16,7 @@ inline constexpr const char* kGalleryAddUsage =
     "[--option 1|2] [--effect CODE[:VALUE]]";
 inline constexpr const char* kGalleryOpenUsage =
     "open INDEX [--effect CODE[:VALUE]|--no-effect] [--mask MASK.png] [--recalculate]";
-inline constexpr const char* kGalleryExportUsage = "export INDEX OUT.jpg";
+inline constexpr const char* kGalleryExportUsage = "export INDEX OUT.jpg [--strip]";
 inline constexpr const char* kGalleryCheckUsage = "check [--files-only] [--repair]";
 
 int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& arguments);

@@ -12,6 +12,24 @@ std::vector<std::string> PictureInputs::all() const {
     return inputs;
 }
 
+namespace {
+
+// A picture given twice would be composed with itself: nothing moves between the two, so the
+// engine finds no subject, or the result silently lacks one.
+std::string repeatedPictureProblem(const std::vector<std::string>& paths) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+        for (size_t j = i + 1; j < paths.size(); ++j) {
+            if (namesSameFile(paths[i], paths[j])) {
+                return paths[i] + " and " + paths[j] +
+                       " are the same picture; each must be a picture of its own";
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 PictureInputs parsePictureInputs(const SplitArguments& split, std::string& error) {
     constexpr size_t kMost = ImageStitcher::maxAppearances;
     PictureInputs inputs;
@@ -35,6 +53,8 @@ PictureInputs parsePictureInputs(const SplitArguments& split, std::string& error
         error = "at most five pictures, " + std::to_string(inputs.pictures.size()) + " given";
     } else if (inputs.pictures.size() > 2 && !inputs.hasBackground()) {
         error = "more than two pictures need the empty scene: --background BACKGROUND";
+    } else {
+        error = repeatedPictureProblem(inputs.all());
     }
     return inputs;
 }
