@@ -308,7 +308,7 @@ int composePhoto(ImageStitcher& stitcher, ComposeInputs inputs, int option,
     if (result.empty()) {
         return fail(kExitProcessingFailed, "processing failed");
     }
-    for (int which = 2; which <= static_cast<int>(maskLayers.size()) + 1; ++which) {
+    for (int which = 1; which <= static_cast<int>(maskLayers.size()) + 1; ++which) {
         report.alignment.push_back({which, stitcher.homographyFull(which).clone()});
     }
     // The pyramids go before the files are encoded; the masks and the previews stay.

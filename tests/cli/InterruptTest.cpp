@@ -1,5 +1,5 @@
-// Ctrl-C or SIGTERM at every moment of the commands that make something: the command ends with
-// exit 5 and keeps nothing it made.
+// Ctrl-C or SIGTERM at every moment of the commands that make something, from the program's first
+// instant on: the command ends with exit 5 and keeps nothing it made.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -80,7 +80,8 @@ TEST_F(Interrupts, ASignalAtAnyMomentEndsWithExit5AndKeepsNothing) {
         {"open", "start", SIGTERM},      {"open", "engine", SIGINT},
         {"open", "saving", SIGINT},      {"compose", "start", SIGINT},
         {"compose", "decoding", SIGINT}, {"compose", "engine", SIGTERM},
-        {"compose", "saving", SIGINT},
+        {"compose", "saving", SIGINT},   {"compose", "launch", SIGINT},
+        {"add", "launch", SIGTERM},
     };
     for (const Moment& m : moments) {
         SCOPED_TRACE(std::string(m.command) + " at " + m.moment);

@@ -167,6 +167,10 @@ class ExifTags {
         if (!entry) {
             return std::nullopt;
         }
+        if (entry->format == EXIF_FORMAT_ASCII && entry->data) {
+            const auto* text = reinterpret_cast<const char*>(entry->data);
+            return std::string(text, strnlen(text, entry->size));
+        }
         char value[256];
         exif_entry_get_value(entry, value, sizeof(value));
         return std::string(value);
