@@ -29,6 +29,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.nembrix.Nembrix.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/nembrix.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME nembrix)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/nembrix-app.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME nembrix-app)
 
 # Manual pages, made from each program's --help when it is built (not in the sanitized tree, which
 # is never installed).

@@ -91,6 +91,7 @@ const CommandRegistration registration{
      "                    files left over; --files-only skips the rendering; --repair removes\n"
      "                    the left-over files (those of sets whose save or deletion was cut\n"
      "                    short) when the library vouches that they belong to no set\n"
+     "                    --json: one JSON object per set and finding, and one for the sum\n"
      "\n"
      "Commands that change the folder (add, open, delete, thumbnails) take turns: one waits for\n"
      "another, saying so, for up to $NEMBRIX_LOCK_TIMEOUT seconds (default 120), then gives up.\n"

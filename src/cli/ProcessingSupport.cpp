@@ -98,6 +98,11 @@ bool commitToFinishing() {
     return state.compare_exchange_strong(expected, kCommitted) || expected == kCommitted;
 }
 
+void startNextJob() {
+    int expected = kCommitted;
+    state.compare_exchange_strong(expected, kRunning);
+}
+
 void pauseAt(const char* moment) {
     const char* wanted = std::getenv("NEMBRIX_PAUSE_AT");
     if (wanted == nullptr || std::strcmp(wanted, moment) != 0) {

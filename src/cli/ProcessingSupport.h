@@ -43,6 +43,9 @@ void catchInterruptsFromStart();
 bool interrupted();
 // False when a signal came first: the command must then end as stopped.
 bool commitToFinishing();
+// After one job of several finished whole: the next may be stopped again (a signal that came
+// meanwhile is kept, and interrupted() says so).
+void startNextJob();
 // Waits for a signal when NEMBRIX_PAUSE_AT names `moment` (see above); returns at once otherwise.
 void pauseAt(const char* moment);
 

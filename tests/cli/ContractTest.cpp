@@ -1,4 +1,4 @@
-// The promises the programs make to scripts, one row each: the words given, the exit code and
+// The promises the command line makes to scripts, one row each: the words given, the exit code and
 // what the user is told.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@ namespace nembrix {
 namespace {
 
 struct Row {
-    bool app;  // nembrix-app instead of nembrix
     std::vector<std::string> words;  // "@" at the start of a word stands for the scratch folder
     int exitCode;
     std::string stderrFragment;  // "" : stderr must be empty
@@ -31,37 +30,38 @@ TEST(Contract, ArgumentsGiveTheirExitCodeAndMessage) {
     };
     const std::string noFolder = "No such file or directory";
     const Row rows[] = {
-        {false, compose({"-o", "@/out.png", "--mask-out", "@/out.png"}), 2,
+        {compose({"-o", "@/out.png", "--mask-out", "@/out.png"}), 2,
          "is also the photo's output", "", ""},
-        {false, compose({"-o", "@/same.png", "--mask-out", "@/sub/../same.png"}), 2,
+        {compose({"-o", "@/same.png", "--mask-out", "@/sub/../same.png"}), 2,
          "is also the photo's output", "", ""},
-        {false, {"compose", "@/1.jpg", "@/1.jpg", "@/back.jpg", "-o", "@/out.jpg"}, 2,
+        {{"compose", "@/1.jpg", "@/1.jpg", "@/back.jpg", "-o", "@/out.jpg"}, 2,
          "are the same picture", "", ""},
-        {false, {"compose", "@/1.jpg", "@/2.jpg", "--background", "@/./2.jpg", "-o", "@/o.jpg"},
+        {{"compose", "@/1.jpg", "@/2.jpg", "--background", "@/./2.jpg", "-o", "@/o.jpg"},
          2, "are the same picture", "", ""},
-        {false, compose({"-o", "@/out.gif"}), 2,
+        {compose({"-o", "@/out.gif"}), 2,
          "JPEG (.jpg, .jpeg), PNG (.png), TIFF (.tif, .tiff) or WebP (.webp)", "", ""},
-        {false, compose({"-o", "-"}), 2, "needs --format jpeg, png, tiff or webp", "", ""},
-        {false, compose({"-o", "-", "--format", "gif"}), 2, "--format takes jpeg, png", "", ""},
-        {false, compose({"-o", "@/out.png", "--format", "jpeg"}), 2, "contradicts", "", ""},
-        {false, compose({"-o", "@/out.jpg", "--quality", "101"}), 2,
+        {compose({"-o", "-"}), 2, "needs --format jpeg, png, tiff or webp", "", ""},
+        {compose({"-o", "-", "--format", "gif"}), 2, "--format takes jpeg, png", "", ""},
+        {compose({"-o", "@/out.png", "--format", "jpeg"}), 2, "contradicts", "", ""},
+        {compose({"-o", "@/out.jpg", "--quality", "101"}), 2,
          "--quality takes a whole number from 1 to 100", "", ""},
-        {false, compose({"-o", "@/out.jpg", "--bits", "16"}), 2, "--bits applies to TIFF", "",
+        {compose({"-o", "@/out.jpg", "--bits", "16"}), 2, "--bits applies to TIFF", "",
          ""},
-        {false, compose({"-o", "-", "--format", "png", "--json"}), 2, "choose one", "", ""},
-        {false, compose({"-o", "@/none/out.jpg"}), 6, "can't write @/none/out.jpg: " + noFolder,
+        {compose({"-o", "-", "--format", "png", "--json"}), 2, "choose one", "", ""},
+        {compose({"-o", "@/none/out.jpg"}), 6, "can't write @/none/out.jpg: " + noFolder,
          "", ""},
-        {false, {"effect", "ColorInvertEffect", "@/1.jpg", "@/none/e.jpg"}, 6,
+        {{"effect", "ColorInvertEffect", "@/1.jpg", "@/none/e.jpg"}, 6,
          "can't write @/none/e.jpg: " + noFolder, "", ""},
-        {false, {"reencode", "@/1.jpg", "@/none/r.jpg"}, 6,
+        {{"reencode", "@/1.jpg", "@/none/r.jpg"}, 6,
          "can't write @/none/r.jpg: " + noFolder, "", ""},
-        {false, {"reencode", "@/1.jpg", "@/r.bmp"}, 2, "TIFF (.tif, .tiff)", "", ""},
-        {false, {"gallery", "list", "--help"}, 0, "", "usage: nembrix gallery list [--json]",
+        {{"reencode", "@/1.jpg", "@/r.bmp"}, 2, "TIFF (.tif, .tiff)", "", ""},
+        {{"gallery", "list", "--help"}, 0, "", "usage: nembrix gallery list [--json]",
          "export"},
-        {false, {"help", "gallery", "export"}, 0, "", "usage: nembrix gallery export", "delete"},
-        {false, {"gallery", "export", "-h"}, 0, "", "--strip leaves it out", "thumbnails"},
-        {false, {"gallery", "--help"}, 0, "", "thumbnails INDEX", ""},
-        {true, {"--snapshot", "camera", "@/shot.jpg"}, 2, "its name must end in .png", "", ""},
+        {{"help", "gallery", "export"}, 0, "", "usage: nembrix gallery export", "delete"},
+        {{"gallery", "export", "-h"}, 0, "", "--strip leaves it out", "thumbnails"},
+        {{"gallery", "--help"}, 0, "", "thumbnails INDEX", ""},
+        {{"batch", "@/none", "-o", "@/photos"}, 3, "can't read @/none", "", ""},
+        {{"batch", "@/1.jpg"}, 2, "-o FOLDER is needed", "", ""},
     };
     for (const Row& row : rows) {
         std::vector<std::string> words;
@@ -77,14 +77,8 @@ TEST(Contract, ArgumentsGiveTheirExitCodeAndMessage) {
             }
             return text;
         };
-        CommandOutcome outcome;
-        if (row.app) {
-            outcome = runCommand(NEMBRIX_APP, words, dir.root(),
-                                 {"XDG_STATE_HOME=" + dir.path("state"),
-                                  "NEMBRIX_HOME=" + dir.path("home"), "NEMBRIX_SCREEN=headless"});
-        } else {
-            outcome = runNembrix(dir, words, {"XDG_STATE_HOME=" + dir.path("state")});
-        }
+        const CommandOutcome outcome =
+            runNembrix(dir, words, {"XDG_STATE_HOME=" + dir.path("state")});
         EXPECT_EQ(outcome.exitCode, row.exitCode) << outcome.errors;
         if (row.stderrFragment.empty()) {
             EXPECT_EQ(outcome.errors, "");
