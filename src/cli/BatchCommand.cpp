@@ -166,14 +166,13 @@ int runBatch(const std::vector<std::string>& arguments) {
     const auto named = split.value("--format");
     const auto format = named ? pictureFormatNamed(*named) : PictureFormat::Jpeg;
     if (!format) {
-        return usageError(self, "--format takes " + std::string(kFormatWords) + ", not '" +
-                                    *named + "'");
+        return usageError(self,
+                          "--format takes " + std::string(kFormatWords) + ", not '" + *named + "'");
     }
     const std::string& source = split.positional[0];
     std::string error;
-    const std::vector<BatchSet> sets = std::filesystem::is_directory(source)
-                                           ? setsInFolder(source)
-                                           : setsInFile(source, error);
+    const std::vector<BatchSet> sets =
+        std::filesystem::is_directory(source) ? setsInFolder(source) : setsInFile(source, error);
     if (!error.empty()) {
         return fail(kExitUnreadableInput, error);
     }

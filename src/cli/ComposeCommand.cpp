@@ -28,33 +28,34 @@ namespace {
 // with two).
 int runCompose(const std::vector<std::string>& arguments);
 
-const std::string composeHelp = std::string(
-     "Composes one photo in which the subject appears two to five times. PICTURE1, PICTURE2 (and\n"
-     "up to PICTURE5) show the subject in different places, BACKGROUND the empty scene; all from\n"
-     "one place, of one size. More than two pictures need the background, given with\n"
-     "--background; with two pictures it may also follow them as a third word, as in\n"
-     "'compose 1.jpg 2.jpg back.jpg'. Where subjects overlap, the later picture shows.\n"
-     "Pictures are halved until no side is above 2000 pixels, as the camera screen does. The\n"
-     "photo is cropped to the area every aligned picture covers, so it may be a little smaller.\n"
-     "\n"
-     "  -o OUT.jpg        the photo: a JPEG with the first picture's orientation tag, or a PNG,\n"
-     "                    TIFF or WebP turned upright, by OUT's ending; '-' writes it to\n"
-     "                    standard output (with --format); never one of the inputs, nor the mask\n"
-     "                    (the first picture's metadata goes with it unless --strip)\n"
-     "  --json            say what was made as one JSON object on stdout: paths, sizes, the\n"
-     "                    alignment of each picture, timings\n"
-     "  --background B    the empty scene (needed with more than two pictures)\n"
-     "  --option 1|2      two pictures without a background: which of the two placements\n"
-     "                    (default 1)\n"
-     "  --mask-out M.png  also write the blend mask (255 shows picture 2, 0 picture 1); with\n"
-     "                    more pictures, also mask layer k = 3..N as Mk.png (M3.png, ...): 255\n"
-     "                    shows picture k over what the masks before it show\n"
-     "  --previews-out P  two pictures only: also write both placements as Poption1.jpg and\n"
-     "                    Poption2.jpg\n"
-     "  --analysis-resolution 500|1000\n"
-     "                    the longer side the analysis works at (default: the hardware model's)\n"
-     "  --                ends the options: later words are pictures even if they start with -\n") +
-    photoOutputHelp(kDefaultPhotoQuality);
+constexpr const char* kComposeHelp =
+    "Composes one photo in which the subject appears two to five times. PICTURE1, PICTURE2 (and\n"
+    "up to PICTURE5) show the subject in different places, BACKGROUND the empty scene; all from\n"
+    "one place, of one size. More than two pictures need the background, given with\n"
+    "--background; with two pictures it may also follow them as a third word, as in\n"
+    "'compose 1.jpg 2.jpg back.jpg'. Where subjects overlap, the later picture shows.\n"
+    "Pictures are halved until no side is above 2000 pixels, as the camera screen does. The\n"
+    "photo is cropped to the area every aligned picture covers, so it may be a little smaller.\n"
+    "\n"
+    "  -o OUT.jpg        the photo: a JPEG with the first picture's orientation tag, or a PNG,\n"
+    "                    TIFF or WebP turned upright, by OUT's ending; '-' writes it to\n"
+    "                    standard output (with --format); never one of the inputs, nor the mask\n"
+    "                    (the first picture's metadata goes with it unless --strip)\n"
+    "  --json            say what was made as one JSON object on stdout: paths, sizes, the\n"
+    "                    alignment of each picture, timings\n"
+    "  --background B    the empty scene (needed with more than two pictures)\n"
+    "  --option 1|2      two pictures without a background: which of the two placements\n"
+    "                    (default 1)\n"
+    "  --mask-out M.png  also write the blend mask (255 shows picture 2, 0 picture 1); with\n"
+    "                    more pictures, also mask layer k = 3..N as Mk.png (M3.png, ...): 255\n"
+    "                    shows picture k over what the masks before it show\n"
+    "  --previews-out P  two pictures only: also write both placements as Poption1.jpg and\n"
+    "                    Poption2.jpg\n"
+    "  --analysis-resolution 500|1000\n"
+    "                    the longer side the analysis works at (default: the hardware model's)\n"
+    "  --                ends the options: later words are pictures even if they start with -\n";
+
+const std::string composeHelp = std::string(kComposeHelp) + photoOutputHelp(kDefaultPhotoQuality);
 
 const CommandRegistration registration{
     {"compose",
@@ -62,8 +63,7 @@ const CommandRegistration registration{
      "-o OUT.jpg|- [--quality N] [--format KIND] [--bits 8|16] [--strip] [--json] "
      "[--option 1|2] [--mask-out MASK.png] [--previews-out PREFIX] "
      "[--analysis-resolution 500|1000]",
-     &runCompose,
-     composeHelp.c_str()}};
+     &runCompose, composeHelp.c_str()}};
 
 struct ComposeOptions {
     PictureInputs inputs;
@@ -78,8 +78,12 @@ struct ComposeOptions {
 
 // Fills `options`; returns an error message, empty when the arguments are sound.
 std::string parseArguments(const std::vector<std::string>& arguments, ComposeOptions& options) {
-    std::set<std::string> valued = {"-o",       "--mask-out", "--previews-out", "--option",
-                                    "--analysis-resolution", kBackgroundOption};
+    std::set<std::string> valued = {"-o",
+                                    "--mask-out",
+                                    "--previews-out",
+                                    "--option",
+                                    "--analysis-resolution",
+                                    kBackgroundOption};
     valued.insert(kPhotoOutputValued.begin(), kPhotoOutputValued.end());
     std::set<std::string> flags = {"--json"};
     flags.insert(kPhotoOutputFlags.begin(), kPhotoOutputFlags.end());
@@ -404,9 +408,8 @@ int runCompose(const std::vector<std::string>& arguments) {
     InterruptGuard guard([&stitcher] { stitcher.stopProcessing(); });
     cv::Mat result;
     std::vector<cv::Mat> maskLayers;
-    if (const int code =
-            composePhoto(stitcher, std::move(inputs), options.option, bar, result, maskLayers,
-                         report);
+    if (const int code = composePhoto(stitcher, std::move(inputs), options.option, bar, result,
+                                      maskLayers, report);
         code != kExitOk) {
         return code;
     }
@@ -419,8 +422,8 @@ int runCompose(const std::vector<std::string>& arguments) {
         return fail(kExitProcessingFailed, "stopped");
     }
     started = std::chrono::steady_clock::now();
-    const int code =
-        writeOutputs(options, stitcher, result, maskLayers, orientation, metadata.get(), bar, report);
+    const int code = writeOutputs(options, stitcher, result, maskLayers, orientation,
+                                  metadata.get(), bar, report);
     report.writeSeconds = secondsSince(started);
     if (code == kExitOk && options.json) {
         std::printf("%s\n", report.json().c_str());

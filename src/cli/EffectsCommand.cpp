@@ -174,31 +174,33 @@ int runEffect(const std::vector<std::string>& arguments) {
         return fail(kExitOutputFailed, writeFailure(positional[2]));
     }
     const bool tagged = photo.format == PictureFormat::Jpeg || photo.format == PictureFormat::Png;
-    const char* orientation = tagged ? imageOrientationName(output.imageOrientation())
-                                     : "turned upright";
+    const char* orientation =
+        tagged ? imageOrientationName(output.imageOrientation()) : "turned upright";
     if (json) {
         nlohmann::json object = {
             {"input", positional[1]},
             {"output", photo.path},
             {"format", pictureFormatName(photo.format)},
             {"bytes", fileBytes(photo.path)},
-            {"effect", {{"code", entry->code}, {"name", ESEffectsQueue::getFilterName(entry->code)},
-                        {"stored_name", entry->storedName}, {"value", queue.getFilterValue()}}},
+            {"effect",
+             {{"code", entry->code},
+              {"name", ESEffectsQueue::getFilterName(entry->code)},
+              {"stored_name", entry->storedName},
+              {"value", queue.getFilterValue()}}},
             {"width", output.pixelWidth()},
             {"height", output.pixelHeight()},
             {"orientation", orientation},
             {"metadata_kept", !photo.strip && output.metadata() != nullptr},
-            {"seconds", std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
-                            .count()}};
+            {"seconds",
+             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()}};
         std::printf("%s\n", object.dump().c_str());
         return kExitOk;
     }
     std::FILE* stream = photo.toStandardOutput() ? stderr : stdout;
-    std::fprintf(stream, "%s: %s (%d, %s) value %g, %dx%d pixels, orientation %s\n", positional[2].c_str(),
-                ESEffectsQueue::getFilterName(entry->code), entry->code, entry->storedName,
-                static_cast<double>(queue.getFilterValue()), output.pixelWidth(),
-                output.pixelHeight(),
-                orientation);
+    std::fprintf(stream, "%s: %s (%d, %s) value %g, %dx%d pixels, orientation %s\n",
+                 positional[2].c_str(), ESEffectsQueue::getFilterName(entry->code), entry->code,
+                 entry->storedName, static_cast<double>(queue.getFilterValue()),
+                 output.pixelWidth(), output.pixelHeight(), orientation);
     return kExitOk;
 }
 

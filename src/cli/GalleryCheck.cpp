@@ -160,9 +160,10 @@ int runGalleryCheck(ESImageDatabase& store, const std::vector<std::string>& argu
         for (size_t i = 0; i < problems.size(); ++i) {
             line += (i ? "; " : "") + problems[i];
         }
-        say(problems.empty() ? line + "whole" : line,
-            {{"index", index}, {"base_name", item.baseName()}, {"whole", problems.empty()},
-             {"problems", problems}});
+        say(problems.empty() ? line + "whole" : line, {{"index", index},
+                                                       {"base_name", item.baseName()},
+                                                       {"whole", problems.empty()},
+                                                       {"problems", problems}});
         troubled += problems.empty() ? 0 : 1;
     }
     auto left = findStoreLeftovers(store);

@@ -396,8 +396,8 @@ int runGalleryExport(ESImageDatabase& store, const std::vector<std::string>& wor
         return fail(kExitUnreadableInput, "can't read " + finalPath);
     }
     // The photo goes with the metadata the set's first picture brought, unless stripped.
-    const Picture upright = split.has("--strip") ? picture->upright().withMetadata(nullptr)
-                                                 : picture->upright();
+    const Picture upright =
+        split.has("--strip") ? picture->upright().withMetadata(nullptr) : picture->upright();
     if (!writeJpegFile(arguments[1], upright, kDefaultPhotoQuality)) {
         return fail(kExitOutputFailed, writeFailure(arguments[1]));
     }

@@ -27,8 +27,8 @@ std::string parsePhotoOutput(const SplitArguments& split, const std::string& pat
     } else {
         const auto byEnding = pictureFormatForPath(path);
         if (!byEnding) {
-            return path + ": the output's name must end in the kind of file to write: " +
-                   kWritableFormats;
+            return path +
+                   ": the output's name must end in the kind of file to write: " + kWritableFormats;
         }
         if (format && *format != *byEnding) {
             return "--format " + *named + " contradicts the ending of " + path;
@@ -97,7 +97,8 @@ std::string photoOutputHelp(int defaultQuality) {
            "; from 90 up JPEG keeps colour at full\n"
            "                    resolution, WebP 100 is lossless)\n"
            "  --format KIND     jpeg, png, tiff or webp; needed with -o - (standard output),\n"
-           "                    else the output's ending (.jpg .jpeg .png .tif .tiff .webp) decides\n"
+           "                    else the output's ending (.jpg .jpeg .png .tif .tiff .webp) "
+           "decides\n"
            "  --bits 8|16       TIFF only: bits a sample (default 8)\n"
            "  --strip           leave out the input's metadata (EXIF, XMP, colour profile), which\n"
            "                    is otherwise carried into the output with its orientation made to\n"

@@ -1,5 +1,7 @@
 #include "cli/PictureInputs.h"
 
+#include <cstdio>
+
 #include "ImageProcessing/ImageStitcher.h"
 
 namespace nembrix::cli {
@@ -14,18 +16,21 @@ std::vector<std::string> PictureInputs::all() const {
 
 namespace {
 
-// A picture given twice would be composed with itself: nothing moves between the two, so the
-// engine finds no subject, or the result silently lacks one.
-std::string repeatedPictureProblem(const std::vector<std::string>& paths) {
+// A picture given twice is composed with itself: nothing moves between the two, so the subject
+// shows once or not at all. Most likely a slip of the user's; still a set that can be made, so it
+// is said, not refused.
+void warnAboutRepeatedPictures(const std::vector<std::string>& paths) {
     for (size_t i = 0; i < paths.size(); ++i) {
         for (size_t j = i + 1; j < paths.size(); ++j) {
             if (namesSameFile(paths[i], paths[j])) {
-                return paths[i] + " and " + paths[j] +
-                       " are the same picture; each must be a picture of its own";
+                std::fprintf(stderr,
+                             "nembrix: warning: %s and %s are the same picture; the subject "
+                             "can't appear twice\n",
+                             paths[i].c_str(), paths[j].c_str());
+                return;
             }
         }
     }
-    return {};
 }
 
 }  // namespace
@@ -54,7 +59,7 @@ PictureInputs parsePictureInputs(const SplitArguments& split, std::string& error
     } else if (inputs.pictures.size() > 2 && !inputs.hasBackground()) {
         error = "more than two pictures need the empty scene: --background BACKGROUND";
     } else {
-        error = repeatedPictureProblem(inputs.all());
+        warnAboutRepeatedPictures(inputs.all());
     }
     return inputs;
 }

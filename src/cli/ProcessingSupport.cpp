@@ -35,7 +35,8 @@ void onInterrupt(int) {
     if (!signalsTakenOver.load()) {
         // Only what is safe in a signal handler: one write and _exit.
         static constexpr char kStopped[] = "\nnembrix: stopped\n";
-        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, kStopped, sizeof(kStopped) - 1);
+        [[maybe_unused]] const auto written =
+            ::write(STDERR_FILENO, kStopped, sizeof(kStopped) - 1);
         ::_exit(5);
     }
     int expected = kRunning;

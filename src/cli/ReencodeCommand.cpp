@@ -51,8 +51,9 @@ int runReencode(const std::vector<std::string>& words) {
                     picture->metadata().get())) {
         return fail(kExitOutputFailed, writeFailure(arguments[1]));
     }
-    std::fprintf(photo.toStandardOutput() ? stderr : stdout, "%s: %dx%d pixels, orientation %s\n", arguments[1].c_str(), picture->pixelWidth(),
-                picture->pixelHeight(), imageOrientationName(picture->imageOrientation()));
+    std::fprintf(photo.toStandardOutput() ? stderr : stdout, "%s: %dx%d pixels, orientation %s\n",
+                 arguments[1].c_str(), picture->pixelWidth(), picture->pixelHeight(),
+                 imageOrientationName(picture->imageOrientation()));
     return kExitOk;
 }
 

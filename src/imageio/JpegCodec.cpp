@@ -163,7 +163,8 @@ std::shared_ptr<const PictureMetadata> readJpegFileMetadata(const std::string& p
     if (!bytes) {
         return nullptr;
     }
-    auto metadata = std::make_shared<PictureMetadata>(readJpegMetadata(bytes->data(), bytes->size()));
+    auto metadata =
+        std::make_shared<PictureMetadata>(readJpegMetadata(bytes->data(), bytes->size()));
     return metadata->empty() ? nullptr : std::move(metadata);
 }
 

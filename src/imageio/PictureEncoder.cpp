@@ -30,8 +30,8 @@ struct FormatWord {
     PictureFormat format;
 };
 constexpr FormatWord kFormatWordsTable[] = {
-    {"jpeg", PictureFormat::Jpeg}, {"jpg", PictureFormat::Jpeg},  {"png", PictureFormat::Png},
-    {"tiff", PictureFormat::Tiff}, {"tif", PictureFormat::Tiff},  {"webp", PictureFormat::Webp},
+    {"jpeg", PictureFormat::Jpeg}, {"jpg", PictureFormat::Jpeg}, {"png", PictureFormat::Png},
+    {"tiff", PictureFormat::Tiff}, {"tif", PictureFormat::Tiff}, {"webp", PictureFormat::Webp},
 };
 
 }  // namespace
@@ -74,8 +74,8 @@ Bytes encodePicture(const cv::Mat& pixels, ImageOrientation orientation,
     if (encoding.format == PictureFormat::Jpeg) {
         return encodeJpeg(pixels, orientation, encoding.quality, encoding.metadata);
     }
-    const cv::Mat upright = orientation == ImageOrientationUp ? pixels
-                                                              : uprightMatrix(pixels, orientation);
+    const cv::Mat upright =
+        orientation == ImageOrientationUp ? pixels : uprightMatrix(pixels, orientation);
     switch (encoding.format) {
         case PictureFormat::Png:
             return encodePng(upright, encoding.metadata);
@@ -95,7 +95,8 @@ bool writeEncodedPicture(const std::string& path, const Bytes& bytes) {
     }
     size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t count = ::write(STDOUT_FILENO, bytes.data() + written, bytes.size() - written);
+        const ssize_t count =
+            ::write(STDOUT_FILENO, bytes.data() + written, bytes.size() - written);
         if (count < 0 && errno == EINTR) {
             continue;
         }

@@ -32,8 +32,8 @@ const char* pictureFormatName(PictureFormat format);
 
 struct PictureEncoding {
     PictureFormat format = PictureFormat::Jpeg;
-    int quality = kDefaultPhotoQuality;  // JPEG and WebP, 1..100
-    int tiffBits = 8;                    // 8 or 16
+    int quality = kDefaultPhotoQuality;         // JPEG and WebP, 1..100
+    int tiffBits = 8;                           // 8 or 16
     const PictureMetadata* metadata = nullptr;  // nullptr: none carried over
 };
 

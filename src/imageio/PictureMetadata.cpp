@@ -118,8 +118,7 @@ PictureMetadata readJpegMetadata(const uint8_t* data, size_t size) {
                    startsWith(payload, length, kXmpLead, kXmpLeadSize)) {
             metadata.xmp.assign(reinterpret_cast<const char*>(payload) + kXmpLeadSize,
                                 length - kXmpLeadSize);
-        } else if (segment.marker == kApp2 &&
-                   startsWith(payload, length, kIccLead, kIccLeadSize) &&
+        } else if (segment.marker == kApp2 && startsWith(payload, length, kIccLead, kIccLeadSize) &&
                    length >= kIccLeadSize + 2) {
             const int number = payload[kIccLeadSize];
             const int count = payload[kIccLeadSize + 1];

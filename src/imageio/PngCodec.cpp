@@ -167,8 +167,8 @@ PictureMetadata metadataOf(png_structp png, png_infop info) {
     const int count = png_get_text(png, info, &texts, nullptr);
     for (int i = 0; i < count; ++i) {
         if (texts[i].key && std::strcmp(texts[i].key, kXmpKeyword) == 0 && texts[i].text) {
-            metadata.xmp.assign(texts[i].text, texts[i].itxt_length ? texts[i].itxt_length
-                                                                    : texts[i].text_length);
+            metadata.xmp.assign(texts[i].text,
+                                texts[i].itxt_length ? texts[i].itxt_length : texts[i].text_length);
             break;
         }
     }
@@ -260,9 +260,9 @@ Bytes encodePng(const cv::Mat& pixels, const PictureMetadata* metadata,
         // libpng only reads the rows it is given; its interface has no const.
         rows[y] = const_cast<png_bytep>(pixels.ptr<png_byte>(y));
     }
-    const auto exif = metadata ? exifForWrittenPicture(metadata->exif, orientation, pixels.cols,
-                                                       pixels.rows)
-                               : std::vector<uint8_t>{};
+    const auto exif =
+        metadata ? exifForWrittenPicture(metadata->exif, orientation, pixels.cols, pixels.rows)
+                 : std::vector<uint8_t>{};
     std::string xmp = metadata ? metadata->xmp : std::string();
     std::string keyword = kXmpKeyword, empty;
     png_text xmpText{};
@@ -281,8 +281,8 @@ Bytes encodePng(const cv::Mat& pixels, const PictureMetadata* metadata,
     return bytes;
 }
 
-bool writePngFile(const std::string& path, const cv::Mat& pixels,
-                  const PictureMetadata* metadata, ImageOrientation orientation) {
+bool writePngFile(const std::string& path, const cv::Mat& pixels, const PictureMetadata* metadata,
+                  ImageOrientation orientation) {
     const Bytes bytes = encodePng(pixels, metadata, orientation);
     if (bytes.empty()) {
         ESLog("Can't encode picture for %s: %d channels of depth %d", path.c_str(),

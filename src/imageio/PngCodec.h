@@ -10,8 +10,8 @@
 namespace nembrix {
 
 // Reads a PNG resource. Colour comes out as red, green, blue, alpha (4 channels, alpha set to 255
-// where the file has none); grey files stay one channel. Tag "Up"; the file's metadata kept. nullopt and a log line when the
-// file is missing, broken or above the pixel limit.
+// where the file has none); grey files stay one channel. Tag "Up"; the file's metadata kept.
+// nullopt and a log line when the file is missing, broken or above the pixel limit.
 std::optional<Picture> decodePng(const Bytes& bytes, const std::string& source,
                                  uint64_t maxPixels = kMaxPicturePixels);
 std::optional<Picture> readPngFile(const std::string& path, uint64_t maxPixels = kMaxPicturePixels);

@@ -60,8 +60,8 @@ void dropMessage(const char*, const char*, va_list) {}
 
 Bytes encodeTiff(const cv::Mat& pixels, int bitsPerSample, const PictureMetadata* metadata) {
     const int channels = pixels.channels();
-    if (pixels.empty() || pixels.depth() != CV_8U || (channels != 1 && channels != 3 &&
-                                                      channels != 4) ||
+    if (pixels.empty() || pixels.depth() != CV_8U ||
+        (channels != 1 && channels != 3 && channels != 4) ||
         (bitsPerSample != 8 && bitsPerSample != 16)) {
         return {};
     }
@@ -69,9 +69,9 @@ Bytes encodeTiff(const cv::Mat& pixels, int bitsPerSample, const PictureMetadata
     TIFFSetWarningHandler(dropMessage);
     MemoryFile file;
     {
-        std::unique_ptr<TIFF, TiffDeleter> tiff(TIFFClientOpen(
-            "memory", "w", &file, readNothing, writeToMemory, seekInMemory, closeNothing,
-            sizeOfMemory, nullptr, nullptr));
+        std::unique_ptr<TIFF, TiffDeleter> tiff(
+            TIFFClientOpen("memory", "w", &file, readNothing, writeToMemory, seekInMemory,
+                           closeNothing, sizeOfMemory, nullptr, nullptr));
         if (!tiff) {
             return {};
         }

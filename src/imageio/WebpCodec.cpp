@@ -39,16 +39,14 @@ Bytes encodeWebp(const cv::Mat& pixels, int quality, const PictureMetadata* meta
     uint8_t* encoded = nullptr;
     size_t size = 0;
     if (quality == 100) {
-        size = alpha ? WebPEncodeLosslessRGBA(colour.data, colour.cols, colour.rows, stride,
-                                              &encoded)
-                     : WebPEncodeLosslessRGB(colour.data, colour.cols, colour.rows, stride,
-                                             &encoded);
+        size = alpha
+                   ? WebPEncodeLosslessRGBA(colour.data, colour.cols, colour.rows, stride, &encoded)
+                   : WebPEncodeLosslessRGB(colour.data, colour.cols, colour.rows, stride, &encoded);
     } else {
         const auto factor = static_cast<float>(quality);
-        size = alpha ? WebPEncodeRGBA(colour.data, colour.cols, colour.rows, stride, factor,
-                                      &encoded)
-                     : WebPEncodeRGB(colour.data, colour.cols, colour.rows, stride, factor,
-                                     &encoded);
+        size = alpha
+                   ? WebPEncodeRGBA(colour.data, colour.cols, colour.rows, stride, factor, &encoded)
+                   : WebPEncodeRGB(colour.data, colour.cols, colour.rows, stride, factor, &encoded);
     }
     std::unique_ptr<uint8_t, WebpMemoryDeleter> image(encoded);
     if (size == 0 || !image) {

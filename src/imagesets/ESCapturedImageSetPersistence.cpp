@@ -187,8 +187,9 @@ bool ESCapturedImageSet::writeSetFiles(const Picture& finalPicture, const Pictur
     // The photo takes on the first picture's metadata (camera, date, place, colour profile), so
     // photo libraries file it with the pictures it was made from.
     if (!writePicture(fileOf(kFinalPictureFile, base),
-                      finalPicture.metadata() ? finalPicture
-                                              : finalPicture.withMetadata(firstPictureMetadata()))) {
+                      finalPicture.metadata()
+                          ? finalPicture
+                          : finalPicture.withMetadata(firstPictureMetadata()))) {
         return false;
     }
     generateThumbnailFor(finalPicture, fileOf(kPortraitThumbnailFile, base), false);

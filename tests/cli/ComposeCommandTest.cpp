@@ -177,8 +177,12 @@ TEST_F(ComposeCommand, UnusablePicturesAndOutputNamesSayWhy) {
         {"cut.jpg", out, 3, "the JPEG file is damaged or cut short"},
         {"huge.png", out, 3, "10000x10000 pixels is more than the limit of 64 megapixels"},
         {"tiny.jpg", out, 3, "is 40x20 pixels: too small to find the subject in"},
-        {"2.jpg", dir.path("out.gif"), 2, "must end in .jpg, .jpeg or .png"},
-        {"2.jpg", dir.path("out"), 2, "must end in .jpg, .jpeg or .png"},
+        {"2.jpg", dir.path("out.gif"), 2,
+         "must end in the kind of file to write: JPEG (.jpg, .jpeg), PNG (.png), TIFF (.tif, "
+         ".tiff) or WebP (.webp)"},
+        {"2.jpg", dir.path("out"), 2,
+         "must end in the kind of file to write: JPEG (.jpg, .jpeg), PNG (.png), TIFF (.tif, "
+         ".tiff) or WebP (.webp)"},
     };
     for (const auto& c : cases) {
         const Outcome outcome =
@@ -255,8 +259,9 @@ TEST_F(ComposeCommand, TheLogGoesToItsFileAndTheBarToATerminal) {
         for (const auto& word : compose) {
             line += " '" + word + "'";
         }
-        return runCommand("script", {"-qec", line, "/dev/null"}, dir.root(),
-                          {"XDG_STATE_HOME=" + dir.path("state"), "NEMBRIX_HOME=" + dir.path("home")});
+        return runCommand(
+            "script", {"-qec", line, "/dev/null"}, dir.root(),
+            {"XDG_STATE_HOME=" + dir.path("state"), "NEMBRIX_HOME=" + dir.path("home")});
     };
     const Outcome drawn = onTerminal(false);
     ASSERT_EQ(drawn.exitCode, 0) << drawn.output;

@@ -30,14 +30,22 @@ TEST(Contract, ArgumentsGiveTheirExitCodeAndMessage) {
     };
     const std::string noFolder = "No such file or directory";
     const Row rows[] = {
-        {compose({"-o", "@/out.png", "--mask-out", "@/out.png"}), 2,
-         "is also the photo's output", "", ""},
+        {compose({"-o", "@/out.png", "--mask-out", "@/out.png"}), 2, "is also the photo's output",
+         "", ""},
         {compose({"-o", "@/same.png", "--mask-out", "@/sub/../same.png"}), 2,
          "is also the photo's output", "", ""},
-        {{"compose", "@/1.jpg", "@/1.jpg", "@/back.jpg", "-o", "@/out.jpg"}, 2,
-         "are the same picture", "", ""},
-        {{"compose", "@/1.jpg", "@/2.jpg", "--background", "@/./2.jpg", "-o", "@/o.jpg"},
-         2, "are the same picture", "", ""},
+        // (a wrong quality ends these runs early, after the warning)
+        {{"compose", "@/1.jpg", "@/1.jpg", "@/back.jpg", "-o", "@/o.jpg", "--quality", "0"},
+         2,
+         "warning: @/1.jpg and @/1.jpg are the same picture",
+         "",
+         ""},
+        {{"compose", "@/1.jpg", "@/2.jpg", "--background", "@/./2.jpg", "-o", "@/o.jpg",
+          "--quality", "0"},
+         2,
+         "warning: @/2.jpg and @/./2.jpg are the same picture",
+         "",
+         ""},
         {compose({"-o", "@/out.gif"}), 2,
          "JPEG (.jpg, .jpeg), PNG (.png), TIFF (.tif, .tiff) or WebP (.webp)", "", ""},
         {compose({"-o", "-"}), 2, "needs --format jpeg, png, tiff or webp", "", ""},
@@ -45,18 +53,21 @@ TEST(Contract, ArgumentsGiveTheirExitCodeAndMessage) {
         {compose({"-o", "@/out.png", "--format", "jpeg"}), 2, "contradicts", "", ""},
         {compose({"-o", "@/out.jpg", "--quality", "101"}), 2,
          "--quality takes a whole number from 1 to 100", "", ""},
-        {compose({"-o", "@/out.jpg", "--bits", "16"}), 2, "--bits applies to TIFF", "",
-         ""},
+        {compose({"-o", "@/out.jpg", "--bits", "16"}), 2, "--bits applies to TIFF", "", ""},
         {compose({"-o", "-", "--format", "png", "--json"}), 2, "choose one", "", ""},
-        {compose({"-o", "@/none/out.jpg"}), 6, "can't write @/none/out.jpg: " + noFolder,
-         "", ""},
-        {{"effect", "ColorInvertEffect", "@/1.jpg", "@/none/e.jpg"}, 6,
-         "can't write @/none/e.jpg: " + noFolder, "", ""},
-        {{"reencode", "@/1.jpg", "@/none/r.jpg"}, 6,
-         "can't write @/none/r.jpg: " + noFolder, "", ""},
+        {compose({"-o", "@/none/out.jpg"}), 6, "can't write @/none/out.jpg: " + noFolder, "", ""},
+        {{"effect", "ColorInvertEffect", "@/1.jpg", "@/none/e.jpg"},
+         6,
+         "can't write @/none/e.jpg: " + noFolder,
+         "",
+         ""},
+        {{"reencode", "@/1.jpg", "@/none/r.jpg"},
+         6,
+         "can't write @/none/r.jpg: " + noFolder,
+         "",
+         ""},
         {{"reencode", "@/1.jpg", "@/r.bmp"}, 2, "TIFF (.tif, .tiff)", "", ""},
-        {{"gallery", "list", "--help"}, 0, "", "usage: nembrix gallery list [--json]",
-         "export"},
+        {{"gallery", "list", "--help"}, 0, "", "usage: nembrix gallery list [--json]", "export"},
         {{"help", "gallery", "export"}, 0, "", "usage: nembrix gallery export", "delete"},
         {{"gallery", "export", "-h"}, 0, "", "--strip leaves it out", "thumbnails"},
         {{"gallery", "--help"}, 0, "", "thumbnails INDEX", ""},
@@ -94,8 +105,7 @@ TEST(Contract, ArgumentsGiveTheirExitCodeAndMessage) {
     // The cause of a failed write is in the log as well.
     std::ifstream log(dir.path("state/nembrix/nembrix.log"));
     const std::string logged(std::istreambuf_iterator<char>(log), {});
-    EXPECT_NE(logged.find(dir.path("none/out.jpg") + ": " + noFolder), std::string::npos)
-        << logged;
+    EXPECT_NE(logged.find(dir.path("none/out.jpg") + ": " + noFolder), std::string::npos) << logged;
 }
 
 }  // namespace

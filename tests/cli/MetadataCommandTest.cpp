@@ -26,10 +26,10 @@ class Metadata : public ::testing::Test {
         camera = test::cameraMetadata(ImageOrientationRight);
         PictureMetadata other;
         other.xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">someone else</x:xmpmeta>";
-        ASSERT_TRUE(writeJpegFile(dir.path("1.jpg"), scene.picture1, ImageOrientationRight, 92,
-                                  &camera));
-        ASSERT_TRUE(writeJpegFile(dir.path("2.jpg"), scene.picture2, ImageOrientationRight, 92,
-                                  &other));
+        ASSERT_TRUE(
+            writeJpegFile(dir.path("1.jpg"), scene.picture1, ImageOrientationRight, 92, &camera));
+        ASSERT_TRUE(
+            writeJpegFile(dir.path("2.jpg"), scene.picture2, ImageOrientationRight, 92, &other));
         ASSERT_TRUE(
             writeJpegFile(dir.path("back.jpg"), scene.background, ImageOrientationRight, 92));
     }
@@ -82,10 +82,10 @@ TEST_F(Metadata, ComposedPhotosCarryTheFirstPicturesTagsAndProfile) {
 }
 
 TEST_F(Metadata, EffectReencodeAndTheStoredSetCarryItToo) {
-    ASSERT_EQ(runNembrix(dir, {"effect", "ColorInvertEffect", dir.path("1.jpg"),
-                               dir.path("effect.jpg")})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        runNembrix(dir, {"effect", "ColorInvertEffect", dir.path("1.jpg"), dir.path("effect.jpg")})
+            .exitCode,
+        0);
     expectCameraMetadata(dir.path("effect.jpg"), ImageOrientationRight);
     ASSERT_EQ(runNembrix(dir, {"reencode", dir.path("1.jpg"), dir.path("again.png")}).exitCode, 0);
     expectCameraMetadata(dir.path("again.png"), ImageOrientationUp);

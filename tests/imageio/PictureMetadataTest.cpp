@@ -40,8 +40,7 @@ void expectCarriedTags(const std::vector<uint8_t>& exif, ImageOrientation orient
     EXPECT_EQ(tags.text(EXIF_IFD_0, EXIF_TAG_ARTIST), test::kArtist);
     EXPECT_EQ(tags.text(EXIF_IFD_0, EXIF_TAG_COPYRIGHT), test::kCopyright);
     EXPECT_EQ(tags.text(EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL), test::kTakenAt);
-    EXPECT_EQ(tags.text(EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE)),
-              "59, 19, 46");
+    EXPECT_EQ(tags.text(EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE)), "59, 19, 46");
     EXPECT_EQ(tags.text(EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LONGITUDE_REF)), "E");
     EXPECT_EQ(tags.number(EXIF_IFD_0, EXIF_TAG_ORIENTATION), exifFromImageOrientation(orientation));
     EXPECT_EQ(tags.number(EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION), width);
@@ -200,10 +199,14 @@ TEST(PictureMetadata, TheKindFollowsTheEndingOrTheWord) {
         const char* text;
         std::optional<PictureFormat> format;
     };
-    const Case endings[] = {{"a.jpg", PictureFormat::Jpeg}, {"b.JPEG", PictureFormat::Jpeg},
-                            {"c.png", PictureFormat::Png},  {"d.Tif", PictureFormat::Tiff},
-                            {"e.tiff", PictureFormat::Tiff}, {"f.webp", PictureFormat::Webp},
-                            {"g.gif", std::nullopt},         {"dir.png/h", std::nullopt},
+    const Case endings[] = {{"a.jpg", PictureFormat::Jpeg},
+                            {"b.JPEG", PictureFormat::Jpeg},
+                            {"c.png", PictureFormat::Png},
+                            {"d.Tif", PictureFormat::Tiff},
+                            {"e.tiff", PictureFormat::Tiff},
+                            {"f.webp", PictureFormat::Webp},
+                            {"g.gif", std::nullopt},
+                            {"dir.png/h", std::nullopt},
                             {"jpg", std::nullopt}};
     for (const auto& c : endings) {
         EXPECT_EQ(pictureFormatForPath(c.text), c.format) << c.text;

@@ -158,8 +158,8 @@ class ExifTags {
     explicit ExifTags(const std::vector<uint8_t>& exif) {
         std::vector<uint8_t> withLead = {'E', 'x', 'i', 'f', 0, 0};
         withLead.insert(withLead.end(), exif.begin(), exif.end());
-        data_.reset(exif_data_new_from_data(withLead.data(),
-                                            static_cast<unsigned>(withLead.size())));
+        data_.reset(
+            exif_data_new_from_data(withLead.data(), static_cast<unsigned>(withLead.size())));
     }
     // The tag's value as libexif shows it; nullopt when absent.
     std::optional<std::string> text(ExifIfd ifd, ExifTag tag) const {
@@ -181,8 +181,9 @@ class ExifTags {
             return std::nullopt;
         }
         const ExifByteOrder order = exif_data_get_byte_order(data_.get());
-        return entry->format == EXIF_FORMAT_LONG ? static_cast<int>(exif_get_long(entry->data, order))
-                                                 : exif_get_short(entry->data, order);
+        return entry->format == EXIF_FORMAT_LONG
+                   ? static_cast<int>(exif_get_long(entry->data, order))
+                   : exif_get_short(entry->data, order);
     }
     size_t thumbnailBytes() const { return data_ ? data_->size : 0; }
     size_t thumbnailDirectoryEntries() const { return data_ ? data_->ifd[EXIF_IFD_1]->count : 0; }
