@@ -153,9 +153,17 @@ std::string parseArguments(const std::vector<std::string>& arguments, ComposeOpt
             outputs.push_back(maskLayerPath(options.maskOutput, which));
         }
     }
+    // One file written twice would keep only the last of the two.
     for (size_t i = 1; i < outputs.size(); ++i) {
         if (namesSameFile(outputs[0], outputs[i])) {
             return outputs[i] + " is also the photo's output; choose another file for the mask";
+        }
+    }
+    for (const char* option : {"option1.jpg", "option2.jpg"}) {
+        if (!options.previewsPrefix.empty() &&
+            namesSameFile(options.output, options.previewsPrefix + option)) {
+            return options.previewsPrefix + option +
+                   " is also the photo's output; choose another prefix for the previews";
         }
     }
     // Writing over an input would destroy the photo the user took.

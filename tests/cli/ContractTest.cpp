@@ -34,6 +34,11 @@ TEST(Contract, ArgumentsGiveTheirExitCodeAndMessage) {
          "", ""},
         {compose({"-o", "@/same.png", "--mask-out", "@/sub/../same.png"}), 2,
          "is also the photo's output", "", ""},
+        {{"compose", "@/1.jpg", "@/2.jpg", "-o", "@/p-option1.jpg", "--previews-out", "@/p-"},
+         2,
+         "choose another prefix for the previews",
+         "",
+         ""},
         // (a wrong quality ends these runs early, after the warning)
         {{"compose", "@/1.jpg", "@/1.jpg", "@/back.jpg", "-o", "@/o.jpg", "--quality", "0"},
          2,
