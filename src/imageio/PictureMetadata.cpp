@@ -143,10 +143,9 @@ std::vector<uint8_t> exifForWrittenPicture(const std::vector<uint8_t>& exif,
     if (!data) {
         return {};
     }
-    // Tags are kept as they are, unknown ones and the maker's notes included; nothing is added
-    // beyond what is asked here.
+    // Tags are kept, unknown ones and the maker's notes included (libexif adds the few a block
+    // must have when they are missing).
     exif_data_unset_option(data.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
-    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_set_option(data.get(), EXIF_DATA_OPTION_DONT_CHANGE_MAKER_NOTE);
     if (!exif.empty()) {
         std::vector<uint8_t> withLead(kExifLead, kExifLead + kExifLeadSize);

@@ -116,8 +116,12 @@ Bytes iccChunk(int number, int count, const std::string& data) {
     payload.push_back(static_cast<uint8_t>(count));
     payload.insert(payload.end(), data.begin(), data.end());
     const size_t length = payload.size() + 2;
-    Bytes segment = {0xFF, 0xE2, static_cast<uint8_t>(length >> 8),
-                     static_cast<uint8_t>(length & 0xFF)};
+    Bytes segment;
+    segment.reserve(length + 2);
+    segment.push_back(0xFF);
+    segment.push_back(0xE2);
+    segment.push_back(static_cast<uint8_t>(length >> 8));
+    segment.push_back(static_cast<uint8_t>(length & 0xFF));
     segment.insert(segment.end(), payload.begin(), payload.end());
     return segment;
 }

@@ -85,7 +85,6 @@ inline void putShort(ExifData* data, ExifIfd ifd, ExifTag tag, int value) {
 // a thumbnail of `thumbnailBytes` bytes.
 inline std::vector<uint8_t> cameraExif(ImageOrientation orientation, size_t thumbnailBytes = 4000) {
     std::unique_ptr<ExifData, detail::ExifDataDeleter> data(exif_data_new());
-    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_set_byte_order(data.get(), EXIF_BYTE_ORDER_MOTOROLA);
     detail::putAscii(data.get(), EXIF_IFD_0, EXIF_TAG_MAKE, kCameraMake);
     detail::putAscii(data.get(), EXIF_IFD_0, EXIF_TAG_MODEL, kCameraModel);
