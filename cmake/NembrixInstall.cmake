@@ -63,6 +63,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${NEMBRIX_CHANGELOG_GZ}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/nembrix-data COMPONENT data)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/nembrix.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME nembrix)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/nembrix-app.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME nembrix-app)
 
 # Manual pages, made from each program's --help when it is built (not in the sanitized tree, which
 # is never installed).

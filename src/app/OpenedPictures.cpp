@@ -13,16 +13,17 @@ namespace nembrix {
 
 namespace {
 
-// Reduced to the camera's largest size; pixels as red, green, blue, unused like a shot's.
+// Reduced to the camera's largest size; pixels as red, green, blue, unused like a shot's. The
+// file's metadata stays with it, for the stored set's photo.
 Picture asCapturedShot(const Picture& picture) {
     const cv::Mat colour = picture.pixels().channels() == 4 ? picture.pixels() : picture.CVMat();
     const cv::Size stored(colour.cols, colour.rows);
     const cv::Size target = rescaledCaptureSize(stored);
     if (target == stored)
-        return Picture(colour, picture.imageOrientation());
+        return Picture(colour, picture.imageOrientation()).withMetadata(picture.metadata());
     cv::Mat reduced;
     cv::resize(colour, reduced, target, 0, 0, cv::INTER_AREA);
-    return Picture(reduced, picture.imageOrientation());
+    return Picture(reduced, picture.imageOrientation()).withMetadata(picture.metadata());
 }
 
 }  // namespace

@@ -200,6 +200,14 @@ int snapshot(int argc, char** argv) {
     }
     if (argc != 4)
         return usage();
+    // The drawing is always a PNG; a name saying otherwise would mislead whoever opens it.
+    const std::string out = argv[3];
+    const bool png = out.size() > 4 && (out.ends_with(".png") || out.ends_with(".PNG"));
+    if (!png) {
+        std::fprintf(stderr, "nembrix-app: %s: a snapshot is a PNG; its name must end in .png\n",
+                     argv[3]);
+        return 2;
+    }
     if (!catalogue.contains(argv[2])) {
         std::fprintf(stderr, "nembrix-app: no snapshot named \"%s\" (see --snapshot list)\n",
                      argv[2]);

@@ -144,6 +144,16 @@ bool isSameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, error) && !error;
 }
 
+bool namesSameFile(const std::string& a, const std::string& b) {
+    if (isSameFile(a, b)) {
+        return true;
+    }
+    std::error_code errorA, errorB;
+    const auto placeA = std::filesystem::weakly_canonical(std::filesystem::absolute(a), errorA);
+    const auto placeB = std::filesystem::weakly_canonical(std::filesystem::absolute(b), errorB);
+    return !errorA && !errorB && placeA == placeB;
+}
+
 bool hasPngEnding(const std::string& path) {
     return path.size() >= 4 && lowerCase(path.substr(path.size() - 4)) == ".png";
 }

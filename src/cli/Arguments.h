@@ -49,6 +49,10 @@ std::optional<EffectChoice> parseEffectChoice(const std::string& text, bool with
 // True when both paths name one existing file (through links or different spellings).
 bool isSameFile(const std::string& a, const std::string& b);
 
+// True when both paths name one file: the same existing file, or, for files not there yet, the
+// same place once "." and ".." and links of the folders are resolved.
+bool namesSameFile(const std::string& a, const std::string& b);
+
 // True when `path` ends in ".png" (any letter case).
 bool hasPngEnding(const std::string& path);
 

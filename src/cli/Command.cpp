@@ -58,8 +58,14 @@ int fail(int code, const std::string& message) {
     return code;
 }
 
-void printHelp(const Command& command) {
-    std::printf("usage: nembrix %s\n\n%s\n", command.usage, command.help);
+void printHelp(const Command& command, const std::vector<std::string>& words) {
+    const std::string verbHelp =
+        command.verbHelp && !words.empty() ? command.verbHelp(words.front()) : std::string();
+    if (!verbHelp.empty()) {
+        std::printf("%s\n", verbHelp.c_str());
+    } else {
+        std::printf("usage: nembrix %s\n\n%s\n", command.usage, command.help);
+    }
     std::printf(
         "exit codes:\n"
         "  0  done\n"

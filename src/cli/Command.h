@@ -24,6 +24,9 @@ struct Command {
     const char* usage;  // one line, after "nembrix "
     CommandFunction run;
     const char* help;  // what it does and its options, one or more lines ending in "\n"
+    // For a command with verbs of its own: the usage line and help of `verb`, empty when it
+    // names none.
+    std::string (*verbHelp)(const std::string& verb) = nullptr;
 };
 
 // Commands register themselves from their own source file:
@@ -46,8 +49,9 @@ std::chrono::milliseconds storeWaitLimit();
 // Prints "nembrix: <message>" on stderr and returns `code`.
 int fail(int code, const std::string& message);
 
-// Prints the command's usage, help and the exit codes on stdout.
-void printHelp(const Command& command);
+// Prints the command's usage, help and the exit codes on stdout; only a verb's when the words
+// after the command start with one (`gallery list --help`).
+void printHelp(const Command& command, const std::vector<std::string>& words = {});
 
 // Prints the command's usage line on stderr and returns kExitUsage.
 int usageError(const Command& command, const std::string& message = {});

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include "ImageProcessing/ImageStitcher.h"
 #include "cli/Arguments.h"
 #include "cli/Command.h"
+#include "cli/ComposeReport.h"
+#include "cli/PhotoOutput.h"
 #include "cli/PictureInputs.h"
 #include "cli/ProcessingSupport.h"
 #include "common/Log.h"
@@ -25,37 +28,48 @@ namespace {
 // with two).
 int runCompose(const std::vector<std::string>& arguments);
 
+constexpr const char* kComposeHelp =
+    "Composes one photo in which the subject appears two to five times. PICTURE1, PICTURE2 (and\n"
+    "up to PICTURE5) show the subject in different places, BACKGROUND the empty scene; all from\n"
+    "one place, of one size. More than two pictures need the background, given with\n"
+    "--background; with two pictures it may also follow them as a third word, as in\n"
+    "'compose 1.jpg 2.jpg back.jpg'. Where subjects overlap, the later picture shows.\n"
+    "Pictures are halved until no side is above 2000 pixels, as the camera screen does. The\n"
+    "photo is cropped to the area every aligned picture covers, so it may be a little smaller.\n"
+    "\n"
+    "  -o OUT.jpg        the photo: a JPEG with the first picture's orientation tag, or a PNG,\n"
+    "                    TIFF or WebP turned upright, by OUT's ending; '-' writes it to\n"
+    "                    standard output (with --format); never one of the inputs, nor the mask\n"
+    "                    (the first picture's metadata goes with it unless --strip)\n"
+    "  --json            say what was made as one JSON object on stdout: paths, sizes, the\n"
+    "                    alignment of each picture, timings\n"
+    "  --background B    the empty scene (needed with more than two pictures)\n"
+    "  --option 1|2      two pictures without a background: which of the two placements\n"
+    "                    (default 1)\n"
+    "  --mask-out M.png  also write the blend mask (255 shows picture 2, 0 picture 1); with\n"
+    "                    more pictures, also mask layer k = 3..N as Mk.png (M3.png, ...): 255\n"
+    "                    shows picture k over what the masks before it show\n"
+    "  --previews-out P  two pictures only: also write both placements as Poption1.jpg and\n"
+    "                    Poption2.jpg\n"
+    "  --analysis-resolution 500|1000\n"
+    "                    the longer side the analysis works at (default: the hardware model's)\n"
+    "  --                ends the options: later words are pictures even if they start with -\n";
+
+const std::string composeHelp = std::string(kComposeHelp) + photoOutputHelp(kDefaultPhotoQuality);
+
 const CommandRegistration registration{
     {"compose",
      "compose PICTURE1 PICTURE2 [PICTURE3 .. PICTURE5] [--background BACKGROUND | BACKGROUND] "
-     "-o OUT.jpg [--option 1|2] [--mask-out MASK.png] [--previews-out PREFIX] "
+     "-o OUT.jpg|- [--quality N] [--format KIND] [--bits 8|16] [--strip] [--json] "
+     "[--option 1|2] [--mask-out MASK.png] [--previews-out PREFIX] "
      "[--analysis-resolution 500|1000]",
-     &runCompose,
-     "Composes one photo in which the subject appears two to five times. PICTURE1, PICTURE2 (and\n"
-     "up to PICTURE5) show the subject in different places, BACKGROUND the empty scene; all from\n"
-     "one place, of one size. More than two pictures need the background, given with\n"
-     "--background; with two pictures it may also follow them as a third word, as in\n"
-     "'compose 1.jpg 2.jpg back.jpg'. Where subjects overlap, the later picture shows.\n"
-     "Pictures are halved until no side is above 2000 pixels, as the camera screen does. The\n"
-     "photo is cropped to the area every aligned picture covers, so it may be a little smaller.\n"
-     "\n"
-     "  -o OUT.jpg        the photo: a JPEG with the first picture's orientation tag, or a PNG\n"
-     "                    turned upright when OUT ends in .png; never one of the inputs\n"
-     "  --background B    the empty scene (needed with more than two pictures)\n"
-     "  --option 1|2      two pictures without a background: which of the two placements\n"
-     "                    (default 1)\n"
-     "  --mask-out M.png  also write the blend mask (255 shows picture 2, 0 picture 1); with\n"
-     "                    more pictures, also mask layer k = 3..N as Mk.png (M3.png, ...): 255\n"
-     "                    shows picture k over what the masks before it show\n"
-     "  --previews-out P  two pictures only: also write both placements as Poption1.jpg and\n"
-     "                    Poption2.jpg\n"
-     "  --analysis-resolution 500|1000\n"
-     "                    the longer side the analysis works at (default: the hardware model's)\n"
-     "  --                ends the options: later words are pictures even if they start with -\n"}};
+     &runCompose, composeHelp.c_str()}};
 
 struct ComposeOptions {
     PictureInputs inputs;
     std::string output;
+    PhotoOutput photo;
+    bool json = false;
     int option = 0;  // 0: not given
     std::string maskOutput;
     std::string previewsPrefix;
@@ -64,13 +78,22 @@ struct ComposeOptions {
 
 // Fills `options`; returns an error message, empty when the arguments are sound.
 std::string parseArguments(const std::vector<std::string>& arguments, ComposeOptions& options) {
-    const auto split = splitArguments(arguments, {"-o", "--mask-out", "--previews-out", "--option",
-                                                  "--analysis-resolution", kBackgroundOption});
+    std::set<std::string> valued = {"-o",
+                                    "--mask-out",
+                                    "--previews-out",
+                                    "--option",
+                                    "--analysis-resolution",
+                                    kBackgroundOption};
+    valued.insert(kPhotoOutputValued.begin(), kPhotoOutputValued.end());
+    std::set<std::string> flags = {"--json"};
+    flags.insert(kPhotoOutputFlags.begin(), kPhotoOutputFlags.end());
+    const auto split = splitArguments(arguments, valued, flags);
     if (!split.error.empty()) {
         return split.error;
     }
+    options.json = split.has("--json");
     for (const auto& [name, value] : split.options) {
-        if (value.empty()) {
+        if (value.empty() && !flags.count(name)) {
             return name + " needs a value";
         }
     }
@@ -100,8 +123,12 @@ std::string parseArguments(const std::vector<std::string>& arguments, ComposeOpt
     if (options.output.empty()) {
         return "-o OUT.jpg is needed";
     }
-    if (auto problem = outputEndingProblem(options.output, kPictureEndings); !problem.empty()) {
+    if (auto problem = parsePhotoOutput(split, options.output, kDefaultPhotoQuality, options.photo);
+        !problem.empty()) {
         return problem;
+    }
+    if (options.json && options.photo.toStandardOutput()) {
+        return "--json and -o - both want standard output; choose one";
     }
     if (!options.maskOutput.empty()) {
         if (auto problem = outputEndingProblem(options.maskOutput, kPngEndings); !problem.empty()) {
@@ -124,6 +151,19 @@ std::string parseArguments(const std::vector<std::string>& arguments, ComposeOpt
         outputs.push_back(options.maskOutput);
         for (int which = 3; which <= static_cast<int>(count); ++which) {
             outputs.push_back(maskLayerPath(options.maskOutput, which));
+        }
+    }
+    // One file written twice would keep only the last of the two.
+    for (size_t i = 1; i < outputs.size(); ++i) {
+        if (namesSameFile(outputs[0], outputs[i])) {
+            return outputs[i] + " is also the photo's output; choose another file for the mask";
+        }
+    }
+    for (const char* option : {"option1.jpg", "option2.jpg"}) {
+        if (!options.previewsPrefix.empty() &&
+            namesSameFile(options.output, options.previewsPrefix + option)) {
+            return options.previewsPrefix + option +
+                   " is also the photo's output; choose another prefix for the previews";
         }
     }
     // Writing over an input would destroy the photo the user took.
@@ -162,6 +202,7 @@ struct ComposeInputs {
     std::vector<cv::Mat> pictures;  // subject pictures 1..N
     cv::Mat background;
     ImageOrientation orientation = ImageOrientationUp;
+    std::shared_ptr<const PictureMetadata> metadata;  // the first picture's
 };
 
 constexpr float kDecodedShare = 0.1f, kEngineEnd = 0.85f;
@@ -176,6 +217,7 @@ int readInputs(const ComposeOptions& options, std::unique_ptr<TerminalProgressBa
         cv::Size storedSize;
         ImageOrientation orientation = ImageOrientationUp;
         cv::Mat matrix;
+        std::shared_ptr<const PictureMetadata> metadata;
     };
     const std::vector<std::string> paths = options.inputs.all();
     std::vector<Input> inputs(paths.size());
@@ -189,6 +231,7 @@ int readInputs(const ComposeOptions& options, std::unique_ptr<TerminalProgressBa
                 inputs[i].readable = true;
                 inputs[i].storedSize = cv::Size(picture->pixelWidth(), picture->pixelHeight());
                 inputs[i].orientation = picture->imageOrientation();
+                inputs[i].metadata = picture->metadata();
                 inputs[i].matrix = capturedMatrix(*picture);
             }
             showProgress(bar, kDecodedShare * static_cast<float>(++decoded) /
@@ -226,6 +269,7 @@ int readInputs(const ComposeOptions& options, std::unique_ptr<TerminalProgressBa
     }
     warnAboutMixedOrientations(paths, orientations);
     composeInputs.orientation = inputs[0].orientation;
+    composeInputs.metadata = inputs[0].metadata;
     for (size_t i = 0; i < options.inputs.pictures.size(); ++i) {
         composeInputs.pictures.push_back(std::move(inputs[i].matrix));
     }
@@ -240,7 +284,7 @@ int readInputs(const ComposeOptions& options, std::unique_ptr<TerminalProgressBa
 // previews. kExitOk, or the failure already reported (the bar's line ended first).
 int composePhoto(ImageStitcher& stitcher, ComposeInputs inputs, int option,
                  std::unique_ptr<TerminalProgressBar>& bar, cv::Mat& result,
-                 std::vector<cv::Mat>& maskLayers) {
+                 std::vector<cv::Mat>& maskLayers, ComposeReport& report) {
     InterruptibleProgress progress(bar.get());
     const bool swapped = areCoordinatesSwapped(inputs.orientation);
     const bool two = inputs.pictures.size() == 2;
@@ -276,6 +320,9 @@ int composePhoto(ImageStitcher& stitcher, ComposeInputs inputs, int option,
     if (result.empty()) {
         return fail(kExitProcessingFailed, "processing failed");
     }
+    for (int which = 1; which <= static_cast<int>(maskLayers.size()) + 1; ++which) {
+        report.alignment.push_back({which, stitcher.homographyFull(which).clone()});
+    }
     // The pyramids go before the files are encoded; the masks and the previews stay.
     stitcher.clear();
     return kExitOk;
@@ -284,15 +331,17 @@ int composePhoto(ImageStitcher& stitcher, ComposeInputs inputs, int option,
 // Writes the mask and previews asked for, then the photo, and says where it went.
 int writeOutputs(const ComposeOptions& options, ImageStitcher& stitcher, const cv::Mat& result,
                  const std::vector<cv::Mat>& maskLayers, ImageOrientation orientation,
-                 std::unique_ptr<TerminalProgressBar>& bar) {
+                 const PictureMetadata* metadata, std::unique_ptr<TerminalProgressBar>& bar,
+                 ComposeReport& report) {
     if (!options.maskOutput.empty()) {
         for (size_t i = 0; i < maskLayers.size(); ++i) {
             const std::string path =
                 i == 0 ? options.maskOutput
                        : maskLayerPath(options.maskOutput, static_cast<int>(i) + 2);
             if (!writePngFile(path, maskLayers[i])) {
-                return fail(kExitOutputFailed, "can't write " + path);
+                return fail(kExitOutputFailed, writeFailure(path));
             }
+            report.otherFiles.push_back(path);
         }
     }
     if (!options.previewsPrefix.empty()) {
@@ -300,22 +349,39 @@ int writeOutputs(const ComposeOptions& options, ImageStitcher& stitcher, const c
         for (int i = 0; i < 2; ++i) {
             const std::string path =
                 options.previewsPrefix + "option" + std::to_string(i + 1) + ".jpg";
-            if (previews[i]->empty() || !writeJpegFile(path, *previews[i], orientation)) {
-                return fail(kExitOutputFailed, "can't write " + path);
+            if (previews[i]->empty() ||
+                !writeJpegFile(path, *previews[i], orientation, options.photo.quality,
+                               options.photo.strip ? nullptr : metadata)) {
+                return fail(kExitOutputFailed, writeFailure(path));
             }
+            report.otherFiles.push_back(path);
         }
     }
-    // A PNG has no orientation tag: it is written turned upright.
-    const bool png = hasPngEnding(options.output);
-    const bool written = png ? writePngFile(options.output, uprightMatrix(result, orientation))
-                             : writeJpegFile(options.output, result, orientation);
+    // Only a JPEG keeps the orientation tag; the other kinds are written turned upright.
+    const bool tagged = options.photo.format == PictureFormat::Jpeg;
+    const bool written = writePhoto(options.photo, result, orientation, metadata);
+    const std::string failure = written ? std::string() : writeFailure(options.output);
     showProgress(bar, 1.0f);
     bar.reset();  // ends the bar's line before the result's
     if (!written) {
-        return fail(kExitOutputFailed, "can't write " + options.output);
+        return fail(kExitOutputFailed, failure);
     }
-    std::printf("%s: %dx%d pixels, orientation %s\n", options.output.c_str(), result.cols,
-                result.rows, png ? "turned upright (PNG)" : imageOrientationName(orientation));
+    const bool turned = areCoordinatesSwapped(orientation) && !tagged;
+    report.output = options.output;
+    report.format = pictureFormatName(options.photo.format);
+    report.width = turned ? result.rows : result.cols;
+    report.height = turned ? result.cols : result.rows;
+    report.orientation = tagged ? imageOrientationName(orientation) : "turned upright";
+    report.quality = options.photo.quality;
+    report.metadataKept = metadata && !options.photo.strip;
+    if (!options.json) {
+        // With the photo on standard output, what was made is said on stderr.
+        std::FILE* stream = options.photo.toStandardOutput() ? stderr : stdout;
+        std::fprintf(stream, "%s: %dx%d pixels, orientation %s\n", options.output.c_str(),
+                     result.cols, result.rows,
+                     tagged ? imageOrientationName(orientation)
+                            : (std::string("turned upright (") + report.format + ")").c_str());
+    }
     return kExitOk;
 }
 
@@ -331,11 +397,17 @@ int runCompose(const std::vector<std::string>& arguments) {
         return fail(kExitProcessingFailed, "stopped");
     }
     auto bar = progressBarForTerminal();
+    ComposeReport report;
+    report.inputs = options.inputs.all();
+    auto started = std::chrono::steady_clock::now();
     ComposeInputs inputs;
     if (const int code = readInputs(options, bar, inputs); code != kExitOk) {
         return code;
     }
+    report.decodeSeconds = secondsSince(started);
+    started = std::chrono::steady_clock::now();
     const ImageOrientation orientation = inputs.orientation;
+    const auto metadata = inputs.metadata;
     ImageStitcher stitcher;
     stitcher.setAnalysisResolutionOverride(options.analysisResolution);
     if (bar) {
@@ -344,11 +416,12 @@ int runCompose(const std::vector<std::string>& arguments) {
     InterruptGuard guard([&stitcher] { stitcher.stopProcessing(); });
     cv::Mat result;
     std::vector<cv::Mat> maskLayers;
-    if (const int code =
-            composePhoto(stitcher, std::move(inputs), options.option, bar, result, maskLayers);
+    if (const int code = composePhoto(stitcher, std::move(inputs), options.option, bar, result,
+                                      maskLayers, report);
         code != kExitOk) {
         return code;
     }
+    report.engineSeconds = secondsSince(started);
     // Past this point a signal no longer stops the command: the outputs are written whole and
     // reported as written.
     pauseAt("saving");
@@ -356,7 +429,14 @@ int runCompose(const std::vector<std::string>& arguments) {
         bar.reset();
         return fail(kExitProcessingFailed, "stopped");
     }
-    return writeOutputs(options, stitcher, result, maskLayers, orientation, bar);
+    started = std::chrono::steady_clock::now();
+    const int code = writeOutputs(options, stitcher, result, maskLayers, orientation,
+                                  metadata.get(), bar, report);
+    report.writeSeconds = secondsSince(started);
+    if (code == kExitOk && options.json) {
+        std::printf("%s\n", report.json().c_str());
+    }
+    return code;
 }
 
 }  // namespace

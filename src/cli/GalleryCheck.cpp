@@ -1,4 +1,6 @@
 // `nembrix gallery check`: is every stored set whole, and is nothing left over?
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -125,7 +127,7 @@ std::optional<std::string> reopenProblem(ESImageDatabase& store, int index) {
 }  // namespace
 
 int runGalleryCheck(ESImageDatabase& store, const std::vector<std::string>& arguments) {
-    const auto split = splitArguments(arguments, {}, {"--files-only", "--repair"});
+    const auto split = splitArguments(arguments, {}, {"--files-only", "--repair", "--json"});
     if (!split.error.empty() || !split.positional.empty()) {
         std::fprintf(stderr, "nembrix: %s\nusage: nembrix gallery %s\n", split.error.c_str(),
                      kGalleryCheckUsage);
@@ -139,6 +141,11 @@ int runGalleryCheck(ESImageDatabase& store, const std::vector<std::string>& argu
             return fail(kExitFailure, lock->error());
         }
     }
+    // Each result: a tab-separated line, or with --json one object per line.
+    const bool json = split.has("--json");
+    const auto say = [json](const std::string& line, const nlohmann::json& object) {
+        std::printf("%s\n", json ? object.dump().c_str() : line.c_str());
+    };
     int troubled = 0;
     const int count = store.getNumImages();
     for (int index = 0; index < count; ++index) {
@@ -153,29 +160,34 @@ int runGalleryCheck(ESImageDatabase& store, const std::vector<std::string>& argu
         for (size_t i = 0; i < problems.size(); ++i) {
             line += (i ? "; " : "") + problems[i];
         }
-        std::printf("%s\n", (problems.empty() ? line + "whole" : line).c_str());
+        say(problems.empty() ? line + "whole" : line, {{"index", index},
+                                                       {"base_name", item.baseName()},
+                                                       {"whole", problems.empty()},
+                                                       {"problems", problems}});
         troubled += problems.empty() ? 0 : 1;
     }
     auto left = findStoreLeftovers(store);
     if (split.has("--repair") && left.removable) {
         for (const auto& name : removeStoreLeftovers(store)) {
-            std::printf("removed\t%s\n", name.c_str());
+            say("removed\t" + name, {{"removed", name}});
         }
         left = findStoreLeftovers(store);
     }
     for (const auto& name : left.names) {
-        std::printf("left over\t%s\n", name.c_str());
+        say("left over\t" + name, {{"left_over", name}});
     }
     if (!left.names.empty() && !left.removable) {
-        std::printf("# left-over files kept: %s\n", left.whyKept.c_str());
+        say("# left-over files kept: " + left.whyKept, {{"left_over_kept_because", left.whyKept}});
     }
     // A new set whose program ended before it was saved: its pictures wait for the application,
     // which offers to finish it.
     for (const auto& folder : CaptureFolder::abandoned(store.documentsDirectory())) {
-        std::printf("unfinished set\t%s\n", lastPathComponent(folder).c_str());
+        say("unfinished set\t" + lastPathComponent(folder),
+            {{"unfinished_set", lastPathComponent(folder)}});
     }
-    std::printf("# sets: %d, not whole: %d, files left over: %zu\n", count, troubled,
-                left.names.size());
+    say("# sets: " + std::to_string(count) + ", not whole: " + std::to_string(troubled) +
+            ", files left over: " + std::to_string(left.names.size()),
+        {{"sets", count}, {"not_whole", troubled}, {"left_over_files", left.names.size()}});
     return troubled == 0 && left.names.empty() ? kExitOk : kExitFailure;
 }
 

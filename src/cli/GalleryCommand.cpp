@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +35,7 @@ int runDelete(ESImageDatabase& store, const std::vector<std::string>& arguments)
 int runThumbnails(ESImageDatabase& store, const std::vector<std::string>& arguments);
 
 constexpr GallerySubcommand kSubcommands[] = {
-    {"list", "list", &runList, false},
+    {"list", "list [--json]", &runList, false},
     {"delete", "delete INDEX...", &runDelete, true},
     {"thumbnails", "thumbnails INDEX", &runThumbnails, true},
     {"add", kGalleryAddUsage, &runGalleryAdd, true},
@@ -56,6 +58,8 @@ const char* galleryUsage() {
     return usage.c_str();
 }
 
+std::string galleryVerbHelp(const std::string& verb);
+
 const CommandRegistration registration{
     {"gallery", galleryUsage(), &runGallery,
      "The stored sets in the documents folder (see --home).\n"
@@ -63,7 +67,9 @@ const CommandRegistration registration{
      "INDEX is a set's position in 'gallery list', 0 the oldest; deleting a set moves the later\n"
      "ones down by one.\n"
      "\n"
-     "  list              one line per set: index, key, base name, the kinds of file it has\n"
+     "  list              one line per set: index, key, base name, the kinds of file it has;\n"
+     "                    --json: one JSON object per set and line, with its files' paths and\n"
+     "                    sizes\n"
      "  add P1 P2 [P3 .. P5] [--background BACK | BACK]\n"
      "                    makes and stores a new set, as the camera screen does; prints its\n"
      "                    index. More than two pictures need --background; with two, BACK may\n"
@@ -78,16 +84,51 @@ const CommandRegistration registration{
      "      --recalculate         recomputes the blend masks from the analysis\n"
      "  delete INDEX...   deletes sets with their files (the effect file stays)\n"
      "  thumbnails INDEX  remakes a set's two thumbnails\n"
-     "  export INDEX OUT.jpg  writes a set's photo turned upright\n"
+     "  export INDEX OUT.jpg  writes a set's photo turned upright, at quality 95, with the\n"
+     "                    metadata of the set's first picture; --strip leaves it out\n"
      "  check             tells whether every set is whole (its files of one set, as many as\n"
      "                    its pictures need, its photo rendered again from them) and lists\n"
      "                    files left over; --files-only skips the rendering; --repair removes\n"
      "                    the left-over files (those of sets whose save or deletion was cut\n"
      "                    short) when the library vouches that they belong to no set\n"
+     "                    --json: one JSON object per set and finding, and one for the sum\n"
      "\n"
      "Commands that change the folder (add, open, delete, thumbnails) take turns: one waits for\n"
      "another, saying so, for up to $NEMBRIX_LOCK_TIMEOUT seconds (default 120), then gives up.\n"
-     "A failed save stores nothing.\n"}};
+     "A failed save stores nothing.\n",
+     &galleryVerbHelp}};
+
+// The lines of the gallery's help that start with "  VERB " and those indented under them.
+std::string helpSection(const std::string& help, const std::string& verb) {
+    std::string section;
+    bool inside = false;
+    size_t start = 0;
+    while (start < help.size()) {
+        const size_t end = help.find('\n', start);
+        const std::string line = help.substr(start, end == std::string::npos ? end : end - start);
+        start = end == std::string::npos ? help.size() : end + 1;
+        const bool topLevel = line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ';
+        if (topLevel) {
+            inside = line.compare(2, verb.size() + 1, verb + " ") == 0 || line.substr(2) == verb;
+        } else if (line.empty() || line.compare(0, 2, "  ") != 0) {
+            inside = false;
+        }
+        if (inside) {
+            section += line + "\n";
+        }
+    }
+    return section;
+}
+
+std::string galleryVerbHelp(const std::string& verb) {
+    for (const auto& subcommand : kSubcommands) {
+        if (verb == subcommand.name) {
+            return "usage: nembrix gallery " + std::string(subcommand.usage) + "\n\n" +
+                   helpSection(CommandRegistry::find("gallery")->help, verb);
+        }
+    }
+    return {};
+}
 
 int gallerySubcommandUsage(const GallerySubcommand& subcommand, const std::string& message = {}) {
     if (!message.empty()) {
@@ -156,9 +197,34 @@ std::string existingFileKinds(const ESImageDatabaseItem& item) {
 
 // Two header lines starting with "#", then one line per set: index, key, base name, the kinds of
 // its files that exist (tab-separated).
+// One set as a JSON object: index, key, base name and every file it has, with its kind, path and
+// size.
+std::string setJson(int index, const ESImageDatabaseItem& item) {
+    nlohmann::json files = nlohmann::json::array();
+    for (int kind = kFirstFileKind; kind <= kLastFileKind; ++kind) {
+        const std::string path = *item.fileNameFor(kind);
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        if (!error) {
+            files.push_back({{"kind", kind}, {"path", path}, {"bytes", size}});
+        }
+    }
+    return nlohmann::json{
+        {"index", index}, {"key", item.key()}, {"base_name", item.baseName()}, {"files", files}}
+        .dump();
+}
+
 int runList(ESImageDatabase& store, const std::vector<std::string>& arguments) {
-    if (!arguments.empty()) {
+    const bool json = arguments.size() == 1 && arguments[0] == "--json";
+    if (!arguments.empty() && !json) {
         return gallerySubcommandUsage(subcommandNamed("list"));
+    }
+    if (json) {
+        const int count = store.getNumImages();
+        for (int index = 0; index < count; ++index) {
+            std::printf("%s\n", setJson(index, *store.getImageAt(index)).c_str());
+        }
+        return kExitOk;
     }
     std::printf(
         "# index\tkey\tbase name\tfiles present\n"

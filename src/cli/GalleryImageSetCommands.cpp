@@ -9,6 +9,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/Command.h"
+#include "cli/PhotoOutput.h"
 #include "cli/PictureInputs.h"
 #include "cli/ProcessingSupport.h"
 #include "common/Paths.h"
@@ -370,7 +371,7 @@ int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& argum
 }
 
 int runGalleryExport(ESImageDatabase& store, const std::vector<std::string>& words) {
-    const auto split = splitArguments(words, {});
+    const auto split = splitArguments(words, {}, {"--strip"});
     if (!split.error.empty() || split.positional.size() != 2) {
         return usage(kGalleryExportUsage, split.error);
     }
@@ -394,8 +395,11 @@ int runGalleryExport(ESImageDatabase& store, const std::vector<std::string>& wor
     if (!picture) {
         return fail(kExitUnreadableInput, "can't read " + finalPath);
     }
-    if (!writeJpegFile(arguments[1], picture->upright())) {
-        return fail(kExitOutputFailed, "can't write " + arguments[1]);
+    // The photo goes with the metadata the set's first picture brought, unless stripped.
+    const Picture upright =
+        split.has("--strip") ? picture->upright().withMetadata(nullptr) : picture->upright();
+    if (!writeJpegFile(arguments[1], upright, kDefaultPhotoQuality)) {
+        return fail(kExitOutputFailed, writeFailure(arguments[1]));
     }
     std::printf("%s\n", arguments[1].c_str());
     return kExitOk;

@@ -16,8 +16,8 @@ inline constexpr const char* kGalleryAddUsage =
     "[--option 1|2] [--effect CODE[:VALUE]]";
 inline constexpr const char* kGalleryOpenUsage =
     "open INDEX [--effect CODE[:VALUE]|--no-effect] [--mask MASK.png] [--recalculate]";
-inline constexpr const char* kGalleryExportUsage = "export INDEX OUT.jpg";
-inline constexpr const char* kGalleryCheckUsage = "check [--files-only] [--repair]";
+inline constexpr const char* kGalleryExportUsage = "export INDEX OUT.jpg [--strip]";
+inline constexpr const char* kGalleryCheckUsage = "check [--files-only] [--repair] [--json]";
 
 int runGalleryAdd(ESImageDatabase& store, const std::vector<std::string>& arguments);
 int runGalleryOpen(ESImageDatabase& store, const std::vector<std::string>& arguments);

@@ -1,5 +1,7 @@
 #include "cli/PictureInputs.h"
 
+#include <cstdio>
+
 #include "ImageProcessing/ImageStitcher.h"
 
 namespace nembrix::cli {
@@ -11,6 +13,27 @@ std::vector<std::string> PictureInputs::all() const {
     }
     return inputs;
 }
+
+namespace {
+
+// A picture given twice is composed with itself: nothing moves between the two, so the subject
+// shows once or not at all. Most likely a slip of the user's; still a set that can be made, so it
+// is said, not refused.
+void warnAboutRepeatedPictures(const std::vector<std::string>& paths) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+        for (size_t j = i + 1; j < paths.size(); ++j) {
+            if (namesSameFile(paths[i], paths[j])) {
+                std::fprintf(stderr,
+                             "nembrix: warning: %s and %s are the same picture; the subject "
+                             "can't appear twice\n",
+                             paths[i].c_str(), paths[j].c_str());
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
 
 PictureInputs parsePictureInputs(const SplitArguments& split, std::string& error) {
     constexpr size_t kMost = ImageStitcher::maxAppearances;
@@ -35,6 +58,8 @@ PictureInputs parsePictureInputs(const SplitArguments& split, std::string& error
         error = "at most five pictures, " + std::to_string(inputs.pictures.size()) + " given";
     } else if (inputs.pictures.size() > 2 && !inputs.hasBackground()) {
         error = "more than two pictures need the empty scene: --background BACKGROUND";
+    } else {
+        warnAboutRepeatedPictures(inputs.all());
     }
     return inputs;
 }

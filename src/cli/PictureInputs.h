@@ -25,6 +25,7 @@ inline constexpr const char* kBackgroundOption = "--background";
 // Reads the inputs from `split` (made with kBackgroundOption among its valued options); an error
 // message in `error` when they make no set: fewer than two or more than five pictures, or more
 // than two without a background.
+// A file given twice is warned about on stderr.
 PictureInputs parsePictureInputs(const SplitArguments& split, std::string& error);
 
 // The words of the help texts.

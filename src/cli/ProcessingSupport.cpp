@@ -26,8 +26,19 @@ std::atomic<std::function<void()>*> stopFunction{nullptr};
 
 // True while a bar's line waits for its end.
 std::atomic<bool> progressLineOpen{false};
+std::atomic<bool> barsHidden{false};
+
+// False until a command takes signals over with catchInterrupts().
+std::atomic<bool> signalsTakenOver{false};
 
 void onInterrupt(int) {
+    if (!signalsTakenOver.load()) {
+        // Only what is safe in a signal handler: one write and _exit.
+        static constexpr char kStopped[] = "\nnembrix: stopped\n";
+        [[maybe_unused]] const auto written =
+            ::write(STDERR_FILENO, kStopped, sizeof(kStopped) - 1);
+        ::_exit(5);
+    }
     int expected = kRunning;
     if (state.compare_exchange_strong(expected, kInterrupted)) {
         if (auto* stop = stopFunction.load()) {
@@ -60,10 +71,17 @@ cv::Mat reduceToCapturedSize(const cv::Mat& colour) {
 
 Picture rescaleCapturedPicture(const Picture& picture) {
     const cv::Mat colour = picture.pixels().channels() == 4 ? picture.pixels() : picture.CVMat();
-    return Picture(reduceToCapturedSize(colour), picture.imageOrientation());
+    return Picture(reduceToCapturedSize(colour), picture.imageOrientation())
+        .withMetadata(picture.metadata());
+}
+
+void catchInterruptsFromStart() {
+    catchInterrupts();
+    signalsTakenOver = false;
 }
 
 void catchInterrupts() {
+    signalsTakenOver = true;
     struct sigaction action {};
     action.sa_handler = &onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -79,6 +97,11 @@ bool interrupted() {
 bool commitToFinishing() {
     int expected = kRunning;
     return state.compare_exchange_strong(expected, kCommitted) || expected == kCommitted;
+}
+
+void startNextJob() {
+    int expected = kCommitted;
+    state.compare_exchange_strong(expected, kRunning);
 }
 
 void pauseAt(const char* moment) {
@@ -170,8 +193,12 @@ TerminalProgressBar::~TerminalProgressBar() {
     closeProgressLine();
 }
 
+void hideProgressBars() {
+    barsHidden = true;
+}
+
 std::unique_ptr<TerminalProgressBar> progressBarForTerminal() {
-    if (!::isatty(STDERR_FILENO)) {
+    if (barsHidden || !::isatty(STDERR_FILENO)) {
         return nullptr;
     }
     return std::make_unique<TerminalProgressBar>();

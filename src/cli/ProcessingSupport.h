@@ -29,14 +29,23 @@ Picture rescaleCapturedPicture(const Picture& picture);
 // Its last step is preceded by commitToFinishing(): from then on a signal no longer stops it, so
 // the files it writes are never cut short and what it reports is what happened.
 //
-// NEMBRIX_PAUSE_AT=MOMENT (start, decoding, engine, saving) makes the command stop at that moment,
+// Before a command takes signals over, catchInterruptsFromStart() (the first thing the program
+// does) ends the program at once with exit 5 and "stopped" on a signal: nothing has been made yet,
+// or the command makes nothing worth finishing.
+//
+// NEMBRIX_PAUSE_AT=MOMENT (launch, start, decoding, engine, saving) makes the program stop at
+// that moment ("launch": as soon as signals are caught, before the arguments are read),
 // say "nembrix: paused at MOMENT" on stderr and wait there for a signal; for testing a signal at
 // a known moment.
 void catchInterrupts();
+void catchInterruptsFromStart();
 // True when the command may still be stopped and a signal has arrived.
 bool interrupted();
 // False when a signal came first: the command must then end as stopped.
 bool commitToFinishing();
+// After one job of several finished whole: the next may be stopped again (a signal that came
+// meanwhile is kept, and interrupted() says so).
+void startNextJob();
 // Waits for a signal when NEMBRIX_PAUSE_AT names `moment` (see above); returns at once otherwise.
 void pauseAt(const char* moment);
 
@@ -88,8 +97,10 @@ class TerminalProgressBar : public ProgressReceiver {
 // its own.
 void closeProgressLine();
 
-// A progress bar when stderr is a terminal; nullptr otherwise.
+// A progress bar when stderr is a terminal and bars are not hidden; nullptr otherwise.
 std::unique_ptr<TerminalProgressBar> progressBarForTerminal();
+// --quiet: no progress bar, terminal or not.
+void hideProgressBars();
 
 // One warning line on stderr when the pictures carry different orientation tags; the first
 // picture's tag is the one used.

@@ -2,6 +2,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/Command.h"
+#include "cli/PhotoOutput.h"
 #include "imageio/JpegCodec.h"
 #include "imageio/PictureProblems.h"
 #include "imageio/PngCodec.h"
@@ -10,22 +11,33 @@ namespace nembrix::cli {
 
 namespace {
 
-// Reads a picture and writes it again as a JPEG at quality 100 with the same orientation tag and
-// the same stored pixels.
+// Reads a picture and writes it again, by default as a JPEG at quality 100 with the same
+// orientation tag, the same stored pixels and the same metadata.
 int runReencode(const std::vector<std::string>& arguments);
 
+// Unlike a new photo, a re-encoded picture stays as close to its source as the format allows.
+constexpr int kReencodeQuality = 100;
+
+const std::string reencodeHelp =
+    "Writes IN again with the same pixels, orientation tag and metadata: a JPEG (quality 100\n"
+    "unless told), or a PNG, TIFF or WebP turned upright, by OUT's ending.\n"
+    "\n" +
+    photoOutputHelp(kReencodeQuality);
+
 const CommandRegistration registration{
-    {"reencode", "reencode IN OUT.jpg", &runReencode,
-     "Writes IN again as a JPEG at quality 100 with the same pixels and orientation tag.\n"}};
+    {"reencode", "reencode IN OUT.jpg|- [--quality N] [--format KIND] [--bits 8|16] [--strip]",
+     &runReencode, reencodeHelp.c_str()}};
 
 int runReencode(const std::vector<std::string>& words) {
     const Command& self = *CommandRegistry::find("reencode");
-    const auto split = splitArguments(words, {});
+    const auto split = splitArguments(words, kPhotoOutputValued, kPhotoOutputFlags);
     if (!split.error.empty() || split.positional.size() != 2) {
         return usageError(self, split.error);
     }
     const auto& arguments = split.positional;
-    if (auto problem = outputEndingProblem(arguments[1], kJpegEndings); !problem.empty()) {
+    PhotoOutput photo;
+    if (auto problem = parsePhotoOutput(split, arguments[1], kReencodeQuality, photo);
+        !problem.empty()) {
         return usageError(self, problem);
     }
     if (isSameFile(arguments[0], arguments[1])) {
@@ -35,11 +47,13 @@ int runReencode(const std::vector<std::string>& words) {
     if (!picture) {
         return fail(kExitUnreadableInput, unreadablePictureMessage(arguments[0]));
     }
-    if (!writeJpegFile(arguments[1], *picture)) {
-        return fail(kExitOutputFailed, "can't write " + arguments[1]);
+    if (!writePhoto(photo, picture->pixels(), picture->imageOrientation(),
+                    picture->metadata().get())) {
+        return fail(kExitOutputFailed, writeFailure(arguments[1]));
     }
-    std::printf("%s: %dx%d pixels, orientation %s\n", arguments[1].c_str(), picture->pixelWidth(),
-                picture->pixelHeight(), imageOrientationName(picture->imageOrientation()));
+    std::fprintf(photo.toStandardOutput() ? stderr : stdout, "%s: %dx%d pixels, orientation %s\n",
+                 arguments[1].c_str(), picture->pixelWidth(), picture->pixelHeight(),
+                 imageOrientationName(picture->imageOrientation()));
     return kExitOk;
 }
 

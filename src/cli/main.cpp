@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/ProcessingSupport.h"
 #include "common/AllocatorTuning.h"
 #include "common/Log.h"
 #include "common/Paths.h"
@@ -24,7 +25,8 @@ constexpr const char* kGlobalHelp =
     "               $XDG_DATA_HOME/nembrix, else ~/.local/share/nembrix)\n"
     "  --verbose    also show the system log on stderr (it always goes to\n"
     "               $XDG_STATE_HOME/nembrix/nembrix.log, else ~/.local/state/nembrix/nembrix.log)\n"
-    "  --quiet      never show the system log on stderr, even with --verbose\n"
+    "  --quiet      never show the system log or a progress bar on stderr, even with\n"
+    "               --verbose\n"
     "  --help, -h   this text; 'nembrix COMMAND --help' explains one command\n"
     "  --version    the version of nembrix\n";
 
@@ -56,6 +58,9 @@ bool asksForHelp(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A Ctrl-C from the first moment on ends with exit 5, as a stopped command does.
+    catchInterruptsFromStart();
+    pauseAt("launch");
     tuneAllocatorForLargePictures();
     std::vector<std::string> arguments;
     bool quiet = false;
@@ -103,7 +108,7 @@ int main(int argc, char** argv) {
         return fail(kExitUsage, "unknown command '" + name + "'");
     }
     if (helpVerb || asksForHelp(arguments)) {
-        printHelp(*command);
+        printHelp(*command, {arguments.begin() + (helpVerb ? 2 : 1), arguments.end()});
         return kExitOk;
     }
 
@@ -111,6 +116,9 @@ int main(int argc, char** argv) {
     // The system's log goes to its file; --verbose also shows it. What the user must act on is
     // said on stderr by the commands themselves.
     useSystemLogFile(verbose && !quiet);
+    if (quiet) {
+        hideProgressBars();
+    }
     arguments.erase(arguments.begin());
     return command->run(arguments);
 }

@@ -68,38 +68,4 @@ ExifOrientationResult readExifOrientation(const uint8_t* data, size_t size) {
     return result;
 }
 
-std::vector<uint8_t> makeExifSegment(ImageOrientation orientation) {
-    ExifDataPtr exif(exif_data_new());
-    if (!exif) {
-        return {};
-    }
-    exif_data_set_byte_order(exif.get(), EXIF_BYTE_ORDER_INTEL);
-    ExifEntry* entry = exif_entry_new();
-    if (!entry) {
-        return {};
-    }
-    exif_content_add_entry(exif->ifd[EXIF_IFD_0], entry);
-    exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
-    exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL,
-                   static_cast<ExifShort>(exifFromImageOrientation(orientation)));
-    exif_entry_unref(entry);
-
-    unsigned char* payload = nullptr;
-    unsigned int payloadSize = 0;
-    exif_data_save_data(exif.get(), &payload, &payloadSize);
-    std::unique_ptr<unsigned char, decltype(&std::free)> owned(payload, &std::free);
-    if (!payload || payloadSize == 0 || payloadSize > 0xFFFF - 2) {
-        return {};
-    }
-    std::vector<uint8_t> segment;
-    segment.reserve(payloadSize + 4);
-    const unsigned length = payloadSize + 2;
-    segment.push_back(0xFF);
-    segment.push_back(0xE1);
-    segment.push_back(static_cast<uint8_t>(length >> 8));
-    segment.push_back(static_cast<uint8_t>(length & 0xFF));
-    segment.insert(segment.end(), payload, payload + payloadSize);
-    return segment;
-}
-
 }  // namespace nembrix

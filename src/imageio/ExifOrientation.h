@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "common/ImageOrientation.h"
 
@@ -18,8 +17,5 @@ struct ExifOrientationResult {
 // Reads the orientation tag of a JPEG. A missing EXIF block or tag means "Up"; a corrupt block or
 // a value outside 1..8 also gives "Up", with the reason in `problem`.
 ExifOrientationResult readExifOrientation(const uint8_t* data, size_t size);
-
-// An APP1 segment (marker, length and payload) that carries just the orientation tag.
-std::vector<uint8_t> makeExifSegment(ImageOrientation orientation);
 
 }  // namespace nembrix

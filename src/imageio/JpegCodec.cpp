@@ -2,6 +2,8 @@
 
 #include <turbojpeg.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <opencv2/imgproc.hpp>
@@ -10,6 +12,7 @@
 #include "common/Log.h"
 #include "imageio/ExifOrientation.h"
 #include "imageio/JpegMarkers.h"
+#include "imageio/PictureMetadata.h"
 
 namespace nembrix {
 
@@ -135,7 +138,9 @@ std::optional<Picture> decodeJpeg(const uint8_t* data, size_t size, const std::s
         }
     }
 
-    return Picture(pixels, orientationOf(data, size, source));
+    auto metadata = std::make_shared<PictureMetadata>(readJpegMetadata(data, size));
+    return Picture(pixels, orientationOf(data, size, source))
+        .withMetadata(metadata->empty() ? nullptr : std::move(metadata));
 }
 
 std::optional<ImageOrientation> readJpegFileOrientation(const std::string& path,
@@ -153,6 +158,16 @@ std::optional<ImageOrientation> readJpegFileOrientation(const std::string& path,
     return orientationOf(bytes->data(), bytes->size(), path);
 }
 
+std::shared_ptr<const PictureMetadata> readJpegFileMetadata(const std::string& path) {
+    const auto bytes = readFileBytes(path, kMaxJpegFileBytes);
+    if (!bytes) {
+        return nullptr;
+    }
+    auto metadata =
+        std::make_shared<PictureMetadata>(readJpegMetadata(bytes->data(), bytes->size()));
+    return metadata->empty() ? nullptr : std::move(metadata);
+}
+
 std::optional<Picture> readJpegFile(const std::string& path, uint64_t maxPixels,
                                     JpegColourLayout layout) {
     const auto bytes = readFileBytes(path, kMaxJpegFileBytes);
@@ -163,12 +178,13 @@ std::optional<Picture> readJpegFile(const std::string& path, uint64_t maxPixels,
     return decodeJpeg(bytes->data(), bytes->size(), path, maxPixels, layout);
 }
 
-std::vector<uint8_t> encodeJpeg(const cv::Mat& pixels, ImageOrientation orientation, int quality) {
-    if (pixels.empty() || pixels.depth() != CV_8U) {
+std::vector<uint8_t> encodeJpeg(const cv::Mat& pixels, ImageOrientation orientation, int quality,
+                                const PictureMetadata* metadata) {
+    if (pixels.empty() || pixels.depth() != CV_8U || quality < 1 || quality > 100) {
         return {};
     }
     int pixelFormat = 0;
-    int subsampling = TJSAMP_444;
+    int subsampling = quality >= kFullChromaQuality ? TJSAMP_444 : TJSAMP_420;
     switch (pixels.channels()) {
         case 1:
             pixelFormat = TJPF_GRAY;
@@ -197,7 +213,7 @@ std::vector<uint8_t> encodeJpeg(const cv::Mat& pixels, ImageOrientation orientat
         return {};
     }
 
-    // The EXIF block goes after the JFIF header that the encoder writes first.
+    // The metadata goes after the JFIF header that the encoder writes first.
     size_t insertAt = 2;
     forEachJpegSegment(jpeg, jpegSize, [&](const JpegSegment& segment) {
         if (segment.marker == 0xE0) {
@@ -205,7 +221,8 @@ std::vector<uint8_t> encodeJpeg(const cv::Mat& pixels, ImageOrientation orientat
         }
         return false;
     });
-    const auto exif = makeExifSegment(orientation);
+    const auto exif = jpegMetadataSegments(metadata ? *metadata : PictureMetadata{}, orientation,
+                                           pixels.cols, pixels.rows);
     if (exif.empty()) {
         return {};
     }
@@ -217,21 +234,26 @@ std::vector<uint8_t> encodeJpeg(const cv::Mat& pixels, ImageOrientation orientat
     return result;
 }
 
-bool writeJpegFile(const std::string& path, const cv::Mat& pixels, ImageOrientation orientation) {
-    const auto bytes = encodeJpeg(pixels, orientation, 100);
+bool writeJpegFile(const std::string& path, const cv::Mat& pixels, ImageOrientation orientation,
+                   int quality, const PictureMetadata* metadata) {
+    const auto bytes = encodeJpeg(pixels, orientation, quality, metadata);
     if (bytes.empty()) {
         ESLog("Can't encode picture for %s", path.c_str());
+        errno = EINVAL;
         return false;
     }
     if (!writeFileAtomically(path, bytes)) {
-        ESLog("Can't write picture %s", path.c_str());
+        const int cause = errno;
+        ESLog("Can't write picture %s: %s", path.c_str(), std::strerror(cause));
+        errno = cause;
         return false;
     }
     return true;
 }
 
-bool writeJpegFile(const std::string& path, const Picture& picture) {
-    return writeJpegFile(path, picture.pixels(), picture.imageOrientation());
+bool writeJpegFile(const std::string& path, const Picture& picture, int quality) {
+    return writeJpegFile(path, picture.pixels(), picture.imageOrientation(), quality,
+                         picture.metadata().get());
 }
 
 }  // namespace nembrix

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "imageio/Picture.h"
+#include "imageio/PictureMetadata.h"
 
 namespace nembrix {
 
@@ -32,14 +34,23 @@ std::optional<Picture> readJpegFile(const std::string& path, uint64_t maxPixels 
 std::optional<ImageOrientation> readJpegFileOrientation(const std::string& path,
                                                         uint64_t maxPixels = kMaxPicturePixels);
 
-// Encodes grey, red-green-blue or red-green-blue-unused pixels at the given quality (4:4:4) with
-// an EXIF block carrying the orientation. Empty on failure.
-std::vector<uint8_t> encodeJpeg(const cv::Mat& pixels, ImageOrientation orientation,
-                                int quality = 100);
+// The metadata of a JPEG file, without decoding its pixels; nullptr when it has none or cannot be
+// read.
+std::shared_ptr<const PictureMetadata> readJpegFileMetadata(const std::string& path);
 
-// Writes the picture as a JPEG at quality 100: either the complete new file replaces the old one
-// or nothing changes. False (and a log line) on failure.
-bool writeJpegFile(const std::string& path, const Picture& picture);
-bool writeJpegFile(const std::string& path, const cv::Mat& pixels, ImageOrientation orientation);
+// Encodes grey, red-green-blue or red-green-blue-unused pixels at the given quality (1..100;
+// colour at full chroma resolution from kFullChromaQuality up, else halved both ways) with an
+// EXIF block carrying the orientation and, when given, the rest of `metadata` (see
+// jpegMetadataSegments). Empty on failure.
+inline constexpr int kFullChromaQuality = 90;
+std::vector<uint8_t> encodeJpeg(const cv::Mat& pixels, ImageOrientation orientation,
+                                int quality = 100, const PictureMetadata* metadata = nullptr);
+
+// Writes the picture as a JPEG (quality 100 unless told) with its metadata: either the complete
+// new file replaces the old one or nothing changes. False (and a log line naming the cause, which
+// errno keeps) on failure.
+bool writeJpegFile(const std::string& path, const Picture& picture, int quality = 100);
+bool writeJpegFile(const std::string& path, const cv::Mat& pixels, ImageOrientation orientation,
+                   int quality = 100, const PictureMetadata* metadata = nullptr);
 
 }  // namespace nembrix

@@ -107,15 +107,22 @@ cv::Mat uprightMatrix(const cv::Mat& stored, ImageOrientation orientation) {
 }
 
 Picture Picture::upright() const {
-    return Picture(uprightMatrix(pixels_, orientation_), ImageOrientationUp, scale_, hasAlpha_);
+    return Picture(uprightMatrix(pixels_, orientation_), ImageOrientationUp, scale_, hasAlpha_)
+        .withMetadata(metadata_);
 }
 
 Picture Picture::withOrientation(ImageOrientation orientation) const {
-    return Picture(pixels_, orientation, scale_, hasAlpha_);
+    return Picture(pixels_, orientation, scale_, hasAlpha_).withMetadata(metadata_);
 }
 
 Picture Picture::withScale(double scale) const {
-    return Picture(pixels_, orientation_, scale, hasAlpha_);
+    return Picture(pixels_, orientation_, scale, hasAlpha_).withMetadata(metadata_);
+}
+
+Picture Picture::withMetadata(std::shared_ptr<const PictureMetadata> metadata) const {
+    Picture picture = *this;
+    picture.metadata_ = std::move(metadata);
+    return picture;
 }
 
 }  // namespace nembrix

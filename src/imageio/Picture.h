@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include <opencv2/core.hpp>
 
 #include "common/ImageOrientation.h"
+#include "imageio/PictureMetadata.h"
 
 namespace nembrix {
 
@@ -50,11 +53,17 @@ class Picture {
     Picture withOrientation(ImageOrientation orientation) const;
     Picture withScale(double scale) const;
 
+    // The metadata of the file the picture came from (none for a picture made in memory); kept
+    // by upright(), withOrientation() and withScale(), written with the picture.
+    const std::shared_ptr<const PictureMetadata>& metadata() const { return metadata_; }
+    Picture withMetadata(std::shared_ptr<const PictureMetadata> metadata) const;
+
   private:
     cv::Mat pixels_;
     ImageOrientation orientation_ = ImageOrientationUp;
     double scale_ = 1.0;
     bool hasAlpha_ = false;
+    std::shared_ptr<const PictureMetadata> metadata_;
 };
 
 // Turns and mirrors a matrix so that, shown upright, it looks as the tagged original does.

@@ -3,10 +3,12 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "common/AtomicFile.h"
 #include "common/Log.h"
+#include "imageio/PictureMetadata.h"
 
 namespace nembrix {
 
@@ -139,13 +141,63 @@ bool decodeInto(png_structp png, png_infop info, MemorySource* source, cv::Mat& 
         rows[y] = pixels.ptr<png_byte>(y);
     }
     png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
+    // Chunks after the pixels (text, often the XMP packet) go into `info` too.
+    png_read_end(png, info);
     return true;
+}
+
+constexpr char kXmpKeyword[] = "XML:com.adobe.xmp";
+
+// The EXIF block, XMP packet and colour profile libpng found in the file.
+PictureMetadata metadataOf(png_structp png, png_infop info) {
+    PictureMetadata metadata;
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileSize = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &profileSize) != 0 && profile) {
+        metadata.icc.assign(profile, profile + profileSize);
+    }
+    png_uint_32 exifSize = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(png, info, &exifSize, &exif) != 0 && exif) {
+        metadata.exif.assign(exif, exif + exifSize);
+    }
+    png_textp texts = nullptr;
+    const int count = png_get_text(png, info, &texts, nullptr);
+    for (int i = 0; i < count; ++i) {
+        if (texts[i].key && std::strcmp(texts[i].key, kXmpKeyword) == 0 && texts[i].text) {
+            metadata.xmp.assign(texts[i].text,
+                                texts[i].itxt_length ? texts[i].itxt_length : texts[i].text_length);
+            break;
+        }
+    }
+    return metadata;
+}
+
+// Puts the metadata's chunks into `info` for writing; a colour profile libpng finds unsound is
+// left out (with a warning, which is dropped) rather than failing the picture. Must run under the
+// caller's setjmp.
+void setMetadataChunks(png_structp png, png_infop info, const PictureMetadata& metadata,
+                       const std::vector<uint8_t>& exif, png_text* xmpText) {
+    png_set_benign_errors(png, 1);
+    if (!metadata.icc.empty()) {
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, metadata.icc.data(),
+                     static_cast<png_uint_32>(metadata.icc.size()));
+    }
+    if (!exif.empty()) {
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()),
+                       const_cast<png_bytep>(exif.data()));
+    }
+    if (!metadata.xmp.empty()) {
+        png_set_text(png, info, xmpText, 1);
+    }
 }
 
 // Encodes `pixels` (rows in `rows`) into `out`; the same rule about longjmp holds.
 bool encodeInto(png_structp png, png_infop info, const cv::Mat& pixels, png_bytepp rows,
-                Bytes* out) {
+                const PictureMetadata* metadata, const std::vector<uint8_t>& exif,
+                png_text* xmpText, Bytes* out) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
@@ -159,6 +211,9 @@ bool encodeInto(png_structp png, png_infop info, const cv::Mat& pixels, png_byte
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_compression_level(png, Z_BEST_SPEED);
     png_set_compression_strategy(png, Z_RLE);
+    if (metadata) {
+        setMetadataChunks(png, info, *metadata, exif, xmpText);
+    }
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);
@@ -188,31 +243,57 @@ std::optional<Picture> decodePng(const Bytes& bytes, const std::string& path, ui
         ESLog("Can't read picture %s: broken PNG data", path.c_str());
         return std::nullopt;
     }
-    if (pixels.channels() == 1) {
-        return Picture(pixels, ImageOrientationUp);
-    }
-    return Picture(pixels, ImageOrientationUp, 1.0, /*hasAlpha=*/true);
+    auto metadata = std::make_shared<PictureMetadata>(metadataOf(handle.png(), handle.info()));
+    const bool grey = pixels.channels() == 1;
+    return Picture(pixels, ImageOrientationUp, 1.0, /*hasAlpha=*/!grey)
+        .withMetadata(metadata->empty() ? nullptr : std::move(metadata));
 }
 
-bool writePngFile(const std::string& path, const cv::Mat& pixels) {
-    if (pixels.empty() || pixels.depth() != CV_8U) {
-        ESLog("Can't write picture %s: no 8-bit pixels", path.c_str());
-        return false;
-    }
-    if (pixels.channels() != 1 && pixels.channels() != 3 && pixels.channels() != 4) {
-        ESLog("Can't write picture %s: %d channels", path.c_str(), pixels.channels());
-        return false;
+Bytes encodePng(const cv::Mat& pixels, const PictureMetadata* metadata,
+                ImageOrientation orientation) {
+    if (pixels.empty() || pixels.depth() != CV_8U ||
+        (pixels.channels() != 1 && pixels.channels() != 3 && pixels.channels() != 4)) {
+        return {};
     }
     std::vector<png_bytep> rows(pixels.rows);
     for (int y = 0; y < pixels.rows; ++y) {
         // libpng only reads the rows it is given; its interface has no const.
         rows[y] = const_cast<png_bytep>(pixels.ptr<png_byte>(y));
     }
+    const auto exif =
+        metadata ? exifForWrittenPicture(metadata->exif, orientation, pixels.cols, pixels.rows)
+                 : std::vector<uint8_t>{};
+    std::string xmp = metadata ? metadata->xmp : std::string();
+    std::string keyword = kXmpKeyword, empty;
+    png_text xmpText{};
+    xmpText.compression = PNG_ITXT_COMPRESSION_NONE;
+    xmpText.key = keyword.data();
+    xmpText.text = xmp.data();
+    xmpText.itxt_length = xmp.size();
+    xmpText.lang = empty.data();
+    xmpText.lang_key = empty.data();
     PngHandle handle(/*reading=*/false);
     Bytes bytes;
-    if (!handle.valid() || !encodeInto(handle.png(), handle.info(), pixels, rows.data(), &bytes) ||
-        !writeFileAtomically(path, bytes)) {
-        ESLog("Can't write picture %s", path.c_str());
+    if (!handle.valid() || !encodeInto(handle.png(), handle.info(), pixels, rows.data(), metadata,
+                                       exif, &xmpText, &bytes)) {
+        return {};
+    }
+    return bytes;
+}
+
+bool writePngFile(const std::string& path, const cv::Mat& pixels, const PictureMetadata* metadata,
+                  ImageOrientation orientation) {
+    const Bytes bytes = encodePng(pixels, metadata, orientation);
+    if (bytes.empty()) {
+        ESLog("Can't encode picture for %s: %d channels of depth %d", path.c_str(),
+              pixels.channels(), pixels.depth());
+        errno = EINVAL;
+        return false;
+    }
+    if (!writeFileAtomically(path, bytes)) {
+        const int cause = errno;
+        ESLog("Can't write picture %s: %s", path.c_str(), std::strerror(cause));
+        errno = cause;
         return false;
     }
     return true;

@@ -206,6 +206,8 @@ class ESCapturedImageSet {
     void dropImplausibleHomographies();
     bool writeSetFiles(const Picture& finalPicture, const Picture& finalMask,
                        const std::string& base, bool isNewSet);
+    // The metadata of picture 1 (from its file, else from memory); nullptr when it has none.
+    std::shared_ptr<const PictureMetadata> firstPictureMetadata();
     bool writeMaskFiles(const std::string& base);
     bool copyTemporaryFilesTo(const std::string& pathBase);
     bool writeCapturesFromMemory(const std::string& pathBase);

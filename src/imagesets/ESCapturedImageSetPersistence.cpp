@@ -184,7 +184,12 @@ bool ESCapturedImageSet::writeSetFiles(const Picture& finalPicture, const Pictur
     // failing to write one fails nothing.
     std::remove(fileOf(kLandscapeThumbnailFile, base).c_str());
     std::remove(fileOf(kPortraitThumbnailFile, base).c_str());
-    if (!writePicture(fileOf(kFinalPictureFile, base), finalPicture)) {
+    // The photo takes on the first picture's metadata (camera, date, place, colour profile), so
+    // photo libraries file it with the pictures it was made from.
+    if (!writePicture(fileOf(kFinalPictureFile, base),
+                      finalPicture.metadata()
+                          ? finalPicture
+                          : finalPicture.withMetadata(firstPictureMetadata()))) {
         return false;
     }
     generateThumbnailFor(finalPicture, fileOf(kPortraitThumbnailFile, base), false);
@@ -246,6 +251,18 @@ bool ESCapturedImageSet::writeSetFiles(const Picture& finalPicture, const Pictur
         return false;
     }
     return true;
+}
+
+std::shared_ptr<const PictureMetadata> ESCapturedImageSet::firstPictureMetadata() {
+    const auto capture = image(1);
+    if (!capture) {
+        return nullptr;
+    }
+    if (const auto& path = capture->imagePath()) {
+        return readJpegFileMetadata(*path);
+    }
+    const auto picture = capture->image();
+    return picture ? picture->metadata() : nullptr;
 }
 
 bool ESCapturedImageSet::writeMaskFiles(const std::string& base) {

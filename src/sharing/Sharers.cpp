@@ -28,8 +28,9 @@ std::string formatTime(std::time_t time, const char* format, bool local) {
 }
 
 Bytes uprightJpeg(const Picture& picture) {
+    // The photo leaves with the metadata its set's first picture brought.
     const Picture upright = picture.upright();
-    return encodeJpeg(upright.pixels(), ImageOrientationUp);
+    return encodeJpeg(upright.pixels(), ImageOrientationUp, 100, upright.metadata().get());
 }
 
 // Writes `bytes` as stem + extension in `directory`, or stem + " 2", " 3", ... when that name is

@@ -177,8 +177,12 @@ TEST_F(ComposeCommand, UnusablePicturesAndOutputNamesSayWhy) {
         {"cut.jpg", out, 3, "the JPEG file is damaged or cut short"},
         {"huge.png", out, 3, "10000x10000 pixels is more than the limit of 64 megapixels"},
         {"tiny.jpg", out, 3, "is 40x20 pixels: too small to find the subject in"},
-        {"2.jpg", dir.path("out.gif"), 2, "must end in .jpg, .jpeg or .png"},
-        {"2.jpg", dir.path("out"), 2, "must end in .jpg, .jpeg or .png"},
+        {"2.jpg", dir.path("out.gif"), 2,
+         "must end in the kind of file to write: JPEG (.jpg, .jpeg), PNG (.png), TIFF (.tif, "
+         ".tiff) or WebP (.webp)"},
+        {"2.jpg", dir.path("out"), 2,
+         "must end in the kind of file to write: JPEG (.jpg, .jpeg), PNG (.png), TIFF (.tif, "
+         ".tiff) or WebP (.webp)"},
     };
     for (const auto& c : cases) {
         const Outcome outcome =
@@ -246,29 +250,35 @@ TEST_F(ComposeCommand, TheLogGoesToItsFileAndTheBarToATerminal) {
     ASSERT_EQ(shown.exitCode, 0) << shown.errors;
     EXPECT_NE(shown.errors.find("updateProgress"), std::string::npos);
 
-    // On a terminal the bar is drawn, --quiet or not, from the decoding to the end.
+    // On a terminal the bar is drawn from the decoding to the end, unless --quiet.
     if (std::system("command -v script >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no 'script' to give the command a terminal";
     }
-    std::vector<std::string> quiet = compose;
-    quiet.insert(quiet.begin(), "--quiet");
-    std::string line = std::string("'") + NEMBRIX_CLI + "'";
-    for (const auto& word : quiet) {
-        line += " '" + word + "'";
-    }
-    const Outcome onTerminal =
-        runCommand("script", {"-qec", line, "/dev/null"}, dir.root(),
-                   {"XDG_STATE_HOME=" + dir.path("state"), "NEMBRIX_HOME=" + dir.path("home")});
-    ASSERT_EQ(onTerminal.exitCode, 0) << onTerminal.output;
+    const auto onTerminal = [&](bool quiet) {
+        std::string line = std::string("'") + NEMBRIX_CLI + "'" + (quiet ? " --quiet" : "");
+        for (const auto& word : compose) {
+            line += " '" + word + "'";
+        }
+        return runCommand(
+            "script", {"-qec", line, "/dev/null"}, dir.root(),
+            {"XDG_STATE_HOME=" + dir.path("state"), "NEMBRIX_HOME=" + dir.path("home")});
+    };
+    const Outcome drawn = onTerminal(false);
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.output;
     // Which frames are drawn depends on the order the decoding threads finish in (the bar never
     // goes back, so a late 5 % is dropped after 10 %): what holds is a frame from the decoding
     // (at most 10 %), frames that never go back, and 100 % at the end.
-    const std::vector<int> frames = barFrames(onTerminal.output);
-    ASSERT_FALSE(frames.empty()) << onTerminal.output;
-    EXPECT_LE(frames.front(), 10) << onTerminal.output;
-    EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end())) << onTerminal.output;
-    EXPECT_EQ(frames.back(), 100) << onTerminal.output;
-    EXPECT_EQ(onTerminal.output.find("updateProgress"), std::string::npos);
+    const std::vector<int> frames = barFrames(drawn.output);
+    ASSERT_FALSE(frames.empty()) << drawn.output;
+    EXPECT_LE(frames.front(), 10) << drawn.output;
+    EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end())) << drawn.output;
+    EXPECT_EQ(frames.back(), 100) << drawn.output;
+    EXPECT_EQ(drawn.output.find("updateProgress"), std::string::npos);
+
+    const Outcome quiet = onTerminal(true);
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
+    EXPECT_TRUE(barFrames(quiet.output).empty()) << quiet.output;
+    EXPECT_NE(quiet.output.find("pixels, orientation"), std::string::npos) << quiet.output;
 }
 
 TEST_F(ComposeCommand, MixedOrientationTagsGiveOneWarning) {

@@ -113,7 +113,9 @@ TEST_F(EffectCommandTest, ValuesOffTheSliderAndUnknownOutputNamesAreRefused) {
          "Sepia Tone takes values from 0 to 1, not 1000"},
         {"effect 48 " + in + " " + dir_.path("out.jpg") + " --value 0",
          "takes values from 1 to 20, not 0"},
-        {"effect 20 " + in + " " + dir_.path("out.gif"), "must end in .jpg, .jpeg or .png"},
+        {"effect 20 " + in + " " + dir_.path("out.gif"),
+         "must end in the kind of file to write: JPEG (.jpg, .jpeg), PNG (.png), TIFF (.tif, "
+         ".tiff) or WebP (.webp)"},
     };
     for (const auto& c : cases) {
         const CommandOutcome outcome = runCli(dir_, c.arguments);

@@ -1,5 +1,5 @@
-// Ctrl-C or SIGTERM at every moment of the commands that make something: the command ends with
-// exit 5 and keeps nothing it made.
+// Ctrl-C or SIGTERM at every moment of the commands that make something, from the program's first
+// instant on: the command ends with exit 5 and keeps nothing it made.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -75,13 +75,16 @@ class Interrupts : public ::testing::Test {
 
 TEST_F(Interrupts, ASignalAtAnyMomentEndsWithExit5AndKeepsNothing) {
     const Moment moments[] = {
-        {"add", "start", SIGINT},        {"add", "decoding", SIGTERM},
-        {"add", "engine", SIGINT},       {"add", "saving", SIGTERM},
-        {"open", "start", SIGTERM},      {"open", "engine", SIGINT},
-        {"open", "saving", SIGINT},      {"compose", "start", SIGINT},
-        {"compose", "decoding", SIGINT}, {"compose", "engine", SIGTERM},
-        {"compose", "saving", SIGINT},
+        {"add", "launch", SIGTERM},     {"add", "start", SIGINT},
+        {"add", "decoding", SIGTERM},   {"add", "engine", SIGINT},
+        {"add", "saving", SIGTERM},     {"open", "start", SIGTERM},
+        {"open", "engine", SIGINT},     {"open", "saving", SIGINT},
+        {"compose", "start", SIGINT},   {"compose", "decoding", SIGINT},
+        {"compose", "engine", SIGTERM}, {"compose", "saving", SIGINT},
+        {"compose", "launch", SIGINT},
     };
+    // Two moments in a row are never the same: the child's stderr file is reused, and the text
+    // the last child left there must not count as the next one's.
     for (const Moment& m : moments) {
         SCOPED_TRACE(std::string(m.command) + " at " + m.moment);
         const auto before = contents(home());

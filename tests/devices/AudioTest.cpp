@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
+#include "common/Log.h"
 #include "common/Resources.h"
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
@@ -9,6 +12,7 @@
 #include "platform/devices/Audio.h"
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/DeviceOrientationSource.h"
+#include "platform/devices/SdlAudioOutput.h"
 #include "test_support/TempDir.h"
 
 using namespace nembrix;
@@ -135,3 +139,37 @@ TEST(DeviceOrientationSourceTest, ReachesTheApplicationOnlyWhileNotificationsAre
     NotificationCenter::defaultCenter().removeObserver(&owner);
     source.reset();
 }
+
+namespace nembrix {
+namespace {
+
+// What the sound libraries under SDL would print while an output is opened: on a machine without
+// a sound card they print a dozen lines the user can do nothing about.
+TEST(SdlAudioOutputTest, OpeningSaysNothingOnStandardError) {
+    TempDir dir;
+    const std::string captured = dir.path("stderr.txt");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    // Why opening failed goes to the log, here kept apart from stderr.
+    auto log = std::make_shared<CapturingLogSink>();
+    const auto previous = setLogSink(log);
+    {
+        SdlAudioOutput output;
+        output.open();  // opened or not, whichever the machine allows
+    }
+    setLogSink(previous);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::ifstream stream(captured);
+    const std::string said(std::istreambuf_iterator<char>(stream), {});
+    EXPECT_EQ(said, "");
+}
+
+}  // namespace
+}  // namespace nembrix

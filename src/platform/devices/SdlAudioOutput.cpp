@@ -1,6 +1,10 @@
 #include "platform/devices/SdlAudioOutput.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <string>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -13,11 +17,44 @@ namespace nembrix {
 namespace {
 // The mixer's callback carries no user data; one output is open at a time.
 SdlAudioOutput* openOutput = nullptr;
+
+// While it lives, stderr goes nowhere: the sound libraries under SDL print their own lines there
+// when a machine has no sound card, which the user cannot act on. Why opening failed goes to the
+// log instead.
+class SilencedStandardError {
+  public:
+    SilencedStandardError() : saved_(::dup(STDERR_FILENO)) {
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && nowhere >= 0) {
+            ::dup2(nowhere, STDERR_FILENO);
+        }
+        if (nowhere >= 0) {
+            ::close(nowhere);
+        }
+    }
+    ~SilencedStandardError() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    SilencedStandardError(const SilencedStandardError&) = delete;
+    SilencedStandardError& operator=(const SilencedStandardError&) = delete;
+
+  private:
+    int saved_;
+};
+
 }  // namespace
 
 bool SdlAudioOutput::open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
-        Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    bool opened = false;
+    {
+        SilencedStandardError silenced;
+        opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
+                 Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+    }
+    if (!opened) {
         ESLog("Cannot open the audio device: %s", Mix_GetError());
         return false;
     }
