@@ -152,23 +152,6 @@ void reportMissingResources(size_t& shown) {
         ->show();
 }
 
-// The window closed while the engine may still work on the set: processing stops, and its queue
-// finishes the job it runs (a save completes or, stopped, stores nothing) while this thread goes
-// on serving what the job hands over (its progress reports wait for this thread). Without this the
-// set's queue would be joined at exit while its job waits for the main loop.
-void finishEngineWork(ESCameraCaptureViewController* capture) {
-    if (!capture)
-        return;
-    ESCapturedImageSet& set = capture->imageSet();
-    if (!set.queue().isBusy())
-        return;
-    ESLog("Closing: stopping the work on the set");
-    set.stopProcessing();
-    constexpr double kWorkBound = 60;
-    if (!RunLoop::main().runUntil([&set] { return !set.queue().isBusy(); }, kWorkBound))
-        ESLog("Closing: the set's work did not end within %.0f s", kWorkBound);
-}
-
 // Shows a screen of widgets in a desktop window until it is closed.
 int showInWindow(const std::string& name) {
     if (name != "widgets" && name != "widgets-landscape")
@@ -312,7 +295,7 @@ int runApplication(const AppOptions& options) {
         1.0, 0.5, [&missingShown] { reportMissingResources(missingShown); });
     backend.run(*window);
     resourceCheck->invalidate();
-    finishEngineWork(capture.get());
+    finishWorkBeforeClosing(capture ? &capture->imageSet() : nullptr);
     Application::shared().changeState(ApplicationState::Background);
     delegate->willTerminate();
     closeApplicationScreens(*window);

@@ -421,6 +421,7 @@ void ESCameraCaptureViewController::onInfo() {
         bubbleWarning_->hideBubbleAnimated(true);
     }
     view()->bringSubviewToFront(infoOverlay_->view().get());
+    infoOverlay_->setAppearances(appearances_);
     infoOverlay_->showInfoOverlay(infoOverlayShown_, nullptr);
     infoOverlayShown_ = true;
 }

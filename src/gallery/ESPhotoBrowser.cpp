@@ -399,6 +399,10 @@ void ESPhotoBrowser::viewWillAppear(bool animated) {
 
 void ESPhotoBrowser::viewDidAppear(bool) {
     _viewIsActive = true;
+    // The bottom bar is the browser's own; the navigation's stays hidden whatever the screen
+    // that left did to it.
+    if (auto* nav = navigationController())
+        nav->setToolbarHidden(true);
     _sharing = false;
     shareScreen_.reset();
     if (numberOfPhotos() == 0)
