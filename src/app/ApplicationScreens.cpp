@@ -4,6 +4,7 @@
 #include "capture/ESCameraCaptureViewController.h"
 #include "common/Log.h"
 #include "common/Paths.h"
+#include "common/Settings.h"
 #include "editor/ESEffectsView.h"
 #include "editor/ESImageEditor.h"
 #include "editor/ESImageProcessingController.h"
@@ -88,6 +89,7 @@ ViewControllerPtr makeCaptureScreen() {
 void checkDocumentsAtLaunch(Window& window) {
     DocumentsAtStart what;
     what.directory = documentsDirectory();
+    what.settings = &Settings::shared();
     auto capture =
         std::dynamic_pointer_cast<ESCameraCaptureViewController>(window.rootViewController());
     if (capture) {

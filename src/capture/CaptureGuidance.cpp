@@ -34,7 +34,8 @@ void ESCameraCaptureViewController::showCaptureBubble() {
         return;
     bubbleShowsSkipHint_ = false;
     bubbleWarning_->hideBubbleAnimated(true);
-    if (initialized(_imageSet.imageBack())) {
+    // Without a camera the steps mean nothing, and the bubble would cover what the screen says.
+    if (initialized(_imageSet.imageBack()) || !parts_.noCamera->isHidden()) {
         bubble_->hideBubbleAnimated(true);
         return;
     }

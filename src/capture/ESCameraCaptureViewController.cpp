@@ -152,8 +152,10 @@ void ESCameraCaptureViewController::viewWillAppear(bool) {
     center.addObserver(this, kApplicationDidBecomeActiveNotification,
                        [this](const Notification&) { didBecomeActive(); });
     center.addObserver(this, kCameraDidFailToOpenNotification, [this](const Notification&) {
-        if (captureManager_)
+        if (captureManager_) {
             parts_.noCamera->setHidden(captureManager_->hasCamera());
+            showCaptureBubble();
+        }
     });
     ESVolumeButtonListener::instance().setOnChangeBlock([this] {
         if (_settingsShown)
@@ -236,8 +238,9 @@ void ESCameraCaptureViewController::willResign() {
 void ESCameraCaptureViewController::didBecomeActive() {
     parts_.camera->setCameraMaskAlpha(0);
     animate(0.5, [&] { parts_.camera->setCameraMaskAlpha(1); });
-    showCaptureBubble();
+    // The camera first: whether it is there decides whether the steps are shown.
     startCapture();
+    showCaptureBubble();
 }
 
 void ESCameraCaptureViewController::startCapture() {

@@ -5,6 +5,7 @@
 #include "capture/ESAppGratisFeatureEnabler.h"
 #include "capture/ESControlsOverlay.h"
 #include "capture/OverlayFitting.h"
+#include "common/Log.h"
 #include "platform/Application.h"
 #include "platform/Control.h"
 #include "platform/Label.h"
@@ -161,8 +162,12 @@ void ESInfoViewController::onTouchupInside() {
 
 void ESInfoViewController::onInfoTouched() {
     const std::string page = productWebPageURL();
-    if (!page.empty())
-        Application::shared().openURL(page);
+    if (page.empty()) {
+        ESLog("Web page: no address and no installed guide to open");
+        return;
+    }
+    if (!Application::shared().openURL(page))
+        ESLog("Web page: %s could not be opened", page.c_str());
 }
 
 void ESInfoViewController::onAppGratisTouched() {

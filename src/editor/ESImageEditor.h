@@ -150,6 +150,8 @@ class ESImageEditor : public ViewController,
     }
     void refreshSaveButton();
     void placeEffectsView();
+    Rect canvasFrame() const;
+    void fitCanvas();
     NavigationController* navigation() const;
     std::shared_ptr<ESImageEditor> self();
     void makeScreenParts();

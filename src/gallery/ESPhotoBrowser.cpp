@@ -184,8 +184,11 @@ void ESPhotoBrowser::setControlsHidden(bool hidden, bool animated, bool permanen
     if (!wantsFullScreenLayout)
         Application::shared().setStatusBarHidden(false, true);
     const double alpha = hidden ? 0 : 1;
+    // The bars take taps while they fade: a tap on a button that still shows presses it.
+    AnimationOptions options;
+    options.allowUserInteraction = true;
     if (animated)
-        animate(kBarsFade, [this, alpha] { setBarsAlpha(alpha); });
+        animate(kBarsFade, [this, alpha] { setBarsAlpha(alpha); }, {}, options);
     else
         setBarsAlpha(alpha);
     if (!permanent)

@@ -278,6 +278,10 @@ class Journey : public ::testing::Test {
         ASSERT_TRUE(cell) << "no effect to pick on screen";
         tap(*cell);
         step("effect picked");
+        // The whole photo stays in sight above the strip (and its slider).
+        EXPECT_LE(ScreenCheck::inWindow(*editor->imageView()).maxY(),
+                  ScreenCheck::inWindow(*editor->effectsView()).minY() + 0.5)
+            << "the effects strip covers the photo";
         tapTitled("Select");
         step("effect selected");
     }
@@ -493,6 +497,77 @@ TEST_F(Journey, EscOnEveryScreenGoesBackOrAsks) {
     EXPECT_EQ(top<ESImageEditor>(), editor);
     EXPECT_EQ(CaptureFolder::abandoned(documents()).size(), 0u);
     EXPECT_FALSE(std::filesystem::is_empty(documents()));
+}
+
+// A picture the camera delivers damaged is said on screen, and the next one is taken.
+TEST_F(Journey, UnreadablePictureIsSaidAndTheNextOneIsTaken) {
+    launch();
+    ASSERT_TRUE(escape());
+    step("camera");
+    camera->queueStill(Bytes{0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F'});
+    tap(*capture->button("capture"));
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return !capture->activityIndicator()->isAnimating(); }, 20));
+    step("damaged picture");
+    auto alerts = AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u) << "the shutter silently did nothing";
+    EXPECT_NE(alerts.front()->message().find("can't be read"), std::string::npos);
+    ASSERT_TRUE(escape());
+    step("alert closed");
+    shoot("1.jpg");
+    EXPECT_EQ(capture->capturedCount(), 1);
+}
+
+// Without a camera the screen says so, uncovered, and the shutter explains why nothing happens.
+TEST_F(Journey, NoCameraIsSaidUncovered) {
+    camera->setOpens(false);
+    launch();
+    ASSERT_TRUE(escape());
+    step("no camera");
+    EXPECT_TRUE(findShown<Label>(
+        *window, [](Label& l) { return l.text().find("No camera found") != std::string::npos; }));
+    tap(*capture->button("capture"));
+    step("shutter without camera");
+    EXPECT_EQ(AlertView::visibleAlerts().size(), 1u);
+}
+
+// The info card counts the pictures of the chosen set: no "twice" and three steps for four.
+TEST_F(Journey, InfoCardCountsTheChosenAppearances) {
+    way.appearances = 4;
+    launch();
+    ASSERT_TRUE(escape());
+    chooseAppearances(4);
+    tap(*capture->button("info"));
+    step("info card for four");
+    auto* steps = findShown<Label>(*window, [](Label& l) {
+        return l.text().find("1  Take a picture of the person.") != std::string::npos;
+    });
+    ASSERT_TRUE(steps);
+    EXPECT_EQ(steps->text().find("second"), std::string::npos) << steps->text();
+    EXPECT_NE(steps->text().find("5  Take the empty background"), std::string::npos)
+        << steps->text();
+    EXPECT_FALSE(findShown<Label>(
+        *window, [](Label& l) { return l.text().find("twice") != std::string::npos; }));
+}
+
+// A tap on a bar button as the bars begin to fade presses the button.
+TEST_F(Journey, BrowserButtonPressedWhileTheBarsFade) {
+    launch();
+    ASSERT_TRUE(escape());
+    shootASet();
+    save();
+    openNewestPhoto();
+    auto* browser = top<ESPhotoBrowser>();
+    ASSERT_TRUE(browser);
+    ViewPtr share = browserItem(1);
+    ASSERT_TRUE(share);
+    const Point middle = ScreenCheck::inWindow(*share).center();
+    // The bars hide 5 s after the last touch, fading over a third of a second.
+    RunLoop::main().advance(5.1);
+    ASSERT_GT(browser->toolbar()->presentationAlpha(), 0.2) << "the bars are gone already";
+    window->tap(middle);
+    RunLoop::main().advance(1);
+    EXPECT_TRUE(browser->isSharing()) << "the tap re-showed the bars instead of pressing Share";
 }
 
 }  // namespace
