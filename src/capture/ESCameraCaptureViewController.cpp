@@ -409,6 +409,9 @@ void ESCameraCaptureViewController::onFlashButton() {
 }
 
 void ESCameraCaptureViewController::updateFlashButton() {
+    // A camera without a flash (a desk camera) shows no button for it.
+    const auto& device = captureManager_ ? captureManager_->videoDevice() : nullptr;
+    parts_.flash->setHidden(!device || !device->isFlashModeSupported(FlashModeOn));
     const int32_t mode = captureManager_ ? captureManager_->flashMode() : FlashModeOff;
     // The pictures "flash-off", "flash-on" and "flash-auto".
     const CaptureIcon icons[] = {CaptureIcon::FlashOff, CaptureIcon::FlashOn,

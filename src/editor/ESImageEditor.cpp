@@ -20,6 +20,7 @@
 #include "platform/Screen.h"
 #include "platform/SystemActionSheet.h"
 #include "widgets/ESActionSheet.h"
+#include "widgets/ESToast.h"
 #include "widgets/ESBarButton.h"
 #include "widgets/ESLabelBubbleView.h"
 #include "widgets/ESSegmentedControl.h"
@@ -314,6 +315,8 @@ void ESImageEditor::onSave() {
                 return saveFailed(*problem);
             imageView_->setImage(std::nullopt);
             imageView_->setMask(nullptr, _imageSet.capturedOrientation());
+            if (const auto& window = Application::shared().window())
+                showToast(*window, "Saved");
             if (!isStoredSet())
                 return leaveCaptureFlow();
             if (auto* nav = navigation())

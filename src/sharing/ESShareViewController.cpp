@@ -28,6 +28,9 @@ const std::vector<ShareTarget>& shareTargets() {
         {"Twitter", "Share", "shareTwitterIcon", kTwitterSharer},
         {"Save to Photo Album", "Save", "shareCameraIcon", kPhotoAlbumSharer},
         {"Instagram", "Share", "shareInstagramIcon", kInstagramSharer},
+        {"Copy to Clipboard", "Copy", "shareCameraIcon", kCopySharer},
+        {"Open With...", "Open", "shareCameraIcon", kOpenWithSharer},
+        {"Show in Folder", "Show", "shareCameraIcon", kShowInFolderSharer},
     };
     return targets;
 }

@@ -288,6 +288,13 @@ class Journey : public ::testing::Test {
 
     void save() {
         tapTitled("Save");
+        // The save is confirmed on screen once it is done.
+        EXPECT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                return findShown<Label>(*window, [](Label& l) { return l.text() == "Saved"; });
+            },
+            60))
+            << "no \"Saved\" after Save";
         step("saved", true);
     }
 
