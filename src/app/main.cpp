@@ -46,18 +46,6 @@
 using namespace nembrix;
 
 namespace {
-// Every screen folder adds its named states here.
-SnapshotCatalogue makeSnapshotCatalogue() {
-    SnapshotCatalogue catalogue;
-    addWidgetsSnapshots(catalogue);
-    addCaptureSnapshots(catalogue);
-    addEditorSnapshots(catalogue);
-    addSharingSnapshots(catalogue);
-    addGallerySnapshots(catalogue);
-    addShellSnapshots(catalogue);
-    return catalogue;
-}
-
 // Exit codes, as the help lists them.
 enum ExitCode : int {
     kExitOk = 0,
@@ -175,7 +163,7 @@ int showInWindow(const std::string& name) {
 }
 
 int snapshot(int argc, char** argv) {
-    const SnapshotCatalogue catalogue = makeSnapshotCatalogue();
+    const SnapshotCatalogue catalogue = makeApplicationSnapshotCatalogue();
     if (argc == 3 && std::strcmp(argv[2], "list") == 0) {
         for (const auto& name : catalogue.names())
             std::printf("%s\n", name.c_str());

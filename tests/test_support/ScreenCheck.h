@@ -36,9 +36,10 @@ namespace nembrix {
 
 class ScreenCheck {
   public:
-    // Problems on screen now, each a line naming the step; empty when there are none. Bars seen
-    // with buttons are remembered for the later looks of this check.
-    std::vector<std::string> look(Window& window, const std::string& step) {
+    // Problems on screen now (`window`: a window, or the root of a tree drawn alone), each a line
+    // naming the step; empty when there are none. Bars seen with buttons are remembered for the
+    // later looks of this check.
+    std::vector<std::string> look(View& window, const std::string& step) {
         window.layoutIfNeeded();
         problems_.clear();
         step_ = step;
@@ -104,7 +105,7 @@ class ScreenCheck {
     }
 
     // Covers the whole window and paints something there.
-    static bool covers(const View& view, const Window& window) {
+    static bool covers(const View& view, const View& window) {
         if (&view == &window || !shown(view) || !view.isUserInteractionEnabled())
             return false;
         const bool paints = !view.backgroundColor().isClear() || view.backgroundPatternImage();
@@ -127,7 +128,7 @@ class ScreenCheck {
         return r.width() > 0 && r.height() > 0 ? r.width() * r.height() : 0;
     }
 
-    void lookAtControl(Window& window, Control& control, const Rect& clip) {
+    void lookAtControl(View& window, Control& control, const Rect& clip) {
         if (!control.isEnabled() || !control.isUserInteractionEnabled())
             return;
         for (const View* v = control.superview(); v; v = v->superview())
@@ -197,7 +198,7 @@ class ScreenCheck {
         return "no screen";
     }
 
-    void lookAtBar(Window& window, View& bar) {
+    void lookAtBar(View& window, View& bar) {
         // A bar something else covers (a strip slid over it) shows nothing either way.
         View* hit = window.hitTest(inWindow(bar).center(), nullptr);
         if (hit && !hit->isDescendantOf(&bar) && !bar.isDescendantOf(hit))
