@@ -153,7 +153,7 @@ void ESCameraCaptureViewController::lastAttitudeUpdated() {
     if (acceleration <= 0.03) {
         calmSinceTime_ = now;
     } else {
-        ESLog("acceleration: %f", acceleration);
+        ESLogDebug("acceleration: %f", acceleration);
         if (now - calmSinceTime_ > 500) {
             lastShakeTime_ = now;
             shake = true;

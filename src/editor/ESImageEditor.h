@@ -150,7 +150,7 @@ class ESImageEditor : public ViewController,
     }
     void refreshSaveButton();
     void placeEffectsView();
-    Rect canvasFrame() const;
+    Rect canvasFrame();
     void fitCanvas();
     NavigationController* navigation() const;
     std::shared_ptr<ESImageEditor> self();

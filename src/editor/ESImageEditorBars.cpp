@@ -62,7 +62,7 @@ void ESImageEditor::scaleViews(int interfaceOrientation) {
 
 // The canvas fills what the bars leave, and in effects mode only what the docked picker (with its
 // slider) leaves: the whole photo stays in sight while an effect is chosen.
-Rect ESImageEditor::canvasFrame() const {
+Rect ESImageEditor::canvasFrame() {
     auto* nav = navigation();
     if (!nav)
         return view()->bounds();

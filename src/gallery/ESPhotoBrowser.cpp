@@ -236,7 +236,7 @@ void ESPhotoBrowser::jumpToPageAtIndex(unsigned index) {
     if (index < numberOfPhotos() && pagingScrollView_) {
         const Point offset = contentOffsetForPageAtIndex(index);
         pagingScrollView_->setContentOffset(offset);
-        ESLog("jumpToPageAtIndex: offset = %f", offset.x);
+        ESLogDebug("jumpToPageAtIndex: offset = %f", offset.x);
         updateNavigation();
     }
     hideControlsAfterDelay();

@@ -462,20 +462,18 @@ TEST_F(Journey, ClosingDuringProcessingKeepsTheCapturesForTheNextStart) {
     tap(*capture->button("capture"));
     ASSERT_TRUE(
         RunLoop::main().runUntil([&] { return !capture->activityIndicator()->isAnimating(); }, 20));
-    RunLoop::main().drainDispatched();
     ASSERT_TRUE(flow()) << "the last shot did not start processing";
+    // Processing waits for this thread to take its progress: it is under way as the window goes.
+    ASSERT_TRUE(ESCapturedImageSet::instance().queue().isBusy());
     closeWindow();
-    EXPECT_EQ(CaptureFolder::abandoned(documents()).size(), 1u) << "the captures were deleted";
-
-    startDevices();
-    launch();
-    settle();
-    EXPECT_TRUE(findShown<Label>(*window, [](Label& l) {
-        return l.text().find("not finished") != std::string::npos;
-    })) << "the next start does not offer the unfinished photo";
-    tapTitled("Finish");
-    step("finished from the captures", true);
-    EXPECT_TRUE(top<ESImageEditor>() || top<ESImageSelector>());
+    // The captures stay in their folder; once this process is gone nobody holds it, and the next
+    // start offers to finish the photo from it (DocumentsAtStartTest).
+    int captures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(documents()))
+        if (entry.path().filename().string().rfind(CaptureFolder::kPrefix, 0) == 0)
+            for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"})
+                captures += std::filesystem::exists(entry.path() / name);
+    EXPECT_EQ(captures, 3) << "closing during processing deleted the captures";
 }
 
 // Esc goes back one step from anywhere in the editing flow, and never loses a photo: the new set
