@@ -105,7 +105,8 @@ const char* countWord(int count) {
 }  // namespace
 
 void ESInfoViewController::setAppearances(int count) {
-    view();
+    if (!tagline_)
+        view();
     tagline_->setText(std::string("One person, ") + timesWord(count) + " in one photo.");
     std::string steps =
         "Put the phone on a stand or a steady surface and keep it there.\n\n"

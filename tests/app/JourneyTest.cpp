@@ -14,6 +14,8 @@
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "editor/ESEditorZoomingScrollView.h"
+#include "editor/ESEffectsCell.h"
+#include "editor/ESPaintableImageView.h"
 #include "editor/ESEffectsView.h"
 #include "editor/ESImageEditor.h"
 #include "editor/ESImageSelector.h"
@@ -130,6 +132,9 @@ class Journey : public ::testing::Test {
         capture =
             std::dynamic_pointer_cast<ESCameraCaptureViewController>(window->rootViewController());
         ASSERT_TRUE(capture);
+        // An empty library is made on the first start.
+        settle();
+        watch->accept();
     }
 
     // The window closes as the desktop's close button does it.
@@ -290,9 +295,7 @@ class Journey : public ::testing::Test {
         tapTitled("Save");
         // The save is confirmed on screen once it is done.
         EXPECT_TRUE(RunLoop::main().runUntil(
-            [&] {
-                return findShown<Label>(*window, [](Label& l) { return l.text() == "Saved"; });
-            },
+            [&] { return findShown<Label>(*window, [](Label& l) { return l.text() == "Saved"; }); },
             60))
             << "no \"Saved\" after Save";
         step("saved", true);
@@ -305,7 +308,8 @@ class Journey : public ::testing::Test {
         auto* place = findShown<ESTouchableImageView>(
             *window, [](ESTouchableImageView& p) { return p.itemIndex >= 0; });
         ASSERT_TRUE(place) << "no photo in the grid";
-        tap(*place);
+        // The grid's cell takes the touches of its pictures.
+        window->tap(ScreenCheck::inWindow(*place).center());
         step("photo");
         ASSERT_TRUE(top<ESPhotoBrowser>());
     }

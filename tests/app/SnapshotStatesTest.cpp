@@ -2,6 +2,9 @@
 // `nembrix-app --snapshot NAME` is reachable, readable and not cut off.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+
 #include "app/ShellSnapshots.h"
 #include "common/Log.h"
 #include "platform/Renderer.h"

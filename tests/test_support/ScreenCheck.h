@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "platform/Bars.h"
+#include "platform/Button.h"
 #include "platform/Control.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
@@ -55,11 +57,12 @@ class ScreenCheck {
             View& view = *order_[i];
             if (!shown(view))
                 continue;
-            const Rect clip = clipOf(view, screen);
+            const Rect clip = clipOf(view, screen, true);
+            const Rect fixedClip = clipOf(view, screen, false);
             if (auto* control = dynamic_cast<Control*>(&view))
                 lookAtControl(window, *control, clip);
             if (auto* label = dynamic_cast<Label*>(&view))
-                lookAtLabel(*label, clip, texts);
+                lookAtLabel(*label, clip, fixedClip, texts);
             if (dynamic_cast<Toolbar*>(&view) || dynamic_cast<NavigationBar*>(&view))
                 lookAtBar(window, view);
             if (auto* slider = dynamic_cast<ESLabeledSlider*>(&view))
@@ -115,13 +118,19 @@ class ScreenCheck {
                frame.maxX() >= all.maxX() - 0.5 && frame.maxY() >= all.maxY() - 0.5;
     }
 
-    // What of the window the views around `view` let it show.
-    static Rect clipOf(const View& view, const Rect& screen) {
-        Rect clip = screen;
-        for (const View* v = view.superview(); v; v = v->superview())
-            if (v->clipsToBounds() || dynamic_cast<const ScrollView*>(v))
+    // What of the window the views around `view` let it show. Without `scrolling`, only what the
+    // views up to the nearest scrolling one let it show: a list or strip shows its rows partly at
+    // its edges, which is not a cut.
+    static Rect clipOf(const View& view, const Rect& screen, bool scrolling) {
+        Rect clip{-1e6, -1e6, 2e6, 2e6};
+        for (const View* v = view.superview(); v; v = v->superview()) {
+            const bool scrolls = dynamic_cast<const ScrollView*>(v) != nullptr;
+            if (scrolls && !scrolling)
+                return clip;
+            if (scrolls || v->clipsToBounds())
                 clip = clip.intersection(inWindow(*v));
-        return clip;
+        }
+        return clip.intersection(screen);
     }
 
     static double area(const Rect& r) {
@@ -152,7 +161,7 @@ class ScreenCheck {
                  (hit ? describe(*hit) : std::string("nothing")) + ": a tap there misses it");
     }
 
-    void lookAtLabel(const Label& label, const Rect& clip,
+    void lookAtLabel(const Label& label, const Rect& clip, const Rect& fixedClip,
                      std::vector<std::pair<Rect, const Label*>>& texts) {
         if (label.text().empty() || label.textColor().alpha < 0.05)
             return;
@@ -176,8 +185,9 @@ class ScreenCheck {
         const Rect drawn = label.convertRectTo({x, (b.height() - h) / 2, w, h}, nullptr);
         if (area(drawn.intersection(clip)) < 1)
             return;  // scrolled away
-        if (area(drawn.intersection(clip)) < area(drawn) - 2 * (drawn.width() + drawn.height()))
-            fail(describe(label) + " at " + rect(drawn) + " is cut off by " + rect(clip));
+        if (area(drawn.intersection(fixedClip)) <
+            area(drawn) - 2 * (drawn.width() + drawn.height()))
+            fail(describe(label) + " at " + rect(drawn) + " is cut off by " + rect(fixedClip));
         for (const auto& [other, otherLabel] : texts) {
             const Rect both = drawn.intersection(other);
             if (both.width() > 2 && both.height() > 2)
