@@ -63,7 +63,8 @@ void ESInfoViewController::loadView() {
     root->setBackgroundColor(Color{0.08, 0.09, 0.11, 0.96});
     const auto& content = root->content();
     content->addSubview(textLabel("Nembrix", Font::boldSystemFont(26), {20, 40, 280, 40}));
-    tagline_ = textLabel("", Font::systemFont(15), {20, 82, 280, 24});
+    // Room for two lines: "four times" does not fit one.
+    tagline_ = textLabel("", Font::systemFont(15), {20, 78, 280, 40});
     content->addSubview(tagline_);
     steps_ = textLabel("", Font::systemFont(14), {24, 122, 272, 220});
     content->addSubview(steps_);

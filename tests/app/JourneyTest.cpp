@@ -177,6 +177,9 @@ class Journey : public ::testing::Test {
             Application::shared().setDeviceOrientation(turned ? DeviceOrientationLandscapeLeft
                                                               : DeviceOrientationPortrait);
             settle();
+            if (std::getenv("JOURNEY_TRACE"))
+                std::printf("%s turned: window %.0fx%.0f\n", name.c_str(),
+                            window->bounds().width(), window->bounds().height());
             for (const auto& problem : check.look(*window, name + " then turned"))
                 ADD_FAILURE() << problem;
         }
@@ -187,9 +190,11 @@ class Journey : public ::testing::Test {
         window->layoutIfNeeded();
         const Point middle = ScreenCheck::inWindow(view).center();
         View* hit = window->hitTest(middle, nullptr);
+        const auto* button = dynamic_cast<Button*>(&view);
         ASSERT_TRUE(hit && hit->isDescendantOf(&view))
-            << "a tap at the middle of " << typeid(view).name() << " reaches "
-            << (hit ? typeid(*hit).name() : "nothing");
+            << "a tap at the middle of " << typeid(view).name() << " \""
+            << (button ? button->currentTitle() : "") << "\" reaches "
+            << (hit ? typeid(*hit).name() : "nothing") << " (step " << steps << ")";
         window->tap(middle);
     }
 
@@ -240,7 +245,8 @@ class Journey : public ::testing::Test {
             return s.labels().size() == 4 && s.labels().front() == "2";
         });
         ASSERT_TRUE(slider);
-        tap(*slider->labelViews()[size_t(count - 2)]);
+        // The slider takes the touches on its stops' labels.
+        window->tap(ScreenCheck::inWindow(*slider->labelViews()[size_t(count - 2)]).center());
         step("appearances chosen");
         ASSERT_TRUE(escape());
         step("settings closed");
@@ -571,7 +577,9 @@ TEST_F(Journey, BrowserButtonPressedWhileTheBarsFade) {
     ViewPtr share = browserItem(1);
     ASSERT_TRUE(share);
     const Point middle = ScreenCheck::inWindow(*share).center();
-    // The bars hide 5 s after the last touch, fading over a third of a second.
+    // The bars hide 5 s after the last touch, fading over a third of a second: shown again as a
+    // touch on the page shows them, then tapped as they begin to fade.
+    browser->setControlsHidden(false, false, false);
     RunLoop::main().advance(5.1);
     ASSERT_GT(browser->toolbar()->presentationAlpha(), 0.2) << "the bars are gone already";
     window->tap(middle);

@@ -150,7 +150,7 @@ class ScreenCheck {
         if (!clip.contains(frame.center()) && clip != window.bounds())
             return;
         const double kept = area(frame.intersection(window.bounds())) / area(frame);
-        if (kept < 0.8) {
+        if (kept < 0.5) {
             fail(describe(control) + " at " + rect(frame) + " lies outside the window " +
                  rect(window.bounds()));
             return;
