@@ -131,7 +131,7 @@ TEST(AppCommand, StartProblemsAreShownInTheWindow) {
                          {"HOME=" + dir.path("home"), "XDG_CONFIG_HOME=" + dir.path("config"),
                           "XDG_STATE_HOME=" + dir.path("state"), "SDL_VIDEODRIVER=dummy",
                           "SDL_AUDIODRIVER=dummy"},
-                         dir.path("app"));
+                         dir.path(std::string("app-") + std::to_string(&c - cases)));
         ASSERT_TRUE(app.started());
         EXPECT_TRUE(app.waitForErrorText(c.alert, std::chrono::seconds(60))) << app.errors();
         app.signal(SIGTERM);
