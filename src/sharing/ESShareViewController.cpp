@@ -13,6 +13,8 @@ namespace {
 
 constexpr double kRowHeight = 50;
 constexpr double kShadowHeight = 4;
+// Where Instagram stands in shareTargets().
+constexpr size_t kInstagramRow = 4;
 constexpr double kFacebookBarFade = 0.5;
 
 BarMetrics metricsFor(int orientation) {
@@ -50,7 +52,7 @@ ESShareViewController::~ESShareViewController() {
 }
 
 int ESShareViewController::numberOfRows() const {
-    return isInstagramPresent_ ? 5 : 4;
+    return static_cast<int>(shareTargets().size()) - (isInstagramPresent_ ? 0 : 1);
 }
 
 void ESShareViewController::viewDidLoad() {
@@ -160,7 +162,11 @@ CellPtr ESShareViewController::cellForRow(CellContainerView& table, int row) {
     if (!cell) {
         cell = ESShareViewCell::cellFromNib(table.bounds().width(), kRowHeight);
     }
-    const ShareTarget& target = shareTargets()[static_cast<size_t>(row)];
+    // Instagram's row only where Instagram is: the rows after it move up otherwise.
+    size_t index = static_cast<size_t>(row);
+    if (!isInstagramPresent_ && index >= kInstagramRow)
+        ++index;
+    const ShareTarget& target = shareTargets()[index];
     cell->delegate = this;
     cell->itemId = row;
     cell->sharerName = target.sharerName;
