@@ -21,7 +21,7 @@ std::shared_ptr<Label> showToast(View& parent, const std::string& text, double s
     const Rect b = parent.bounds();
     const Size fitted = toast->sizeThatFits({b.width() - 40, 200});
     const double w = std::ceil(fitted.width) + 40, h = std::ceil(fitted.height) + 20;
-    toast->setFrame({std::round(b.midX() - w / 2), std::round(b.height() * 0.72 - h / 2), w, h});
+    toast->setFrame({std::round(b.midX() - w / 2), std::round(b.height() * 0.3 - h / 2), w, h});
     toast->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin | FlexibleTopMargin |
                                FlexibleBottomMargin);
     toast->setAlpha(0);
