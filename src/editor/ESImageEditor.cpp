@@ -20,10 +20,10 @@
 #include "platform/Screen.h"
 #include "platform/SystemActionSheet.h"
 #include "widgets/ESActionSheet.h"
-#include "widgets/ESToast.h"
 #include "widgets/ESBarButton.h"
 #include "widgets/ESLabelBubbleView.h"
 #include "widgets/ESSegmentedControl.h"
+#include "widgets/ESToast.h"
 
 namespace nembrix {
 

@@ -188,7 +188,8 @@ void ESPhotoBrowser::setControlsHidden(bool hidden, bool animated, bool permanen
     AnimationOptions options;
     options.allowUserInteraction = true;
     if (animated)
-        animate(kBarsFade, [this, alpha] { setBarsAlpha(alpha); }, {}, options);
+        animate(
+            kBarsFade, [this, alpha] { setBarsAlpha(alpha); }, {}, options);
     else
         setBarsAlpha(alpha);
     if (!permanent)

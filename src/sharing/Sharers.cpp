@@ -1,9 +1,9 @@
 #include "sharing/Sharers.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "common/AtomicFile.h"
@@ -95,12 +95,12 @@ class EmailSharer : public Sharer {
         std::string error;
         // The mail program's own compose window with the photo attached, where the desktop
         // offers it.
-        const std::string stem = kit_.configuration().applicationName + " " +
-                                 formatTime(now, "%Y-%m-%d %H.%M.%S", true);
+        const std::string stem =
+            kit_.configuration().applicationName + " " + formatTime(now, "%Y-%m-%d %H.%M.%S", true);
         if (const auto attachment = writeUnderUnusedName(joinPath(env.documentsDirectory, "outbox"),
                                                          stem, ".jpg", content.jpeg, error)) {
-            if (runTool(env, {"xdg-email", "--utf8", "--subject", item.title, "--attach",
-                              *attachment})
+            if (runTool(env,
+                        {"xdg-email", "--utf8", "--subject", item.title, "--attach", *attachment})
                     .succeeded())
                 return {true, *attachment,
                         "The photo was handed to your mail program as an attachment."};
@@ -201,10 +201,10 @@ class DesktopSharer : public Sharer {
         // name reserved for it.
         const Bytes bytes = copy ? Bytes{} : encodeJpeg(upright.pixels(), ImageOrientationUp);
         std::string error;
-        const auto path = writeUnderUnusedName(
-            joinPath(env.documentsDirectory, "shared"),
-            app + " " + formatTime(env.now(), "%Y-%m-%d %H.%M.%S", true), copy ? ".png" : ".jpg",
-            bytes, error);
+        const auto path =
+            writeUnderUnusedName(joinPath(env.documentsDirectory, "shared"),
+                                 app + " " + formatTime(env.now(), "%Y-%m-%d %H.%M.%S", true),
+                                 copy ? ".png" : ".jpg", bytes, error);
         if (!path)
             return {false, "", error};
         if (copy) {
@@ -219,21 +219,22 @@ class DesktopSharer : public Sharer {
                 return {true, *path, "The photo was handed to your picture application."};
             return {false, *path,
                     "No application could be started for the photo (xdg-open failed). It is saved "
-                    "as " + *path + "."};
+                    "as " +
+                        *path + "."};
         }
         // The file manager shows the file itself where it can, else its folder.
         const std::string uri = "file://" + *path;
-        if (runTool(env, {"dbus-send", "--session", "--print-reply",
-                          "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                          "org.freedesktop.FileManager1.ShowItems", "array:string:" + uri,
-                          "string:"})
+        if (runTool(env,
+                    {"dbus-send", "--session", "--print-reply",
+                     "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                     "org.freedesktop.FileManager1.ShowItems", "array:string:" + uri, "string:"})
                 .succeeded())
             return {true, *path, "The file manager shows the photo: " + *path};
         const std::string folder = std::filesystem::path(*path).parent_path().string();
         if (runTool(env, {"xdg-open", folder}).succeeded())
             return {true, *path, "The file manager shows the folder of the photo: " + *path};
-        return {false, *path, "No file manager could be opened. The photo is saved as " + *path +
-                                  "."};
+        return {false, *path,
+                "No file manager could be opened. The photo is saved as " + *path + "."};
     }
 
     // Wayland's tool under Wayland, X11's otherwise; each must say it holds the picture.
@@ -249,7 +250,8 @@ class DesktopSharer : public Sharer {
                 return {true, png, "The photo is on the clipboard, ready to paste."};
         return {false, png,
                 "The photo could not be put on the clipboard (it needs wl-copy under Wayland or "
-                "xclip under X11). It is saved as " + png + "."};
+                "xclip under X11). It is saved as " +
+                    png + "."};
     }
 
     SharingKit& kit_;

@@ -15,10 +15,10 @@
 #include "common/Settings.h"
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ESEffectsCell.h"
-#include "editor/ESPaintableImageView.h"
 #include "editor/ESEffectsView.h"
 #include "editor/ESImageEditor.h"
 #include "editor/ESImageSelector.h"
+#include "editor/ESPaintableImageView.h"
 #include "gallery/ESPhotoBrowser.h"
 #include "gallery/ESThumbnailViewCell.h"
 #include "imageio/JpegCodec.h"
@@ -178,8 +178,8 @@ class Journey : public ::testing::Test {
                                                               : DeviceOrientationPortrait);
             settle();
             if (std::getenv("JOURNEY_TRACE"))
-                std::printf("%s turned: window %.0fx%.0f\n", name.c_str(),
-                            window->bounds().width(), window->bounds().height());
+                std::printf("%s turned: window %.0fx%.0f\n", name.c_str(), window->bounds().width(),
+                            window->bounds().height());
             for (const auto& problem : check.look(*window, name + " then turned"))
                 ADD_FAILURE() << problem;
         }

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "common/AtomicFile.h"
 #include "imageio/JpegCodec.h"
@@ -60,8 +60,8 @@ class SharingKitTest : public testing::Test {
             launched_.push_back(argv);
             inputs_.push_back(input);
             ToolRun run;
-            run.started = tools_.count(argv.front()) ||
-                          (programsInstalled_ && argv.front() != "xdg-email");
+            run.started =
+                tools_.count(argv.front()) || (programsInstalled_ && argv.front() != "xdg-email");
             run.ended = run.started;
             run.status = run.started ? statusOf_ : -1;
             return run;
@@ -138,9 +138,9 @@ TEST_F(SharingKitTest, EmailAttachesThePhotoThroughTheDesktopsMailTool) {
     const std::string path = sharer->resultPath();
     EXPECT_EQ(fs::path(path).extension(), ".jpg");
     ASSERT_FALSE(launched_.empty());
-    EXPECT_EQ(launched_.back(), (std::vector<std::string>{"xdg-email", "--utf8", "--subject",
-                                                          "Created in Nembrix \n", "--attach",
-                                                          path}));
+    EXPECT_EQ(launched_.back(),
+              (std::vector<std::string>{"xdg-email", "--utf8", "--subject", "Created in Nembrix \n",
+                                        "--attach", path}));
     const auto attached = readJpegFile(path);
     ASSERT_TRUE(attached);
     EXPECT_EQ(attached->pixelWidth(), 60);
