@@ -2,7 +2,9 @@
 
 #include "app/DocumentsAtStart.h"
 #include "capture/ESCameraCaptureViewController.h"
+#include "common/Log.h"
 #include "common/Paths.h"
+#include "common/Settings.h"
 #include "editor/ESEffectsView.h"
 #include "editor/ESImageEditor.h"
 #include "editor/ESImageProcessingController.h"
@@ -87,6 +89,7 @@ ViewControllerPtr makeCaptureScreen() {
 void checkDocumentsAtLaunch(Window& window) {
     DocumentsAtStart what;
     what.directory = documentsDirectory();
+    what.settings = &Settings::shared();
     auto capture =
         std::dynamic_pointer_cast<ESCameraCaptureViewController>(window.rootViewController());
     if (capture) {
@@ -103,7 +106,22 @@ void checkDocumentsAtLaunch(Window& window) {
     checkDocumentsAtStart(what, window);
 }
 
+void finishWorkBeforeClosing(ESCapturedImageSet* set) {
+    Application::shared().beginTermination();
+    if (!set || !set->queue().isBusy())
+        return;
+    ESLog("Closing: stopping the work on the set");
+    set->stopProcessing();
+    constexpr double kWorkBound = 60;
+    if (!RunLoop::main().runUntil([set] { return !set->queue().isBusy(); }, kWorkBound))
+        ESLog("Closing: the set's work did not end within %.0f s", kWorkBound);
+    // What the job handed over last (its failure, once stopped) runs now, while the screens are
+    // still there.
+    RunLoop::main().drainDispatched();
+}
+
 void closeApplicationScreens(Window& window) {
+    Application::shared().beginTermination();
     window.setRootViewController(nullptr);
     Application::reset();
     RunLoop::reset(RunLoop::main().clockKind());

@@ -8,6 +8,7 @@
 namespace nembrix {
 
 class ESCameraCaptureViewController;
+class ESCapturedImageSet;
 
 // Registers the screens the screen layout names ("ThumbnailNavigationController",
 // "PhotoBrowser", "ESImageEditor", "ESImageProcessingController", "ESShareViewController") and
@@ -24,6 +25,14 @@ ViewControllerPtr makeCaptureScreen();
 // The checks of the documents folder at start (DocumentsAtStart) for the capture screen at the
 // window's root: an unfinished set is finished through its hand-over.
 void checkDocumentsAtLaunch(Window& window);
+
+// The window closed while the engine may still work on `set`: the application is marked as
+// closing (screens then keep the captures of an unfinished photo for the next start), processing
+// stops, and its queue finishes the job it runs (a save completes or, stopped, stores nothing)
+// while this thread goes on serving what the job hands over (its progress reports wait for this
+// thread). Without this the set's queue would be joined at exit while its job waits for the main
+// loop.
+void finishWorkBeforeClosing(ESCapturedImageSet* set);
 
 // The end of the application: the window's screens go, then the ones pending animations and
 // delayed calls still hold (the main loop starts over on the same clock), while everything they

@@ -3,9 +3,9 @@
 #include <ctime>
 #include <filesystem>
 
-#include "widgets/ESActionSheet.h"
 #include "common/Log.h"
 #include "common/Paths.h"
+#include "common/Settings.h"
 #include "imagesets/CaptureFolder.h"
 #include "imagesets/DocumentsLock.h"
 #include "imagesets/ESCapturedImageSet.h"
@@ -13,10 +13,13 @@
 #include "imagesets/SaveProblem.h"
 #include "imagesets/StoreLeftovers.h"
 #include "platform/SystemActionSheet.h"
+#include "widgets/ESActionSheet.h"
 
 namespace nembrix {
 
 namespace {
+
+constexpr const char* kIncompleteNoticeKey = "incompleteLibraryNoticed";
 
 void alert(const std::string& title, const std::string& message) {
     std::make_shared<AlertView>(title, message, "Close")->show();
@@ -32,26 +35,33 @@ std::string asideName(const std::string& databasePath) {
     return databasePath + ".damaged-" + stamp;
 }
 
-std::shared_ptr<ESActionSheet> offerToMoveAside(ESImageDatabase& store, View& parent) {
+std::shared_ptr<ESActionSheet> offerToMoveAside(const DocumentsAtStart& what, View& parent) {
+    ESImageDatabase& store = *what.store;
     const std::string path = store.databasePath();
     const std::string aside = asideName(path);
     auto sheet = ESActionSheet::create();
     sheet->setTitle("The photo library at " + path +
                     " is damaged and no photo can be added to it.\nMove it aside (it is kept as " +
                     lastPathComponent(aside) + ") and start an empty one?");
-    sheet->addEntryWithTitle("Move Aside", nullptr, true, [&store, path, aside](ESActionSheet& s) {
-        s.close();
-        std::error_code error;
-        std::filesystem::rename(path, aside, error);
-        if (error) {
-            alert("Photo library not moved", "The photo library at " + path +
-                                                 " could not be moved aside: " + error.message() +
-                                                 ".");
-            return;
-        }
-        ESLog("Damaged photo library moved aside to %s", aside.c_str());
-        store.invalidate();
-    });
+    View* sheetParent = &parent;
+    sheet->addEntryWithTitle(
+        "Move Aside", nullptr, true, [what, sheetParent, path, aside](ESActionSheet& s) {
+            ESImageDatabase& store = *what.store;
+            s.close();
+            std::error_code error;
+            std::filesystem::rename(path, aside, error);
+            if (error) {
+                alert("Photo library not moved",
+                      "The photo library at " + path +
+                          " could not be moved aside: " + error.message() + ".");
+                return;
+            }
+            ESLog("Damaged photo library moved aside to %s", aside.c_str());
+            store.invalidate();
+            // The rest of the checks now, on the empty library: an unfinished photo is offered at
+            // once, not one start later.
+            checkDocumentsAtStart(what, *sheetParent);
+        });
     sheet->addEntryWithTitle("Leave It", nullptr, false, [](ESActionSheet& s) { s.close(); });
     sheet->showInView(parent);
     return sheet;
@@ -103,7 +113,7 @@ std::shared_ptr<ESActionSheet> checkDocumentsAtStart(const DocumentsAtStart& wha
     if (store.loadFailed()) {
         switch (store.lastFailure()) {
             case ESImageDatabase::Failure::Damaged:
-                return offerToMoveAside(store, sheetParent);
+                return offerToMoveAside(what, sheetParent);
             case ESImageDatabase::Failure::Busy:
                 alert("Photo library in use", SaveProblem::libraryInUse(what.directory).message);
                 return nullptr;
@@ -132,6 +142,13 @@ std::shared_ptr<ESActionSheet> checkDocumentsAtStart(const DocumentsAtStart& wha
                              " files of photos it no longer lists are kept there.";
             }
         }
+    }
+    // The same incomplete library is told once: the files stay, and so would the alert.
+    if (!incomplete.empty() && what.settings) {
+        if (what.settings->getString(kIncompleteNoticeKey) == incomplete)
+            incomplete.clear();
+        else
+            what.settings->setString(kIncompleteNoticeKey, incomplete);
     }
     const auto unfinished = CaptureFolder::abandoned(what.directory);
     if (unfinished.empty() || !what.set) {

@@ -9,6 +9,7 @@ namespace nembrix {
 class ESActionSheet;
 class ESCapturedImageSet;
 class ESImageDatabase;
+class Settings;
 class View;
 
 // What the application looks at in its documents folder when it starts, and what it tells the
@@ -30,6 +31,8 @@ struct DocumentsAtStart {
     ESCapturedImageSet* set = nullptr;  // receives an unfinished set's pictures
     // Presents processing and the editor for `set` (the capture screen's hand-over).
     std::function<void()> handOver;
+    // Remembers what was told, so the same incomplete library is told once (none: every start).
+    Settings* settings = nullptr;
 };
 
 // Runs the checks above; the sheet it shows, if any (for tests), else null.

@@ -1,13 +1,18 @@
 #include "app/ShellSnapshots.h"
 
+#include "capture/CaptureSnapshots.h"
 #include "common/Log.h"
 #include "editor/ESImageEditor.h"
 #include "editor/EditorSnapshotScene.h"
+#include "editor/EditorSnapshots.h"
 #include "gallery/ESPhotoBrowser.h"
 #include "gallery/ESThumbnailTableViewController.h"
+#include "gallery/GallerySnapshot.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
+#include "sharing/ShareSnapshot.h"
 #include "widgets/SnapshotCatalogue.h"
+#include "widgets/WidgetsSnapshot.h"
 
 namespace nembrix {
 
@@ -72,6 +77,17 @@ void addShellSnapshots(SnapshotCatalogue& catalogue) {
                   [](const std::string& path) { return storedSetEditorSnapshot(path, false); });
     catalogue.add("editor-stored-landscape",
                   [](const std::string& path) { return storedSetEditorSnapshot(path, true); });
+}
+
+SnapshotCatalogue makeApplicationSnapshotCatalogue() {
+    SnapshotCatalogue catalogue;
+    addWidgetsSnapshots(catalogue);
+    addCaptureSnapshots(catalogue);
+    addEditorSnapshots(catalogue);
+    addSharingSnapshots(catalogue);
+    addGallerySnapshots(catalogue);
+    addShellSnapshots(catalogue);
+    return catalogue;
 }
 
 }  // namespace nembrix

@@ -2,6 +2,7 @@
 #include <SDL_keycode.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "editor/EditorSnapshots.h"
 #include "gallery/GallerySnapshot.h"
 #include "imagesets/ESCapturedImageSet.h"
+#include "imagesets/SaveProblem.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
@@ -45,18 +47,6 @@
 using namespace nembrix;
 
 namespace {
-// Every screen folder adds its named states here.
-SnapshotCatalogue makeSnapshotCatalogue() {
-    SnapshotCatalogue catalogue;
-    addWidgetsSnapshots(catalogue);
-    addCaptureSnapshots(catalogue);
-    addEditorSnapshots(catalogue);
-    addSharingSnapshots(catalogue);
-    addGallerySnapshots(catalogue);
-    addShellSnapshots(catalogue);
-    return catalogue;
-}
-
 // Exit codes, as the help lists them.
 enum ExitCode : int {
     kExitOk = 0,
@@ -153,23 +143,6 @@ void reportMissingResources(size_t& shown) {
         ->show();
 }
 
-// The window closed while the engine may still work on the set: processing stops, and its queue
-// finishes the job it runs (a save completes or, stopped, stores nothing) while this thread goes
-// on serving what the job hands over (its progress reports wait for this thread). Without this the
-// set's queue would be joined at exit while its job waits for the main loop.
-void finishEngineWork(ESCameraCaptureViewController* capture) {
-    if (!capture)
-        return;
-    ESCapturedImageSet& set = capture->imageSet();
-    if (!set.queue().isBusy())
-        return;
-    ESLog("Closing: stopping the work on the set");
-    set.stopProcessing();
-    constexpr double kWorkBound = 60;
-    if (!RunLoop::main().runUntil([&set] { return !set.queue().isBusy(); }, kWorkBound))
-        ESLog("Closing: the set's work did not end within %.0f s", kWorkBound);
-}
-
 // Shows a screen of widgets in a desktop window until it is closed.
 int showInWindow(const std::string& name) {
     if (name != "widgets" && name != "widgets-landscape")
@@ -192,7 +165,7 @@ int showInWindow(const std::string& name) {
 }
 
 int snapshot(int argc, char** argv) {
-    const SnapshotCatalogue catalogue = makeSnapshotCatalogue();
+    const SnapshotCatalogue catalogue = makeApplicationSnapshotCatalogue();
     if (argc == 3 && std::strcmp(argv[2], "list") == 0) {
         for (const auto& name : catalogue.names())
             std::printf("%s\n", name.c_str());
@@ -239,22 +212,60 @@ struct AppOptions {
     std::vector<std::string> pictures;  // to open as a new set
 };
 
+// What keeps the application from doing what it was asked at the start. Said on stderr and, once
+// the window is open, in one alert: started from a menu or a file manager nobody reads stderr.
+struct StartProblem {
+    int exitCode = kExitOk;
+    std::string title;
+    std::string message;
+
+    void note(int code, std::string alertTitle, std::string text) {
+        std::fprintf(stderr, "nembrix-app: %s\n", text.c_str());
+        if (exitCode != kExitOk)
+            return;
+        exitCode = code;
+        title = std::move(alertTitle);
+        message = std::move(text);
+        if (!message.empty())
+            message[0] = char(std::toupper(static_cast<unsigned char>(message[0])));
+    }
+};
+
 // The whole application in a desktop window, starting at the capture screen.
-int runApplication(const AppOptions& options) {
+int runApplication(const AppOptions& options, StartProblem start) {
     const bool verbose = options.verbose;
     if (!options.home.empty())
         setDocumentsDirectoryOverride(options.home);
-    if (auto problem = documentsDirectoryProblem(); !problem.empty())
-        return fail(kExitFailure, problem);
+    // The documents' own checks at launch tell a folder that cannot keep photos in the window;
+    // what they cannot name (no home at all) is told here.
+    if (auto problem = documentsDirectoryProblem(); !problem.empty()) {
+        const bool toldAtLaunch =
+            static_cast<bool>(SaveProblem::checkDirectory(documentsDirectory()));
+        std::fprintf(stderr, "nembrix-app: %s\n", problem.c_str());
+        if (start.exitCode == kExitOk) {
+            start.exitCode = kExitFailure;
+            if (!toldAtLaunch) {
+                start.title = "Photos can't be kept";
+                start.message = problem +
+                                " You can still take photos; saving works again once "
+                                "the folder is usable.";
+            }
+        }
+    }
     std::vector<Picture> pictures;
-    if (!options.pictures.empty()) {
+    if (!options.pictures.empty() && start.exitCode == kExitOk) {
         auto read = readPicturesForNewSet(options.pictures);
         if (const auto* problem = std::get_if<std::string>(&read))
-            return fail(kExitUnreadablePicture, *problem);
-        pictures = std::move(std::get<std::vector<Picture>>(read));
+            start.note(kExitUnreadablePicture, "Photo not opened", *problem);
+        else
+            pictures = std::move(std::get<std::vector<Picture>>(read));
     }
+    // Without a window only stderr can tell, and the first problem's code is the answer.
+    const auto noWindow = [&start](int code, const std::string& problem) {
+        return start.exitCode != kExitOk ? start.exitCode : fail(code, problem);
+    };
     if (auto problem = displayProblem(); !problem.empty())
-        return fail(kExitNoDisplay, problem);
+        return noWindow(kExitNoDisplay, problem);
     RunLoop::reset(RunLoop::ClockKind::Real);
 
     const Screen& screen = Screen::main();
@@ -282,7 +293,7 @@ int runApplication(const AppOptions& options) {
 
     SdlWindowBackend backend;
     if (!backend.open("Nembrix", window->bounds().size, screen.scale))
-        return fail(kExitNoDisplay, "can't open a window; see the log (--verbose)");
+        return noWindow(kExitNoDisplay, "can't open a window; see the log (--verbose)");
     backend.setIcon(findWindowIcon(resourceDirectory()));
     backend.setReportsFrames(verbose);
     const auto speaker = installDesktopDevices(options.cameraDir, backend);
@@ -310,6 +321,8 @@ int runApplication(const AppOptions& options) {
     });
     installDesktopURLOpener(DesktopOpener());
     delegate->didFinishLaunching();
+    if (!start.message.empty())
+        std::make_shared<AlertView>(start.title, start.message, "Close")->show();
     // Once the first screen is up, the fonts the later screens use are loaded a turn at a time.
     const ScreenFontsInTurns fonts(screen.scale, 0.5);
     Application::shared().changeState(ApplicationState::Active);
@@ -323,11 +336,11 @@ int runApplication(const AppOptions& options) {
         1.0, 0.5, [&missingShown] { reportMissingResources(missingShown); });
     backend.run(*window);
     resourceCheck->invalidate();
-    finishEngineWork(capture.get());
+    finishWorkBeforeClosing(capture ? &capture->imageSet() : nullptr);
     Application::shared().changeState(ApplicationState::Background);
     delegate->willTerminate();
     closeApplicationScreens(*window);
-    return 0;
+    return start.exitCode;
 }
 
 }  // namespace
@@ -384,11 +397,16 @@ int main(int argc, char** argv) {
         else
             return usage();
     }
+    StartProblem start;
     if (!options.pictures.empty() && (options.pictures.size() < 2 || options.pictures.size() > 3)) {
-        std::fprintf(stderr,
-                     "nembrix-app: a new set needs two pictures and, optionally, one of the "
-                     "background\n");
-        return usage();
+        start.note(kExitUsage, "Photo not opened",
+                   "a new set needs two pictures and, optionally, one of the background (" +
+                       (options.pictures.size() == 1
+                            ? std::string("one was given")
+                            : std::to_string(options.pictures.size()) + " were given") +
+                       ")");
+        std::fputs(kUsage, stderr);
+        options.pictures.clear();
     }
-    return runApplication(options);
+    return runApplication(options, std::move(start));
 }

@@ -34,7 +34,8 @@ void ESCameraCaptureViewController::showCaptureBubble() {
         return;
     bubbleShowsSkipHint_ = false;
     bubbleWarning_->hideBubbleAnimated(true);
-    if (initialized(_imageSet.imageBack())) {
+    // Without a camera the steps mean nothing, and the bubble would cover what the screen says.
+    if (initialized(_imageSet.imageBack()) || !parts_.noCamera->isHidden()) {
         bubble_->hideBubbleAnimated(true);
         return;
     }
@@ -152,7 +153,7 @@ void ESCameraCaptureViewController::lastAttitudeUpdated() {
     if (acceleration <= 0.03) {
         calmSinceTime_ = now;
     } else {
-        ESLog("acceleration: %f", acceleration);
+        ESLogDebug("acceleration: %f", acceleration);
         if (now - calmSinceTime_ > 500) {
             lastShakeTime_ = now;
             shake = true;

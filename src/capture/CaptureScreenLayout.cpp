@@ -118,6 +118,8 @@ void CaptureScreenParts::build(View& root, ESCameraCaptureViewController& screen
     const double y = 6, h = kBarHeight - 12;
     // Left to right: stop or gallery, timer settings, shutter (in the middle), finish or skip.
     cancel = barButton("", {6, y, 62, h}, "bottomBarBtnRed");
+    // Esc stops the shots taken so far, after the question the button asks.
+    cancel->setKeyEquivalent({kKeyEscape});
     gallery = barButton("", {6, y, 62, h}, "bottomBarBtn");
     settings = barButton("", {74, y, 62, h}, "bottomBarBtn");
     capture = barButton("", {W / 2 - 12, y, 104, h}, "bottomBarBtn");

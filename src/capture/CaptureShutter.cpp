@@ -81,11 +81,16 @@ void ESCameraCaptureViewController::onTakePictureInternal() {
                 ESLog("Cannot access imageData!");
             else
                 still = prepareCapturedStill(*jpeg, previewOrientation);
-            RunLoop::main().dispatchAsync([this, alive, still = std::move(still)] {
+            RunLoop::main().dispatchAsync([this, alive, hadData, still = std::move(still)] {
                 if (alive.expired())
                     return;
                 if (!still) {
                     restoreShutterAfterFailure();
+                    // Said on screen: a shutter that silently does nothing looks broken.
+                    showAlert("Picture not used",
+                              hadData ? "The camera delivered a picture that can't be read (a "
+                                        "damaged or unfinished file). Please take the next one."
+                                      : "The camera delivered no picture. Please try again.");
                     return;
                 }
                 autoTimer_->imageCaptured();

@@ -1,6 +1,9 @@
 #include "capture/ESAppGratisFeatureEnabler.h"
 
+#include <filesystem>
+
 #include "common/Log.h"
+#include "common/Resources.h"
 #include "common/Settings.h"
 #include "common/WorkQueue.h"
 #include "platform/devices/PropertyList.h"
@@ -67,7 +70,14 @@ std::string promotionDownloadURL() {
 }
 
 std::string productWebPageURL() {
-    return Settings::shared().getString("productWebPageURL").value_or("");
+    if (auto page = Settings::shared().getString("productWebPageURL"); page && !page->empty())
+        return *page;
+    // The user guide installed with the program.
+    const std::string guide = resourcePath("guide/index.html");
+    std::error_code error;
+    if (!guide.empty() && std::filesystem::is_regular_file(guide, error))
+        return "file://" + guide;
+    return "";
 }
 
 }  // namespace nembrix

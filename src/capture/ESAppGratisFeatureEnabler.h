@@ -42,7 +42,8 @@ class ESAppGratisFeatureEnabler : public std::enable_shared_from_this<ESAppGrati
 // and of its download page. Empty when unset.
 std::string promotionAppURL();
 std::string promotionDownloadURL();
-// The product's web page (setting "productWebPageURL").
+// The product's web page (setting "productWebPageURL"), else the user guide installed with the
+// program (a file:// address); empty when there is neither.
 std::string productWebPageURL();
 
 }  // namespace nembrix

@@ -152,8 +152,10 @@ void ESCameraCaptureViewController::viewWillAppear(bool) {
     center.addObserver(this, kApplicationDidBecomeActiveNotification,
                        [this](const Notification&) { didBecomeActive(); });
     center.addObserver(this, kCameraDidFailToOpenNotification, [this](const Notification&) {
-        if (captureManager_)
+        if (captureManager_) {
             parts_.noCamera->setHidden(captureManager_->hasCamera());
+            showCaptureBubble();
+        }
     });
     ESVolumeButtonListener::instance().setOnChangeBlock([this] {
         if (_settingsShown)
@@ -236,8 +238,9 @@ void ESCameraCaptureViewController::willResign() {
 void ESCameraCaptureViewController::didBecomeActive() {
     parts_.camera->setCameraMaskAlpha(0);
     animate(0.5, [&] { parts_.camera->setCameraMaskAlpha(1); });
-    showCaptureBubble();
+    // The camera first: whether it is there decides whether the steps are shown.
     startCapture();
+    showCaptureBubble();
 }
 
 void ESCameraCaptureViewController::startCapture() {
@@ -406,6 +409,9 @@ void ESCameraCaptureViewController::onFlashButton() {
 }
 
 void ESCameraCaptureViewController::updateFlashButton() {
+    // A camera without a flash (a desk camera) shows no button for it.
+    const auto& device = captureManager_ ? captureManager_->videoDevice() : nullptr;
+    parts_.flash->setHidden(!device || !device->isFlashModeSupported(FlashModeOn));
     const int32_t mode = captureManager_ ? captureManager_->flashMode() : FlashModeOff;
     // The pictures "flash-off", "flash-on" and "flash-auto".
     const CaptureIcon icons[] = {CaptureIcon::FlashOff, CaptureIcon::FlashOn,
@@ -421,6 +427,7 @@ void ESCameraCaptureViewController::onInfo() {
         bubbleWarning_->hideBubbleAnimated(true);
     }
     view()->bringSubviewToFront(infoOverlay_->view().get());
+    infoOverlay_->setAppearances(appearances_);
     infoOverlay_->showInfoOverlay(infoOverlayShown_, nullptr);
     infoOverlayShown_ = true;
 }

@@ -5,6 +5,7 @@
 #include "capture/ESAppGratisFeatureEnabler.h"
 #include "capture/ESControlsOverlay.h"
 #include "capture/OverlayFitting.h"
+#include "common/Log.h"
 #include "platform/Application.h"
 #include "platform/Control.h"
 #include "platform/Label.h"
@@ -62,16 +63,12 @@ void ESInfoViewController::loadView() {
     root->setBackgroundColor(Color{0.08, 0.09, 0.11, 0.96});
     const auto& content = root->content();
     content->addSubview(textLabel("Nembrix", Font::boldSystemFont(26), {20, 40, 280, 40}));
-    content->addSubview(
-        textLabel("One person, twice in one photo.", Font::systemFont(15), {20, 82, 280, 24}));
-    content->addSubview(
-        textLabel("Put the phone on a stand or a steady surface and keep it there.\n\n"
-                  "1  Take a picture of the person.\n"
-                  "2  Let the person stand somewhere else and take the second.\n"
-                  "3  Take the empty background (it may be skipped).\n\n"
-                  "The timer takes all three by itself, and the volume buttons work "
-                  "as a shutter.",
-                  Font::systemFont(14), {24, 122, 272, 220}));
+    // Room for two lines: "four times" does not fit one.
+    tagline_ = textLabel("", Font::systemFont(15), {20, 78, 280, 40});
+    content->addSubview(tagline_);
+    steps_ = textLabel("", Font::systemFont(14), {24, 122, 272, 220});
+    content->addSubview(steps_);
+    setAppearances(2);
     infoButton_ = panelButton("Web page", {60, 400, 200, 40}, false);
     appGratisButton_ = panelButton("Free apps", {60, 452, 200, 40}, true);
     appGratisButton_->setHidden(true);
@@ -94,6 +91,38 @@ void ESInfoViewController::loadView() {
     appGratisButton_->addTarget(this, ControlEventTouchUpInside,
                                 [this](Control&, unsigned) { onAppGratisTouched(); });
     setView(root);
+}
+
+namespace {
+const char* timesWord(int count) {
+    static const char* const words[] = {"once", "twice", "three times", "four times", "five times"};
+    return count >= 1 && count <= 5 ? words[count - 1] : "several times";
+}
+
+const char* countWord(int count) {
+    static const char* const words[] = {"one", "two", "three", "four", "five", "six"};
+    return count >= 1 && count <= 6 ? words[count - 1] : "all";
+}
+}  // namespace
+
+void ESInfoViewController::setAppearances(int count) {
+    if (!tagline_)
+        view();
+    tagline_->setText(std::string("One person, ") + timesWord(count) + " in one photo.");
+    std::string steps =
+        "Put the phone on a stand or a steady surface and keep it there.\n\n"
+        "1  Take a picture of the person.\n";
+    if (count <= 2)
+        steps += "2  Let the person stand somewhere else and take the second.\n";
+    else
+        steps += "2-" + std::to_string(count) +
+                 "  Let the person stand somewhere else for each of the next " +
+                 std::to_string(count - 1) + ".\n";
+    steps += std::to_string(count + 1) +
+             "  Take the empty background (it may be skipped).\n\n"
+             "The timer takes all " +
+             countWord(count + 1) + " by itself, and the volume buttons work as a shutter.";
+    steps_->setText(steps);
 }
 
 void ESInfoViewController::viewDidLoad() {
@@ -135,8 +164,12 @@ void ESInfoViewController::onTouchupInside() {
 
 void ESInfoViewController::onInfoTouched() {
     const std::string page = productWebPageURL();
-    if (!page.empty())
-        Application::shared().openURL(page);
+    if (page.empty()) {
+        ESLog("Web page: no address and no installed guide to open");
+        return;
+    }
+    if (!Application::shared().openURL(page))
+        ESLog("Web page: %s could not be opened", page.c_str());
 }
 
 void ESInfoViewController::onAppGratisTouched() {

@@ -5,6 +5,7 @@
 
 #include "capture/ESSlidingOverlay.h"
 #include "platform/Button.h"
+#include "platform/Label.h"
 #include "platform/ViewController.h"
 
 namespace nembrix {
@@ -44,6 +45,9 @@ class ESInfoViewController : public ViewController {
     void loadView() override;
     void viewDidLoad() override;
 
+    // The card's words and steps for sets of `count` appearances (2 to 5).
+    void setAppearances(int count);
+    const std::shared_ptr<Label>& stepsLabel() const { return steps_; }
     void showInfoOverlay(bool animated, std::function<void()> completion);
     void hideInfoOverlay(bool animated, std::function<void()> completion);
     void onTouchupInside();
@@ -55,6 +59,7 @@ class ESInfoViewController : public ViewController {
     ESAppGratisFeatureEnabler* enabler_;
     std::unique_ptr<ESSlidingOverlay> sliding_;
     std::shared_ptr<Button> infoButton_, appGratisButton_, controlsButton_;
+    std::shared_ptr<Label> tagline_, steps_;
     std::shared_ptr<ESAppGratisViewController> appGratis_;
     bool appGratisEnabled_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

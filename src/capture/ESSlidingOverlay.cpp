@@ -21,6 +21,9 @@ void ESSlidingOverlay::show(bool animated, std::function<void()> completion) {
     const Rect full = parent->bounds();
     overlay_->setHidden(false);
     overlay_->setFrame(full);
+    // Shown over the whole screen also after the window turns.
+    overlay_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    shadowView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     LayerStyle& layer = overlay_->layer();
     layer.borderWidth = 6;
     layer.borderColor = Color::clear();

@@ -124,7 +124,7 @@ void ESBrushView::showBrushImageAtPosition(Point position, double b, double k, I
     }
     if (wi <= 0 || hi <= 0)
         return;
-    ESLog("image ratio: %f, thumb ratio: %f", wr / hr, wi / hi);
+    ESLogDebug("image ratio: %f, thumb ratio: %f", wr / hr, wi / hi);
     double inset = std::trunc((b - wi) / 2);
     calloutSize = {20, 10};
     calloutPos = k - inset;

@@ -23,6 +23,7 @@
 #include "widgets/ESBarButton.h"
 #include "widgets/ESLabelBubbleView.h"
 #include "widgets/ESSegmentedControl.h"
+#include "widgets/ESToast.h"
 
 namespace nembrix {
 
@@ -314,6 +315,8 @@ void ESImageEditor::onSave() {
                 return saveFailed(*problem);
             imageView_->setImage(std::nullopt);
             imageView_->setMask(nullptr, _imageSet.capturedOrientation());
+            if (const auto& window = Application::shared().window())
+                showToast(*window, "Saved");
             if (!isStoredSet())
                 return leaveCaptureFlow();
             if (auto* nav = navigation())
@@ -339,9 +342,15 @@ void ESImageEditor::saveFailed(const SaveProblem& problem) {
 }
 
 void ESImageEditor::showSheet(const std::string& sheetTitle, const std::string& destructive,
-                              std::function<void()> action) {
+                              std::function<void()> action, std::function<void()> save) {
     auto sheet = ESActionSheet::create();
     sheet->setTitle(sheetTitle);
+    if (save)
+        sheet->addEntryWithTitle("Save", nullptr, false, [this, save](ESActionSheet& s) {
+            s.close();
+            sheet_.reset();
+            save();
+        });
     sheet->addEntryWithTitle(destructive, nullptr, true, [this, action](ESActionSheet& s) {
         s.close();
         sheet_.reset();
@@ -360,14 +369,42 @@ void ESImageEditor::showSheet(const std::string& sheetTitle, const std::string& 
 
 void ESImageEditor::onDone() {
     if (isStoredSet()) {
-        if (auto* nav = navigation())
-            nav->popViewController(false);
-        return;
+        // Back to the browser, also from the option selector above the editor.
+        const auto back = [this] {
+            if (auto* nav = navigation()) {
+                if (browser)
+                    nav->popToViewController(browser.get(), false);
+                else
+                    nav->popViewController(false);
+            }
+        };
+        // Strokes, a new effect or a recomputed result would be lost: the user says what to do.
+        if (canSave())
+            return showSheet("Save the changes to this photo?", "Discard", back,
+                             [this] { onSave(); });
+        return back();
     }
     showSheet("Are you sure you want to delete this photo?", "Delete", [this] {
         _imageSet.stopProcessing();
         leaveCaptureFlow();
     });
+}
+
+bool ESImageEditor::escapePressed() {
+    if (_touchupMode) {
+        onTouchupEnded();
+        return true;
+    }
+    if (_effectsMode) {
+        onEffectsCancelled();
+        return true;
+    }
+    // While a stored set is prepared its buttons are off, and so is this way back.
+    auto left = leftBarButton();
+    if (!left || !left->isEnabled())
+        return false;
+    onDone();
+    return true;
 }
 
 void ESImageEditor::onRefresh() {
@@ -407,12 +444,16 @@ void ESImageEditor::redraw() {
 void ESImageEditor::viewWillDisappear(bool) {
     if (imageSelectorShown)
         return;
+    // The application closes with the photo unfinished: its captures stay for the next start.
+    if (Application::shared().isTerminating())
+        return;
     Application::shared().setStatusBarHidden(false, true);
+    // The browser below keeps its own bottom bar and hides the navigation's tool bar as it
+    // appears, which happens before this: showing that bar here would lay an empty one over the
+    // browser's buttons.
     if (isStoredSet()) {
-        if (auto* nav = navigation()) {
-            nav->setToolbarHidden(false);
+        if (auto* nav = navigation())
             nav->setNavigationBarHidden(false);
-        }
     }
     _imageSet.clear();
 }

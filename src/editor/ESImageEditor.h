@@ -87,6 +87,9 @@ class ESImageEditor : public ViewController,
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration) override;
     void didRotateFromInterfaceOrientation(int orientation) override;
     unsigned supportedInterfaceOrientations() const override { return OrientationMaskAll; }
+    // Esc: touch-up ends (strokes kept), effects are cancelled, otherwise the left button's way
+    // out (which asks before anything is lost).
+    bool escapePressed() override;
 
     // Modes and buttons.
     void scaleViews(int interfaceOrientation);
@@ -147,6 +150,8 @@ class ESImageEditor : public ViewController,
     }
     void refreshSaveButton();
     void placeEffectsView();
+    Rect canvasFrame();
+    void fitCanvas();
     NavigationController* navigation() const;
     std::shared_ptr<ESImageEditor> self();
     void makeScreenParts();
@@ -161,8 +166,9 @@ class ESImageEditor : public ViewController,
     void makeBrushImage(int which);
     void presentBrushImage(int which);
     void hideBrushViewAfter(double seconds);
+    // A sheet with `destructive` running `action`, "Cancel", and first "Save" when `save` is given.
     void showSheet(const std::string& title, const std::string& destructive,
-                   std::function<void()> action);
+                   std::function<void()> action, std::function<void()> save = {});
     // Runs `job` on the set's queue and `then` on the main thread afterwards.
     void runJob(std::function<void()> job, std::function<void()> then);
 

@@ -1,4 +1,6 @@
 // The editor's bars: layout for the orientation, the buttons of each mode, title and enabling.
+#include <algorithm>
+
 #include "editor/ESEditorZoomingScrollView.h"
 #include "editor/ESImageEditor.h"
 #include "platform/Application.h"
@@ -54,11 +56,36 @@ void ESImageEditor::scaleViews(int interfaceOrientation) {
     toolbar->setBarMetrics(landscape ? BarMetrics::LandscapePhone : BarMetrics::Default);
     toolbar->setFrame({-kToolbarOverhang, bounds.height() - barHeight,
                        bounds.width() + 2 * kToolbarOverhang, barHeight});
-    if (imageView_) {
-        imageView_->setFrame(
-            {0, top + barHeight, bounds.width(), bounds.height() - barHeight - (top + barHeight)});
-    }
     placeEffectsView();
+    fitCanvas();
+}
+
+// The canvas fills what the bars leave, and in effects mode only what the docked picker (with its
+// slider) leaves: the whole photo stays in sight while an effect is chosen.
+Rect ESImageEditor::canvasFrame() {
+    auto* nav = navigation();
+    if (!nav)
+        return view()->bounds();
+    const Rect bounds = nav->view()->bounds();
+    const bool landscape = isLandscape(Application::shared().statusBarOrientation());
+    const double barHeight = landscape ? 32 : 44;
+    const Application& app = Application::shared();
+    const double top = (app.isStatusBarHidden() ? 0 : app.statusBarFrame().height()) + barHeight;
+    double bottom = bounds.height() - barHeight;
+    // The picker lies in the navigation's view, like the bounds above.
+    if (_effectsMode && _effectsView && _effectsView->superview() == nav->view().get())
+        bottom = std::min(bottom, _effectsView->dockedFrame().minY());
+    return {0, top, bounds.width(), std::max(0.0, bottom - top)};
+}
+
+void ESImageEditor::fitCanvas() {
+    if (!imageView_)
+        return;
+    const Rect frame = canvasFrame();
+    if (imageView_->frame() == frame)
+        return;
+    imageView_->setFrame(frame);
+    imageView_->setMaxMinZoomScalesForCurrentBounds();
 }
 
 void ESImageEditor::updateButtons(int interfaceOrientation) {

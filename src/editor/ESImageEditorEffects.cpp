@@ -45,6 +45,7 @@ void ESImageEditor::activateEffectsMode(bool active) {
         animate(kSlideDuration, [&] {
             _effectsView->setFrame(_effectsView->dockedFrame());
             _effectsView->setAlpha(1);
+            fitCanvas();
         });
     } else {
         updateButtons(orientation);
@@ -52,6 +53,7 @@ void ESImageEditor::activateEffectsMode(bool active) {
             _effectsView->setFrame(
                 {0, parent.height(), parent.width(), _effectsView->frame().height()});
             _effectsView->setAlpha(0);
+            fitCanvas();
         });
         updateTitle();
     }
@@ -69,6 +71,7 @@ void ESImageEditor::placeEffectsView() {
                      : Rect{0, parent.height(), parent.width(), _effectsView->frame().height()};
     if (_effectsView->frame() != target)
         _effectsView->setFrame(target);
+    fitCanvas();
 }
 
 void ESImageEditor::onEffectSelected(EffectType code, float value) {
@@ -90,6 +93,8 @@ void ESImageEditor::onEffectSelected(EffectType code, float value) {
             activity_->setHidden(true);
             if (imageView_)
                 imageView_->setImage(*preview);
+            // The strength slider may have come up with the effect.
+            fitCanvas();
         });
 }
 

@@ -193,6 +193,12 @@ void ESImageProcessingController::processingFailed() {
         cancelSheet_.reset();
     }
     enableActivityAnimation(false);
+    // Stopped because the application closes: the captures stay where they are, and the next
+    // start offers to finish the photo from them.
+    if (Application::shared().isTerminating() && !cancelRequested_) {
+        ESLog("Processing stopped as the application closes; the captures are kept");
+        return;
+    }
     const bool stopped = _imageSet.wasStopped() || cancelRequested_;
     const bool unreadable = _imageSet.capturesWereUnreadable();
     _imageSet.clear();

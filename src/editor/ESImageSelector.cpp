@@ -138,6 +138,18 @@ void ESImageSelector::viewDidAppear(bool) {
     }
 }
 
+bool ESImageSelector::escapePressed() {
+    // The editor below asks what to do with the photo (delete a new one; save, discard or stay
+    // with a stored one), as its own left button does.
+    if (isChoosing())
+        return false;
+    if (auto below = editor.lock()) {
+        below->onDone();
+        return true;
+    }
+    return false;
+}
+
 void ESImageSelector::viewDidDisappear(bool) {
     editor.reset();
 }

@@ -48,6 +48,8 @@ class ESImageSelector : public ViewController {
     void viewDidDisappear(bool animated) override;
     void willAnimateRotationToInterfaceOrientation(int orientation, double duration) override;
     unsigned supportedInterfaceOrientations() const override { return OrientationMaskAll; }
+    // Esc: the photo's way out through the editor below (a question first).
+    bool escapePressed() override;
 
     void layoutForOrientation(int interfaceOrientation);
     void onImageTouchDown(int option);

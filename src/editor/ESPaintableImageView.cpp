@@ -65,7 +65,7 @@ void ESPaintableImageView::showPrepared(ShownPicture shown) {
 
 void ESPaintableImageView::setScale(float scale) {
     if (_scale > 0) {
-        ESLog("scale set to: %f", scale);
+        ESLogDebug("scale set to: %f", scale);
         _scale = scale;
     }
 }

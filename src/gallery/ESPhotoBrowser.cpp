@@ -184,8 +184,12 @@ void ESPhotoBrowser::setControlsHidden(bool hidden, bool animated, bool permanen
     if (!wantsFullScreenLayout)
         Application::shared().setStatusBarHidden(false, true);
     const double alpha = hidden ? 0 : 1;
+    // The bars take taps while they fade: a tap on a button that still shows presses it.
+    AnimationOptions options;
+    options.allowUserInteraction = true;
     if (animated)
-        animate(kBarsFade, [this, alpha] { setBarsAlpha(alpha); });
+        animate(
+            kBarsFade, [this, alpha] { setBarsAlpha(alpha); }, {}, options);
     else
         setBarsAlpha(alpha);
     if (!permanent)
@@ -233,7 +237,7 @@ void ESPhotoBrowser::jumpToPageAtIndex(unsigned index) {
     if (index < numberOfPhotos() && pagingScrollView_) {
         const Point offset = contentOffsetForPageAtIndex(index);
         pagingScrollView_->setContentOffset(offset);
-        ESLog("jumpToPageAtIndex: offset = %f", offset.x);
+        ESLogDebug("jumpToPageAtIndex: offset = %f", offset.x);
         updateNavigation();
     }
     hideControlsAfterDelay();
@@ -399,6 +403,10 @@ void ESPhotoBrowser::viewWillAppear(bool animated) {
 
 void ESPhotoBrowser::viewDidAppear(bool) {
     _viewIsActive = true;
+    // The bottom bar is the browser's own; the navigation's stays hidden whatever the screen
+    // that left did to it.
+    if (auto* nav = navigationController())
+        nav->setToolbarHidden(true);
     _sharing = false;
     shareScreen_.reset();
     if (numberOfPhotos() == 0)

@@ -103,6 +103,10 @@ class Application {
     // while active resigns and then enters the background); the same state again does nothing.
     void changeState(ApplicationState state);
     ApplicationState state() const { return state_; }
+    // The application is closing: screens that go now keep what the user has not decided about
+    // (the captures of an unfinished photo stay for the next start to offer).
+    void beginTermination() { terminating_ = true; }
+    bool isTerminating() const { return terminating_; }
     // The system is short of memory: every screen hears it, then it is posted (caches empty
     // themselves).
     void didReceiveMemoryWarning();
@@ -119,6 +123,7 @@ class Application {
     std::set<std::string> schemes_;
     std::function<bool(const std::string&)> opener_;
     ApplicationState state_ = ApplicationState::Inactive;
+    bool terminating_ = false;
 };
 
 }  // namespace nembrix

@@ -136,8 +136,21 @@ void renderView(cairo_t* cr, View& view, double scale) {
     cairo_restore(cr);
 }
 
+namespace {
+std::function<void(View&)>& renderInspector() {
+    static std::function<void(View&)> inspector;
+    return inspector;
+}
+}  // namespace
+
+void setBitmapRenderInspector(std::function<void(View& root)> inspector) {
+    renderInspector() = std::move(inspector);
+}
+
 void BitmapRenderer::render(View& root) {
     root.layoutIfNeeded();
+    if (renderInspector())
+        renderInspector()(root);
     cairo_t* cr = context_.cairo();
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <string>
 
 #include "platform/BitmapContext.h"
@@ -18,6 +20,10 @@ class Renderer {
 // Draws `view` and its subtree into `cr`, whose user space is the view's superview's bounds
 // space. `scale` is pixels per point (for shadows and blur).
 void renderView(cairo_t* cr, View& view, double scale);
+
+// Called with the root of every tree a BitmapRenderer draws, once it is laid out (none: nothing
+// is called): a test looks at each drawn state's views this way.
+void setBitmapRenderInspector(std::function<void(View& root)> inspector);
 
 class BitmapRenderer : public Renderer {
   public:

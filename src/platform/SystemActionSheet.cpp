@@ -1,6 +1,7 @@
 #include "platform/SystemActionSheet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 #include "common/Log.h"
@@ -46,15 +47,19 @@ void SystemActionSheet::showInView(View& view) {
     Rect b = view.bounds();
     overlay_ = dimmedOverlay(b);
     double w = b.width() - 20;
-    double y = b.height() - 10 - numberOfButtons() * 50 - 40;
-    auto titleLabel = View::create<Label>(Rect{10, y, w, 36});
+    auto titleLabel = View::create<Label>();
     titleLabel->setText(title_);
     titleLabel->setTextColor(Color::white(0.85));
     titleLabel->setTextAlignment(TextAlignment::Center);
     titleLabel->setFont(Font::systemFont(13));
+    titleLabel->setNumberOfLines(0);
+    // As high as its lines need, so a long title never runs into the buttons.
+    const double titleHeight = std::max(36.0, std::ceil(titleLabel->sizeThatFits({w, 1e6}).height));
+    double y = b.height() - 10 - numberOfButtons() * 50 - titleHeight - 4;
+    titleLabel->setFrame({10, y, w, titleHeight});
     titleLabel->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
     overlay_->addSubview(titleLabel);
-    y += 40;
+    y += titleHeight + 4;
     buttons_.clear();
     for (int i = 0; i < numberOfButtons(); ++i) {
         Color fill = i == destructiveIndex_ ? Color{0.8, 0.15, 0.15, 1}
@@ -128,24 +133,41 @@ void AlertView::show() {
         return;
     Rect b = window->bounds();
     overlay_ = dimmedOverlay(b);
-    auto panel = View::create<View>(Rect{b.midX() - 135, b.midY() - 80, 270, 160});
+    // The panel grows with its text so that the title, every line of the message and the button
+    // each keep their own place; a message too long for the window is drawn smaller.
+    constexpr double kWidth = 270, kInner = 250, kMargin = 10, kButton = 40;
+    auto titleLabel = View::create<Label>();
+    titleLabel->setText(title_);
+    titleLabel->setFont(Font::boldSystemFont(17));
+    titleLabel->setNumberOfLines(0);
+    titleLabel->setTextColor(Color::white());
+    titleLabel->setTextAlignment(TextAlignment::Center);
+    const double titleHeight = std::ceil(titleLabel->sizeThatFits({kInner, 1e6}).height);
+    auto messageLabel = View::create<Label>();
+    messageLabel->setText(message_);
+    messageLabel->setNumberOfLines(0);
+    messageLabel->setTextColor(Color::white());
+    messageLabel->setTextAlignment(TextAlignment::Center);
+    const double room = std::max(60.0, b.height() - 40 - titleHeight - kButton - 4 * kMargin);
+    double messageHeight = 0;
+    for (double size = 14; size >= 9; size -= 1) {
+        messageLabel->setFont(Font::systemFont(size));
+        messageHeight = std::ceil(messageLabel->sizeThatFits({kInner, 1e6}).height);
+        if (messageHeight <= room)
+            break;
+    }
+    messageHeight = std::min(messageHeight, room);
+    const double height = titleHeight + messageHeight + kButton + 4 * kMargin;
+    auto panel = View::create<View>(
+        Rect{std::round(b.midX() - kWidth / 2), std::round(b.midY() - height / 2), kWidth, height});
     panel->setBackgroundColor(Color{0.15, 0.18, 0.25, 0.95});
     panel->layer().cornerRadius = 10;
     panel->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin | FlexibleTopMargin |
                                FlexibleBottomMargin);
-    auto titleLabel = View::create<Label>(Rect{10, 10, 250, 30});
-    titleLabel->setText(title_);
-    titleLabel->setFont(Font::boldSystemFont(17));
-    titleLabel->setTextColor(Color::white());
-    titleLabel->setTextAlignment(TextAlignment::Center);
-    auto messageLabel = View::create<Label>(Rect{10, 40, 250, 60});
-    messageLabel->setText(message_);
-    messageLabel->setNumberOfLines(0);
-    messageLabel->setFont(Font::systemFont(14));
-    messageLabel->setTextColor(Color::white());
-    messageLabel->setTextAlignment(TextAlignment::Center);
+    titleLabel->setFrame({kMargin, kMargin, kInner, titleHeight});
+    messageLabel->setFrame({kMargin, 2 * kMargin + titleHeight, kInner, messageHeight});
     button_ = plainButton(buttonTitle_, Color::white(0.35));
-    button_->setFrame({10, 110, 250, 40});
+    button_->setFrame({kMargin, height - kMargin - kButton, kInner, kButton});
     button_->setKeyEquivalent({kKeyEscape});
     button_->addTarget(this, ControlEventTouchUpInside, [this](Control&, unsigned) { dismiss(); });
     panel->addSubview(titleLabel);

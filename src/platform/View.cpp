@@ -475,7 +475,10 @@ bool View::pointInside(Point p, const Event*) const {
 }
 
 View* View::hitTest(Point p, const Event* event) {
-    if (hidden_ || alpha_ < 0.01 || !userInteractionEnabled_ || blocksInteraction())
+    if (hidden_ || !userInteractionEnabled_ || blocksInteraction())
+        return nullptr;
+    // A view fading out in an animation that allows touches takes them while it still shows.
+    if (alpha_ < 0.01 && presentationAlpha() < 0.01)
         return nullptr;
     if (!pointInside(p, event))
         return nullptr;

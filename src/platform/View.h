@@ -188,6 +188,11 @@ class View : public std::enable_shared_from_this<View> {
     ViewController* viewController() const { return controller_; }
     void setViewController(ViewController* c) { controller_ = c; }
 
+    // What Esc does here when no control on screen takes it (a sheet's backdrop closes the sheet);
+    // true when it did something. The window asks the views on screen from the front.
+    void setEscapeAction(std::function<bool()> action) { escapeAction_ = std::move(action); }
+    const std::function<bool()>& escapeAction() const { return escapeAction_; }
+
     // Layout.
     void setNeedsLayout() {
         needsLayout_ = true;
@@ -262,6 +267,7 @@ class View : public std::enable_shared_from_this<View> {
     Rect bounds_;
     AffineTransform transform_;
     double alpha_ = 1;
+    std::function<bool()> escapeAction_;
     bool hidden_ = false;
     Color backgroundColor_ = Color::clear();
     ImagePtr backgroundPattern_;

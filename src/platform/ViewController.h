@@ -54,6 +54,10 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
     virtual void willRotateToInterfaceOrientation(int, double) {}
     virtual void willAnimateRotationToInterfaceOrientation(int, double) {}
     virtual void didRotateFromInterfaceOrientation(int) {}
+    // Esc on this screen when no control on screen has it as its key: go back, cancel or close
+    // as the screen's own way back does (asking first where leaving would lose something); true
+    // when the screen did something.
+    virtual bool escapePressed() { return false; }
     virtual unsigned supportedInterfaceOrientations() const { return OrientationMaskPortrait; }
     virtual bool shouldAutorotate() const { return true; }
 

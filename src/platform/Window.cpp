@@ -313,7 +313,42 @@ void collectKeyControls(View& view, const KeyEquivalent& key, std::vector<Contro
     if (auto* control = dynamic_cast<Control*>(&view); control && control->keyEquivalent() == key)
         found.push_back(control);
 }
+
+// Shown views that take touches, frontmost first (children before their parent).
+void collectFrontToBack(View& view, std::vector<View*>& found) {
+    if (view.isHidden() || view.alpha() < 0.01 || !view.isUserInteractionEnabled())
+        return;
+    const auto& children = view.subviews();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        collectFrontToBack(**it, found);
+    found.push_back(&view);
+}
 }  // namespace
+
+// Esc that no control took: the frontmost view or screen that has a way back uses it. Nothing
+// behind the frontmost screen, or behind a view covering the whole window, is asked.
+bool Window::pressEscape() {
+    std::vector<View*> views;
+    for (auto it = subviews().rbegin(); it != subviews().rend(); ++it)
+        collectFrontToBack(**it, views);
+    const Rect all = bounds();
+    for (View* view : views) {
+        auto keep = view->shared_from_this();
+        if (view->escapeAction() && view->escapeAction()())
+            return true;
+        if (ViewController* controller = view->viewController()) {
+            auto keepController = controller->shared_from_this();
+            if (controller->escapePressed())
+                return true;
+        }
+        const Rect frame = view->convertRectTo(view->bounds(), nullptr);
+        const bool coversWindow = frame.minX() <= all.minX() && frame.minY() <= all.minY() &&
+                                  frame.maxX() >= all.maxX() && frame.maxY() >= all.maxY();
+        if (coversWindow && (view->viewController() || view->escapeAction()))
+            return false;
+    }
+    return false;
+}
 
 bool Window::pressKey(KeyEquivalent key) {
     if (key.key == 0)
@@ -334,6 +369,8 @@ bool Window::pressKey(KeyEquivalent key) {
         control->sendActionsForControlEvents(ControlEventTouchUpInside);
         return true;
     }
+    if (key.key == kKeyEscape && key.modifiers == KeyModifierNone)
+        return pressEscape();
     return false;
 }
 

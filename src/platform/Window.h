@@ -34,7 +34,9 @@ class Window : public View {
     size_t activeTouchCount() const { return touches_.size(); }
     // A key pressed: the frontmost control that has it as its key equivalent and could be
     // tapped now (shown, enabled, not under a view that takes touches) sends touch-up-inside, as
-    // a tap would. True when one did.
+    // a tap would. Esc that no control takes goes to the frontmost view with an escape action or
+    // screen that answers `escapePressed` (one rule for every screen: back, cancel or close).
+    // True when something took the key.
     bool pressKey(KeyEquivalent key);
 
     // The bar drawn across the top, above the screens (the application gives its own).
@@ -52,6 +54,7 @@ class Window : public View {
     void finishTurn();
 
   private:
+    bool pressEscape();
     // Per touch: the interceptors that watch it (innermost first) and the one that took it.
     struct Route {
         std::vector<std::weak_ptr<View>> watchers;

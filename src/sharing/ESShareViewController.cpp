@@ -13,6 +13,8 @@ namespace {
 
 constexpr double kRowHeight = 50;
 constexpr double kShadowHeight = 4;
+// Where Instagram stands in shareTargets().
+constexpr size_t kInstagramRow = 4;
 constexpr double kFacebookBarFade = 0.5;
 
 BarMetrics metricsFor(int orientation) {
@@ -28,6 +30,9 @@ const std::vector<ShareTarget>& shareTargets() {
         {"Twitter", "Share", "shareTwitterIcon", kTwitterSharer},
         {"Save to Photo Album", "Save", "shareCameraIcon", kPhotoAlbumSharer},
         {"Instagram", "Share", "shareInstagramIcon", kInstagramSharer},
+        {"Copy to Clipboard", "Copy", "shareCameraIcon", kCopySharer},
+        {"Open With...", "Open", "shareCameraIcon", kOpenWithSharer},
+        {"Show in Folder", "Show", "shareCameraIcon", kShowInFolderSharer},
     };
     return targets;
 }
@@ -47,7 +52,7 @@ ESShareViewController::~ESShareViewController() {
 }
 
 int ESShareViewController::numberOfRows() const {
-    return isInstagramPresent_ ? 5 : 4;
+    return static_cast<int>(shareTargets().size()) - (isInstagramPresent_ ? 0 : 1);
 }
 
 void ESShareViewController::viewDidLoad() {
@@ -157,7 +162,11 @@ CellPtr ESShareViewController::cellForRow(CellContainerView& table, int row) {
     if (!cell) {
         cell = ESShareViewCell::cellFromNib(table.bounds().width(), kRowHeight);
     }
-    const ShareTarget& target = shareTargets()[static_cast<size_t>(row)];
+    // Instagram's row only where Instagram is: the rows after it move up otherwise.
+    size_t index = static_cast<size_t>(row);
+    if (!isInstagramPresent_ && index >= kInstagramRow)
+        ++index;
+    const ShareTarget& target = shareTargets()[index];
     cell->delegate = this;
     cell->itemId = row;
     cell->sharerName = target.sharerName;

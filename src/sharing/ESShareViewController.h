@@ -20,7 +20,8 @@ struct ShareTarget {
     const char* icon;
     const char* sharerName;
 };
-// E-mail, Facebook, Twitter, the photo album and Instagram, in the order shown.
+// E-mail, Facebook, Twitter, the photo album, Instagram, the clipboard, another application and
+// the file manager, in the order shown.
 const std::vector<ShareTarget>& shareTargets();
 // Twitter and Instagram take hashtags.
 bool doesSharerSupportHashes(const std::string& sharerName);

@@ -32,6 +32,9 @@ SharingEnvironment SharingEnvironment::standard() {
     env.sessionDirectory = configDirectory();
     env.now = [] { return std::time(nullptr); };
     env.launch = launchProgram;
+    env.run = [](const std::vector<std::string>& argv, const std::string& input) {
+        return runDesktopTool(argv, input);
+    };
     return env;
 }
 
@@ -57,6 +60,8 @@ std::unique_ptr<Sharer> SharingKit::makeSharer(const std::string& name) {
         sharer = makeEmailSharer(*this);
     } else if (name == kPhotoAlbumSharer) {
         sharer = makePhotoAlbumSharer(*this);
+    } else if (name == kCopySharer || name == kOpenWithSharer || name == kShowInFolderSharer) {
+        sharer = makeDesktopSharer(*this, name);
     } else if (name == kFacebookSharer || name == kTwitterSharer || name == kInstagramSharer) {
         sharer = makePendingPostSharer(*this, name);
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sharing/DesktopTools.h"
 #include "sharing/Sharer.h"
 #include "sharing/SharingConfiguration.h"
 
@@ -17,6 +18,10 @@ inline constexpr const char* kFacebookSharer = "facebook";
 inline constexpr const char* kTwitterSharer = "twitter";
 inline constexpr const char* kPhotoAlbumSharer = "photoAlbum";
 inline constexpr const char* kInstagramSharer = "instagram";
+// The desktop's own ways: the clipboard, another application, the file manager.
+inline constexpr const char* kCopySharer = "copy";
+inline constexpr const char* kOpenWithSharer = "openWith";
+inline constexpr const char* kShowInFolderSharer = "showInFolder";
 
 // Where the kit puts things and how it reaches the desktop. Tests give folders of their own, a
 // fixed clock and a launcher that only records.
@@ -30,6 +35,9 @@ struct SharingEnvironment {
     std::function<std::time_t()> now;
     // Starts a program without a shell; false when it is not installed or cannot start.
     std::function<bool(const std::vector<std::string>& argv)> launch;
+    // Runs a desktop tool with a file as its standard input (none: empty) and says how it ended
+    // (see DesktopTools.h); when unset, `launch` starts it and a start counts as done.
+    std::function<ToolRun(const std::vector<std::string>& argv, const std::string& input)> run;
 
     // The documents and config directories, the user's pictures folder, the wall clock, and
     // programs looked up in PATH.

@@ -93,6 +93,12 @@ void ESActionSheet::showInView(View& view, Size parent) {
     overlayView_->setAlpha(0);
     overlayView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     overlayView_->setUserInteractionEnabled(true);
+    std::weak_ptr<ESActionSheet> weak = weak_from_this();
+    overlayView_->setEscapeAction([weak] {
+        if (auto self = weak.lock())
+            self->escape();
+        return true;
+    });
 
     view.addSubview(overlayView_);
     view.addSubview(sheetView_);
@@ -102,6 +108,15 @@ void ESActionSheet::showInView(View& view, Size parent) {
 
     animate(0.5, [&] { overlayView_->setAlpha(1); });
     animate(0.3, [&] { sheetView_->setCenter({w / 2, h - 2 - height / 2}); });
+}
+
+void ESActionSheet::escape() {
+    auto keep = shared_from_this();
+    // "Cancel" where the sheet has one; otherwise the sheet closes and nothing is chosen.
+    for (const auto& entry : entries_)
+        if (entry.title == "Cancel" && entry.action)
+            return entry.action(*this);
+    close();
 }
 
 void ESActionSheet::buttonPressed(Control& sender) {

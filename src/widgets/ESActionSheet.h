@@ -41,6 +41,8 @@ class ESActionSheet : public std::enable_shared_from_this<ESActionSheet> {
     void showInView(View& view, Size parentViewSize);
     void close();
     void buttonPressed(Control& sender);
+    // Esc: the "Cancel" entry's action when there is one, else the sheet closes choosing nothing.
+    void escape();
 
     const std::shared_ptr<ImageView>& sheetView() const { return sheetView_; }
     const ViewPtr& overlayView() const { return overlayView_; }

@@ -23,6 +23,7 @@ void ESLabeledSlider::setBackgroundImage(ImagePtr image) {
     Size s = image ? image->size() : Size{};
     track_->setFrame({bounds().midX() - s.width / 2, 0, s.width, s.height});
     track_->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin);
+    placeLabels();
     activateItemInternal(_activatedItemId);
 }
 
@@ -44,12 +45,8 @@ void ESLabeledSlider::setLabels(const std::vector<std::string>& labels) {
         l->removeFromSuperview();
     _labelViews.clear();
     labels_ = labels;
-    Rect T = track_->frame();
-    double L = stopWidth();
-    double h = track_->image() ? track_->image()->size().height : T.height();
     for (size_t i = 0; i < labels_.size(); ++i) {
-        auto label = View::create<Label>(Rect{T.x() + i * L, T.y(), L, h});
-        label->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        auto label = View::create<Label>();
         label->setBackgroundColor(Color::clear());
         label->setTextColor(labelColor_);
         label->setFont(Font::boldSystemFont(14));
@@ -60,7 +57,23 @@ void ESLabeledSlider::setLabels(const std::vector<std::string>& labels) {
         addSubview(label);
         _labelViews.push_back(label);
     }
+    placeLabels();
     activateItemInternal(_activatedItemId);
+}
+
+void ESLabeledSlider::placeLabels() {
+    const Rect T = track_->frame();
+    const double L = stopWidth();
+    const double h = track_->image() ? track_->image()->size().height : T.height();
+    for (size_t i = 0; i < _labelViews.size(); ++i)
+        _labelViews[i]->setFrame({T.x() + double(i) * L, T.y(), L, h});
+}
+
+void ESLabeledSlider::layoutSubviews() {
+    // The track keeps its picture's width when the slider widens; the stops and the knob follow
+    // the track, not the slider.
+    placeLabels();
+    knob_->setFrame(calculateSliderFrameForIndex(_activatedItemId));
 }
 
 float ESLabeledSlider::itemIdToPos(int item) const {
@@ -77,17 +90,16 @@ int ESLabeledSlider::posToItemId(float position) const {
     return int(whole) + (scaled - whole >= 0.5 ? 1 : 0);
 }
 
+// Both ends come from the track's own width, so the knob sits over the middle of the chosen stop
+// however the slider itself was sized.
 double ESLabeledSlider::getStartX() const {
-    double labelWidth = _labelViews.empty() ? 0 : _labelViews.front()->frame().width();
-    double knobWidth = knob_->image() ? knob_->image()->size().width : 0;
-    return (labelWidth - knobWidth) / 2;
+    const double knobWidth = knob_->image() ? knob_->image()->size().width : 0;
+    return (stopWidth() - knobWidth) / 2;
 }
 
 double ESLabeledSlider::getStopX() const {
-    double labelWidth = _labelViews.empty() ? 0 : _labelViews.front()->frame().width();
-    double knobWidth = knob_->image() ? knob_->image()->size().width : 0;
-    double trackWidth = track_->image() ? track_->image()->size().width : 0;
-    return trackWidth - (labelWidth + knobWidth) / 2;
+    const double knobWidth = knob_->image() ? knob_->image()->size().width : 0;
+    return track_->frame().width() - (stopWidth() + knobWidth) / 2;
 }
 
 Rect ESLabeledSlider::calculateSliderFrameForIndex(float p) const {

@@ -39,12 +39,14 @@ class ESLabeledSlider : public Control {
     const std::shared_ptr<ImageView>& knobView() const { return knob_; }
     const std::shared_ptr<ImageView>& trackView() const { return track_; }
 
+    void layoutSubviews() override;
     bool beginTracking(const Touch& touch, const Event& event) override;
     bool continueTracking(const Touch& touch, const Event& event) override;
     void endTracking(const Touch* touch, const Event& event) override;
 
   private:
     double stopWidth() const;
+    void placeLabels();
     float positionForDrag(Point p) const;
 
     float _activatedItemId = 0;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "imageio/JpegCodec.h"
+#include "test_support/ChildProcess.h"
 #include "test_support/RunCommand.h"
 #include "test_support/TempDir.h"
 
@@ -88,6 +90,60 @@ TEST(AppCommand, ASnapshotWithoutItsResourcesFailsAndNamesThem) {
               std::string::npos)
         << outcome.errors;
     EXPECT_NE(outcome.errors.find("snapshot capture-step1 is incomplete"), std::string::npos);
+}
+
+// Started from a menu or a file manager nobody reads stderr: with a display, the window opens and
+// one alert says what is wrong, and the exit code still tells it.
+TEST(AppCommand, StartProblemsAreShownInTheWindow) {
+    TempDir dir;
+    ASSERT_TRUE(writeJpegFile(dir.path("a.jpg"), cv::Mat(60, 80, CV_8UC3, cv::Scalar::all(90)),
+                              ImageOrientationUp));
+    ASSERT_TRUE(writeJpegFile(dir.path("b.jpg"), cv::Mat(30, 40, CV_8UC3, cv::Scalar::all(90)),
+                              ImageOrientationUp));
+    std::ofstream(dir.path("notes.txt")) << "not a picture";
+    std::ofstream(dir.path("file-as-home")) << "a file";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* alert;
+        int exitCode;
+    } cases[] = {
+        {"one picture", {dir.path("a.jpg")}, "Alert: Photo not opened", 2},
+        {"four pictures",
+         {dir.path("a.jpg"), dir.path("a.jpg"), dir.path("a.jpg"), dir.path("a.jpg")},
+         "Alert: Photo not opened",
+         2},
+        {"a text file", {dir.path("a.jpg"), dir.path("notes.txt")}, "Alert: Photo not opened", 3},
+        {"pictures of different sizes",
+         {dir.path("a.jpg"), dir.path("b.jpg")},
+         "Alert: Photo not opened",
+         3},
+        {"--home naming a file",
+         {"--home", dir.path("file-as-home")},
+         "Alert: Photos can't be kept",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"--verbose"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ChildProcess app(NEMBRIX_APP_PATH, arguments,
+                         {"HOME=" + dir.path("home"), "XDG_CONFIG_HOME=" + dir.path("config"),
+                          "XDG_STATE_HOME=" + dir.path("state"), "SDL_VIDEODRIVER=dummy",
+                          "SDL_AUDIODRIVER=dummy"},
+                         dir.path(std::string("app-") + std::to_string(&c - cases)));
+        ASSERT_TRUE(app.started());
+        EXPECT_TRUE(app.waitForErrorText(c.alert, std::chrono::seconds(60))) << app.errors();
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.exitCode(), c.exitCode) << app.errors();
+        // One alert: what is wrong is told once.
+        const std::string errors = app.errors();
+        size_t alerts = 0;
+        for (size_t at = errors.find("Alert: "); at != std::string::npos;
+             at = errors.find("Alert: ", at + 1))
+            ++alerts;
+        EXPECT_EQ(alerts, 1u) << errors;
+    }
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include "app/DocumentsAtStart.h"
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
+#include "common/Settings.h"
 #include "imageio/JpegCodec.h"
 #include "imagesets/CaptureFolder.h"
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
 #include "platform/Application.h"
+#include "platform/Label.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/SystemActionSheet.h"
@@ -46,6 +48,7 @@ class DocumentsAtStartTest : public ::testing::Test {
         what.store = store.get();
         what.set = set.get();
         what.handOver = [this] { ++handOvers; };
+        what.settings = settings;
         return checkDocumentsAtStart(what, *window);
     }
 
@@ -68,8 +71,30 @@ class DocumentsAtStartTest : public ::testing::Test {
     std::shared_ptr<Window> window;
     std::unique_ptr<ESImageDatabase> store;
     std::unique_ptr<ESCapturedImageSet> set;
+    Settings* settings = nullptr;
     int handOvers = 0;
 };
+
+// Another run of the application took two pictures in `home` and ended before saving them.
+void leaveUnfinishedSet(const std::string& home) {
+    ESImageDatabase made(home);
+    ESCapturedImageSet earlier(&made, home);
+    earlier.setImage1(
+        ESCapturedImage::initWithUIImage(Picture(makeTestCard(64, 48), ImageOrientationRight)));
+    earlier.setImage2(
+        ESCapturedImage::initWithUIImage(Picture(makeTestCard(64, 48), ImageOrientationRight)));
+    ASSERT_TRUE(earlier.writeTemporaryFiles());
+}
+
+bool showsText(View& root, const std::string& text) {
+    if (auto* label = dynamic_cast<Label*>(&root);
+        label && label->text().find(text) != std::string::npos)
+        return true;
+    for (const auto& child : root.subviews())
+        if (showsText(*child, text))
+            return true;
+    return false;
+}
 
 TEST_F(DocumentsAtStartTest, AHomeThatIsAFileIsSaidOnce) {
     const std::string home = dir.path("home");
@@ -111,6 +136,45 @@ TEST_F(DocumentsAtStartTest, ADamagedLibraryIsMovedAsideOnlyWhenTheUserAgrees) {
     EXPECT_EQ(store->getNumImages(), 0);
     EXPECT_FALSE(store->loadFailed());
     EXPECT_TRUE(store->getUniqueImageNameBase());
+}
+
+// Once the damaged library is moved aside, the unfinished photo is offered at once, not one start
+// later.
+TEST_F(DocumentsAtStartTest, AfterMovingTheLibraryAsideTheUnfinishedPhotoIsOfferedAtOnce) {
+    leaveUnfinishedSet(dir.root());
+    Bytes noise(16384);
+    std::mt19937 random(7);
+    for (auto& byte : noise)
+        byte = static_cast<uint8_t>(random());
+    ASSERT_TRUE(writeFileAtomically(dir.path("images.db"), noise));
+    auto sheet = check(dir.root());
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(showsText(*window, "not finished"));
+    choose(sheet, "Move Aside");
+    EXPECT_TRUE(showsText(*window, "not finished")) << "the unfinished photo is not offered";
+}
+
+// The same incomplete library is told at one start, not at every start.
+TEST_F(DocumentsAtStartTest, AnIncompleteLibraryIsToldOnce) {
+    Settings remembered(dir.path("settings.json"));
+    settings = &remembered;
+    TempDir home;
+    {
+        ESImageDatabase made(home.root());
+        ASSERT_EQ(made.getUniqueImageNameBase(), "image1_");
+    }
+    ASSERT_TRUE(writeJpegFile(home.path("image1_final.jpg"),
+                              Picture(makeTestCard(40, 30), ImageOrientationUp)));
+    std::filesystem::resize_file(home.path("images.db"), 0);
+    for (const bool firstStart : {true, false}) {
+        SCOPED_TRACE(firstStart ? "first start" : "next start");
+        EXPECT_EQ(check(home.root()), nullptr);
+        EXPECT_EQ(AlertView::visibleAlerts().size(), firstStart ? 1u : 0u);
+        for (const auto& alert : AlertView::visibleAlerts())
+            alert->dismiss();
+        store.reset();
+        set.reset();
+    }
 }
 
 TEST_F(DocumentsAtStartTest, LeftoversOfCutShortSavesGoButAnEmptiedLibrarysPhotosStay) {

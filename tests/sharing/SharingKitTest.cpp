@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "common/AtomicFile.h"
 #include "imageio/JpegCodec.h"
+#include "imageio/PngCodec.h"
 #include "sharing/MimeReader.h"
 #include "sharing/SharingKit.h"
 #include "sharing/TestSharingEnvironment.h"
@@ -52,6 +54,18 @@ class SharingKitTest : public testing::Test {
             launched_.push_back(argv);
             return programsInstalled_;
         };
+        // Desktop tools: those in `tools_` end with status 0 (with `programsInstalled_`, every
+        // one but xdg-email, as on a desktop without its scripts), the others cannot start.
+        env.run = [this](const std::vector<std::string>& argv, const std::string& input) {
+            launched_.push_back(argv);
+            inputs_.push_back(input);
+            ToolRun run;
+            run.started =
+                tools_.count(argv.front()) || (programsInstalled_ && argv.front() != "xdg-email");
+            run.ended = run.started;
+            run.status = run.started ? statusOf_ : -1;
+            return run;
+        };
         SharingConfiguration config;
         config.facebookAppId = "123456789012345";
         kit_ = std::make_unique<SharingKit>(config, env);
@@ -73,6 +87,9 @@ class SharingKitTest : public testing::Test {
     const Picture turned_{makeTestCard(80, 60), ImageOrientationRight};
     TempDir dir_;
     std::vector<std::vector<std::string>> launched_;
+    std::vector<std::string> inputs_;
+    std::set<std::string> tools_;
+    int statusOf_ = 0;
     bool programsInstalled_ = false;
     RecordingDelegate delegate_;
     std::unique_ptr<SharingKit> kit_;
@@ -111,6 +128,74 @@ TEST_F(SharingKitTest, EmailIsSavedWithThePictureAndHandedToTheMailProgram) {
     }
     // Two messages in the same second: two files.
     EXPECT_EQ(filesIn(dir_.path("documents/outbox")).size(), 2u);
+}
+
+// Where the desktop has xdg-email, the mail program gets the photo as an attachment.
+TEST_F(SharingKitTest, EmailAttachesThePhotoThroughTheDesktopsMailTool) {
+    tools_ = {"xdg-email"};
+    auto sharer = share(kEmailSharer, turned_);
+    EXPECT_EQ(delegate_.events.back(), "finished");
+    const std::string path = sharer->resultPath();
+    EXPECT_EQ(fs::path(path).extension(), ".jpg");
+    ASSERT_FALSE(launched_.empty());
+    EXPECT_EQ(launched_.back(),
+              (std::vector<std::string>{"xdg-email", "--utf8", "--subject", "Created in Nembrix \n",
+                                        "--attach", path}));
+    const auto attached = readJpegFile(path);
+    ASSERT_TRUE(attached);
+    EXPECT_EQ(attached->pixelWidth(), 60);
+    EXPECT_NE(sharer->resultMessage().find("attachment"), std::string::npos);
+}
+
+// Copy, Open With and Show in Folder: done only when the desktop's tool says so; otherwise the
+// share fails and names where the picture was saved.
+TEST_F(SharingKitTest, DesktopWaysReportOnlyWhatHappened) {
+    struct Case {
+        const char* target;
+        std::set<std::string> tools;
+        int status;
+        bool done;
+        const char* firstTool;
+    } cases[] = {
+        {kCopySharer, {"xclip"}, 0, true, "xclip"},
+        {kCopySharer, {"xclip"}, 1, false, "xclip"},
+        {kCopySharer, {}, 0, false, "xclip"},
+        {kOpenWithSharer, {"xdg-open"}, 0, true, "xdg-open"},
+        {kOpenWithSharer, {}, 0, false, "xdg-open"},
+        {kShowInFolderSharer, {"dbus-send"}, 0, true, "dbus-send"},
+        {kShowInFolderSharer, {"xdg-open"}, 0, true, "dbus-send"},
+        {kShowInFolderSharer, {}, 0, false, "dbus-send"},
+    };
+    ::unsetenv("WAYLAND_DISPLAY");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " with " + std::to_string(c.tools.size()) +
+                     " tools, status " + std::to_string(c.status));
+        tools_ = c.tools;
+        statusOf_ = c.status;
+        launched_.clear();
+        inputs_.clear();
+        auto sharer = share(c.target, turned_);
+        ASSERT_FALSE(launched_.empty());
+        EXPECT_EQ(launched_.front().front(), c.firstTool);
+        EXPECT_EQ(delegate_.events.back(), c.done ? "finished" : "failed");
+        // The picture is kept either way, and a failure says where.
+        const std::string saved = c.done ? sharer->resultPath() : std::string();
+        if (c.done) {
+            EXPECT_TRUE(fs::exists(saved));
+        } else {
+            EXPECT_NE(delegate_.error.find(dir_.path("documents/shared")), std::string::npos)
+                << delegate_.error;
+        }
+        if (std::string(c.target) == kCopySharer) {
+            // The clipboard tool reads the picture, as PNG, from its standard input.
+            ASSERT_FALSE(inputs_.empty());
+            EXPECT_EQ(fs::path(inputs_.front()).extension(), ".png");
+            const auto png = readPngFile(inputs_.front());
+            ASSERT_TRUE(png);
+            EXPECT_EQ(png->pixelWidth(), 60);
+            EXPECT_EQ(png->pixelHeight(), 80);
+        }
+    }
 }
 
 TEST_F(SharingKitTest, AlbumNeverOverwritesAndSavesUpright) {
