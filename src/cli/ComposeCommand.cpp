@@ -1,7 +1,9 @@
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -178,6 +180,9 @@ int readInputs(const ComposeOptions& options, std::unique_ptr<TerminalProgressBa
         cv::Mat matrix;
     };
     const std::vector<std::string> paths = options.inputs.all();
+    if (const std::string mismatch = storedSizeMismatch(paths); !mismatch.empty()) {
+        return fail(kExitSizeMismatch, mismatch);
+    }
     std::vector<Input> inputs(paths.size());
     std::atomic<int> decoded{0};
     cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
@@ -281,18 +286,47 @@ int composePhoto(ImageStitcher& stitcher, ComposeInputs inputs, int option,
     return kExitOk;
 }
 
+// Why the last write failed, from the errno it left, in a user's words.
+std::string writeFailureCause(int error) {
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+        return "the disk is full (" + std::string(std::strerror(error)) + ")";
+    }
+    return error ? std::strerror(error) : "unknown error";
+}
+
+// The files of one run, taken back together: a failed write leaves none of them behind, as the
+// help promises.
+class WrittenOutputs {
+  public:
+    void add(const std::string& path) { paths_.push_back(path); }
+    int failed(const std::string& path) {
+        const std::string cause = writeFailureCause(errno);
+        for (const auto& written : paths_) {
+            std::remove(written.c_str());
+        }
+        return fail(kExitOutputFailed,
+                    "can't write " + path + ": " + cause +
+                        (paths_.empty() ? "" : "; the files written before it are removed"));
+    }
+
+  private:
+    std::vector<std::string> paths_;
+};
+
 // Writes the mask and previews asked for, then the photo, and says where it went.
 int writeOutputs(const ComposeOptions& options, ImageStitcher& stitcher, const cv::Mat& result,
                  const std::vector<cv::Mat>& maskLayers, ImageOrientation orientation,
                  std::unique_ptr<TerminalProgressBar>& bar) {
+    WrittenOutputs written;
     if (!options.maskOutput.empty()) {
         for (size_t i = 0; i < maskLayers.size(); ++i) {
             const std::string path =
                 i == 0 ? options.maskOutput
                        : maskLayerPath(options.maskOutput, static_cast<int>(i) + 2);
             if (!writePngFile(path, maskLayers[i])) {
-                return fail(kExitOutputFailed, "can't write " + path);
+                return written.failed(path);
             }
+            written.add(path);
         }
     }
     if (!options.previewsPrefix.empty()) {
@@ -301,18 +335,19 @@ int writeOutputs(const ComposeOptions& options, ImageStitcher& stitcher, const c
             const std::string path =
                 options.previewsPrefix + "option" + std::to_string(i + 1) + ".jpg";
             if (previews[i]->empty() || !writeJpegFile(path, *previews[i], orientation)) {
-                return fail(kExitOutputFailed, "can't write " + path);
+                return written.failed(path);
             }
+            written.add(path);
         }
     }
     // A PNG has no orientation tag: it is written turned upright.
     const bool png = hasPngEnding(options.output);
-    const bool written = png ? writePngFile(options.output, uprightMatrix(result, orientation))
-                             : writeJpegFile(options.output, result, orientation);
+    const bool done = png ? writePngFile(options.output, uprightMatrix(result, orientation))
+                          : writeJpegFile(options.output, result, orientation);
     showProgress(bar, 1.0f);
     bar.reset();  // ends the bar's line before the result's
-    if (!written) {
-        return fail(kExitOutputFailed, "can't write " + options.output);
+    if (!done) {
+        return written.failed(options.output);
     }
     std::printf("%s: %dx%d pixels, orientation %s\n", options.output.c_str(), result.cols,
                 result.rows, png ? "turned upright (PNG)" : imageOrientationName(orientation));

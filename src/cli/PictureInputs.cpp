@@ -1,6 +1,7 @@
 #include "cli/PictureInputs.h"
 
 #include "ImageProcessing/ImageStitcher.h"
+#include "imageio/PictureProblems.h"
 
 namespace nembrix::cli {
 
@@ -45,6 +46,21 @@ std::string maskLayerPath(const std::string& path, int which) {
     const size_t at =
         dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
     return path.substr(0, at) + std::to_string(which) + path.substr(at);
+}
+
+std::string storedSizeMismatch(const std::vector<std::string>& paths) {
+    const auto text = [](const StoredPictureSize& size) {
+        return std::to_string(size.width) + "x" + std::to_string(size.height);
+    };
+    const auto first = paths.empty() ? std::nullopt : readStoredPictureSize(paths[0]);
+    for (size_t i = 1; first && i < paths.size(); ++i) {
+        const auto size = readStoredPictureSize(paths[i]);
+        if (size && !(*size == *first)) {
+            return "pictures of different sizes: " + paths[0] + " is " + text(*first) + ", " +
+                   paths[i] + " is " + text(*size);
+        }
+    }
+    return {};
 }
 
 }  // namespace nembrix::cli
