@@ -52,12 +52,20 @@ std::string storedSizeMismatch(const std::vector<std::string>& paths) {
     const auto text = [](const StoredPictureSize& size) {
         return std::to_string(size.width) + "x" + std::to_string(size.height);
     };
-    const auto first = paths.empty() ? std::nullopt : readStoredPictureSize(paths[0]);
-    for (size_t i = 1; first && i < paths.size(); ++i) {
-        const auto size = readStoredPictureSize(paths[i]);
-        if (size && !(*size == *first)) {
-            return "pictures of different sizes: " + paths[0] + " is " + text(*first) + ", " +
-                   paths[i] + " is " + text(*size);
+    std::vector<std::optional<StoredPictureSize>> sizes;
+    for (const auto& path : paths) {
+        sizes.push_back(readStoredPictureSize(path));
+        // A picture too large or too small is refused for that, by name, without being decoded.
+        const auto& size = sizes.back();
+        if (size && (size->width * size->height > kMaxPicturePixels ||
+                     size->width < kMinPictureSide || size->height < kMinPictureSide)) {
+            return {};
+        }
+    }
+    for (size_t i = 1; !sizes.empty() && sizes[0] && i < paths.size(); ++i) {
+        if (sizes[i] && !(*sizes[i] == *sizes[0])) {
+            return "pictures of different sizes: " + paths[0] + " is " + text(*sizes[0]) + ", " +
+                   paths[i] + " is " + text(*sizes[i]);
         }
     }
     return {};

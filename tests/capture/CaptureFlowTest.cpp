@@ -429,7 +429,9 @@ TEST_F(CaptureFlowTest, AFailedWriteOfTheTemporaryFilesKeepsThePicturesInMemory)
     shoot(sampleJpeg("2.jpg"));
     // The documents folder disappears under the set (a lost disk): writing fails. The pictures
     // are processed from memory, and the save later says what is wrong with the folder; no alert
-    // here, which would stack on the processing screen with a cause of its own.
+    // here, which would stack on the processing screen with a cause of its own. The pictures
+    // taken so far are on disk first.
+    set->queue().sync([] {});
     std::filesystem::remove_all(home.root());
     std::ofstream(home.root()) << "not a folder";
     shoot(sampleJpeg("back.jpg"));

@@ -159,7 +159,7 @@ TEST_F(StoreSafety, ACheckWaitsForASaveUnderWay) {
         ASSERT_TRUE(store.insertImage(saved));
     }
     EXPECT_EQ(check->exitCode(), 0) << check->output() << check->errors();
-    EXPECT_EQ(check->output().find("left over"), std::string::npos) << check->output();
+    EXPECT_EQ(check->output().find("left over\t"), std::string::npos) << check->output();
     EXPECT_NE(check->output().find("# sets: 2, not whole: 0, files left over: 0"),
               std::string::npos)
         << check->output();

@@ -122,7 +122,8 @@ class BinaryWalk {
             at += width;
         }
         const uint64_t references = type == 0xD ? length * 2 : length;
-        if (length > count_ || (tableOffset_ - at) / refWidth_ < references) {
+        if (length > PropertyListBounds::kMaxObjects ||
+            (tableOffset_ - at) / refWidth_ < references) {
             return refuse(why, "container larger than the list");
         }
         children.reserve(static_cast<size_t>(references));
