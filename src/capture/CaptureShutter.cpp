@@ -127,6 +127,14 @@ void ESCameraCaptureViewController::processCapturedImage(const CapturedStill& st
     }
     auto capture = ESCapturedImage::initWithUIImage(still.picture);
     const int n = storeCapture(std::move(capture), still.picture.imageOrientation(), liveCapture);
+    if (liveCapture && n > 0) {
+        // On disk as soon as it is taken: a program that ends now still leaves the pictures for
+        // the next start to finish.
+        ESCapturedImageSet* set = &_imageSet;
+        const int which = n > subjectPicturesOfSet() ? 0 : n;
+        set->queue().async(
+            [set, which, picture = still.picture] { set->writeTemporaryCapture(which, picture); });
+    }
     numOfCapturedImagesChangedTo(n);
     if (capturedCount() == subjectPicturesOfSet() + 1) {
         allImagesCaptured(liveCapture);

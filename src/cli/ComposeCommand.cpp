@@ -1,8 +1,10 @@
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -220,6 +222,9 @@ int readInputs(const ComposeOptions& options, std::unique_ptr<TerminalProgressBa
         std::shared_ptr<const PictureMetadata> metadata;
     };
     const std::vector<std::string> paths = options.inputs.all();
+    if (const std::string mismatch = storedSizeMismatch(paths); !mismatch.empty()) {
+        return fail(kExitSizeMismatch, mismatch);
+    }
     std::vector<Input> inputs(paths.size());
     std::atomic<int> decoded{0};
     cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
@@ -328,19 +333,48 @@ int composePhoto(ImageStitcher& stitcher, ComposeInputs inputs, int option,
     return kExitOk;
 }
 
+// Why the last write failed, from the errno it left, in a user's words.
+std::string writeFailureCause(int error) {
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+        return "the disk is full (" + std::string(std::strerror(error)) + ")";
+    }
+    return error ? std::strerror(error) : "unknown error";
+}
+
+// The files of one run, taken back together: a failed write leaves none of them behind, as the
+// help promises.
+class WrittenOutputs {
+  public:
+    void add(const std::string& path) { paths_.push_back(path); }
+    int failed(const std::string& path) {
+        const std::string cause = writeFailureCause(errno);
+        for (const auto& written : paths_) {
+            std::remove(written.c_str());
+        }
+        return fail(kExitOutputFailed,
+                    "can't write " + path + ": " + cause +
+                        (paths_.empty() ? "" : "; the files written before it are removed"));
+    }
+
+  private:
+    std::vector<std::string> paths_;
+};
+
 // Writes the mask and previews asked for, then the photo, and says where it went.
 int writeOutputs(const ComposeOptions& options, ImageStitcher& stitcher, const cv::Mat& result,
                  const std::vector<cv::Mat>& maskLayers, ImageOrientation orientation,
                  const PictureMetadata* metadata, std::unique_ptr<TerminalProgressBar>& bar,
                  ComposeReport& report) {
+    WrittenOutputs written;
     if (!options.maskOutput.empty()) {
         for (size_t i = 0; i < maskLayers.size(); ++i) {
             const std::string path =
                 i == 0 ? options.maskOutput
                        : maskLayerPath(options.maskOutput, static_cast<int>(i) + 2);
             if (!writePngFile(path, maskLayers[i])) {
-                return fail(kExitOutputFailed, writeFailure(path));
+                return written.failed(path);
             }
+            written.add(path);
             report.otherFiles.push_back(path);
         }
     }
@@ -352,19 +386,21 @@ int writeOutputs(const ComposeOptions& options, ImageStitcher& stitcher, const c
             if (previews[i]->empty() ||
                 !writeJpegFile(path, *previews[i], orientation, options.photo.quality,
                                options.photo.strip ? nullptr : metadata)) {
-                return fail(kExitOutputFailed, writeFailure(path));
+                return written.failed(path);
             }
+            written.add(path);
             report.otherFiles.push_back(path);
         }
     }
     // Only a JPEG keeps the orientation tag; the other kinds are written turned upright.
     const bool tagged = options.photo.format == PictureFormat::Jpeg;
-    const bool written = writePhoto(options.photo, result, orientation, metadata);
-    const std::string failure = written ? std::string() : writeFailure(options.output);
+    const bool done = writePhoto(options.photo, result, orientation, metadata);
+    const int cause = errno;
     showProgress(bar, 1.0f);
     bar.reset();  // ends the bar's line before the result's
-    if (!written) {
-        return fail(kExitOutputFailed, failure);
+    if (!done) {
+        errno = cause;
+        return written.failed(options.output);
     }
     const bool turned = areCoordinatesSwapped(orientation) && !tagged;
     report.output = options.output;

@@ -1,9 +1,9 @@
 // `nembrix gallery check`: is every stored set whole, and is nothing left over?
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <opencv2/core.hpp>
 #include <set>
 
@@ -133,13 +133,29 @@ int runGalleryCheck(ESImageDatabase& store, const std::vector<std::string>& argu
                      kGalleryCheckUsage);
         return kExitUsage;
     }
-    // Repairing changes the folder: it waits for other programs' changes like every change.
-    std::unique_ptr<DocumentsLock> lock;
-    if (split.has("--repair")) {
-        lock = std::make_unique<DocumentsLock>(store.documentsDirectory(), storeWaitLimit());
-        if (!lock->held()) {
-            return fail(kExitFailure, lock->error());
-        }
+    // Repairing changes the folder: it waits for other programs' changes like every change. A
+    // plain check shares the lock, so no save or deletion is halfway through while it reads.
+    const bool repair = split.has("--repair");
+    const std::string directory = store.documentsDirectory();
+    DocumentsLock lock(
+        directory, storeWaitLimit(),
+        [&directory] {
+            std::fprintf(stderr, "nembrix: waiting for another nembrix to finish with %s\n",
+                         directory.c_str());
+        },
+        repair ? DocumentsLock::Access::Exclusive : DocumentsLock::Access::Shared);
+    // A folder this program cannot write and that has no lock file was never changed by a
+    // nembrix of this user: it is read as it is.
+    if (!lock.held() && (repair || ::access(directory.c_str(), W_OK) == 0)) {
+        return fail(kExitFailure, lock.error());
+    }
+    // The list was read when the store was opened, maybe before a change that ended while this
+    // check waited: only the list read under the lock tells which files are a set's.
+    store.invalidate();
+    store.loadFromDb();
+    if (store.loadFailed()) {
+        return fail(kExitFailure,
+                    "can't read the store " + store.databasePath() + ": " + store.lastError());
     }
     // Each result: a tab-separated line, or with --json one object per line.
     const bool json = split.has("--json");
@@ -180,10 +196,21 @@ int runGalleryCheck(ESImageDatabase& store, const std::vector<std::string>& argu
         say("# left-over files kept: " + left.whyKept, {{"left_over_kept_because", left.whyKept}});
     }
     // A new set whose program ended before it was saved: its pictures wait for the application,
-    // which offers to finish it.
-    for (const auto& folder : CaptureFolder::abandoned(store.documentsDirectory())) {
-        say("unfinished set\t" + lastPathComponent(folder),
-            {{"unfinished_set", lastPathComponent(folder)}});
+    // which offers to finish it; a repair removes them (their folder's lock is free, so no running
+    // program owns them).
+    for (const auto& folder : CaptureFolder::abandoned(directory)) {
+        const std::string name = lastPathComponent(folder);
+        if (repair) {
+            if (auto adopted = CaptureFolder::adopt(folder)) {
+                say("removing\t" + name + "\tpictures of a set whose program ended before saving it",
+                    {{"removing", name}});
+                std::fflush(stdout);
+                adopted->remove();
+                say("removed\t" + name, {{"removed", name}});
+                continue;
+            }
+        }
+        say("unfinished set\t" + name, {{"unfinished_set", name}});
     }
     say("# sets: " + std::to_string(count) + ", not whole: " + std::to_string(troubled) +
             ", files left over: " + std::to_string(left.names.size()),

@@ -178,6 +178,9 @@ constexpr float kDecodedShare = 0.1f, kEngineEnd = 0.9f;
 // or their sizes differ.
 std::variant<std::vector<Picture>, int> readCaptures(const std::vector<std::string>& inputs,
                                                      TerminalProgressBar* bar) {
+    if (const std::string mismatch = storedSizeMismatch(inputs); !mismatch.empty()) {
+        return fail(kExitSizeMismatch, mismatch);
+    }
     std::vector<Picture> pictures;
     std::vector<ImageOrientation> orientations;
     for (const auto& input : inputs) {

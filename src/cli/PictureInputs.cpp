@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ImageProcessing/ImageStitcher.h"
+#include "imageio/PictureProblems.h"
 
 namespace nembrix::cli {
 
@@ -70,6 +71,29 @@ std::string maskLayerPath(const std::string& path, int which) {
     const size_t at =
         dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
     return path.substr(0, at) + std::to_string(which) + path.substr(at);
+}
+
+std::string storedSizeMismatch(const std::vector<std::string>& paths) {
+    const auto text = [](const StoredPictureSize& size) {
+        return std::to_string(size.width) + "x" + std::to_string(size.height);
+    };
+    std::vector<std::optional<StoredPictureSize>> sizes;
+    for (const auto& path : paths) {
+        sizes.push_back(readStoredPictureSize(path));
+        // A picture too large or too small is refused for that, by name, without being decoded.
+        const auto& size = sizes.back();
+        if (size && (size->width * size->height > kMaxPicturePixels ||
+                     size->width < kMinPictureSide || size->height < kMinPictureSide)) {
+            return {};
+        }
+    }
+    for (size_t i = 1; !sizes.empty() && sizes[0] && i < paths.size(); ++i) {
+        if (sizes[i] && !(*sizes[i] == *sizes[0])) {
+            return "pictures of different sizes: " + paths[0] + " is " + text(*sizes[0]) + ", " +
+                   paths[i] + " is " + text(*sizes[i]);
+        }
+    }
+    return {};
 }
 
 }  // namespace nembrix::cli

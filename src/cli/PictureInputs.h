@@ -28,6 +28,11 @@ inline constexpr const char* kBackgroundOption = "--background";
 // A file given twice is warned about on stderr.
 PictureInputs parsePictureInputs(const SplitArguments& split, std::string& error);
 
+// "pictures of different sizes: A is WxH, B is WxH" when the headers of `paths` already show
+// pictures of different sizes, so that none is decoded in vain; empty otherwise (also when a
+// header cannot be read: decoding then says what is wrong).
+std::string storedSizeMismatch(const std::vector<std::string>& paths);
+
 // The words of the help texts.
 inline constexpr const char* kPictureInputsUsage =
     "PICTURE1 PICTURE2 [PICTURE3 .. PICTURE5] [--background BACKGROUND]";

@@ -123,4 +123,16 @@ std::string pictureSizeProblem(const std::string& path, int width, int height) {
            std::to_string(kMinPictureSide) + " pixels on each side)";
 }
 
+std::optional<StoredPictureSize> readStoredPictureSize(const std::string& path) {
+    const Head head = readHead(path);
+    const bool png = startsWith(head.bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
+    const bool jpeg = startsWith(head.bytes, {0xff, 0xd8, 0xff});
+    StoredPictureSize size;
+    if (head.error != 0 || (!png && !jpeg) ||
+        !headerSize(head.bytes, png, size.width, size.height)) {
+        return std::nullopt;
+    }
+    return size;
+}
+
 }  // namespace nembrix

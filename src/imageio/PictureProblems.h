@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "imageio/JpegCodec.h"
@@ -22,5 +23,14 @@ inline constexpr int kMinPictureSide = 32;
 
 // Empty when a picture of this stored size can be composed; else why not.
 std::string pictureSizeProblem(const std::string& path, int width, int height);
+
+// The stored width and height of a JPEG or PNG file from its header, without decoding it; nullopt
+// when the file or its header cannot be read. Lets a set of pictures be refused for its sizes
+// before any of them is decoded.
+struct StoredPictureSize {
+    uint64_t width = 0, height = 0;
+    bool operator==(const StoredPictureSize&) const = default;
+};
+std::optional<StoredPictureSize> readStoredPictureSize(const std::string& path);
 
 }  // namespace nembrix

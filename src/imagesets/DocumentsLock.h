@@ -8,17 +8,20 @@ namespace nembrix {
 
 // An advisory lock (flock) on a documents directory, held from construction to destruction:
 // whoever changes a store (adds, reprocesses or deletes a set) holds it for the whole change, so
-// two processes never interleave their files or their temporary captures. Readers do not take it;
-// a set appears in the store only once its files are complete.
+// two processes never interleave their files or their temporary captures. A reader that must see
+// the folder between changes (a check of every set) takes it shared: changes wait for it, and it
+// waits for them.
 class DocumentsLock {
   public:
     // The lock file inside every documents directory.
     static constexpr const char* kFileName = "nembrix.lock";
 
+    enum class Access { Exclusive, Shared };
+
     // Takes the lock on `directory`. When another process holds it, calls `onWait` once and keeps
     // trying until `timeout` has passed. Check held() afterwards; error() says why it failed.
     DocumentsLock(const std::string& directory, std::chrono::milliseconds timeout,
-                  const std::function<void()>& onWait = {});
+                  const std::function<void()>& onWait = {}, Access access = Access::Exclusive);
     ~DocumentsLock();
     DocumentsLock(const DocumentsLock&) = delete;
     DocumentsLock& operator=(const DocumentsLock&) = delete;

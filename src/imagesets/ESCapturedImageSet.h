@@ -169,6 +169,11 @@ class ESCapturedImageSet {
     // after its last picture. False when capture 1 or 2 is missing or a file could not be
     // written; the captures then stay in memory as they were and no folder is left.
     bool writeTemporaryFiles();
+    // Keeps one picture on disk as soon as it is taken, in the set's capture folder (made when the
+    // set has none yet) under its temporary name: `which` 1..N for the subject pictures, 0 for
+    // the background. The capture itself stays as it is; writeTemporaryFiles() later writes all
+    // of them into the same folder. False when the folder or the file could not be written.
+    bool writeTemporaryCapture(int which, const Picture& picture);
     // Takes the captures of an interrupted new set from its abandoned capture folder (file-backed,
     // as after writeTemporaryFiles), as a set of as many pictures as follow each other from
     // "temp_1.jpg". False, the set unchanged, when the folder is held by another program, lacks
@@ -210,6 +215,8 @@ class ESCapturedImageSet {
     std::shared_ptr<const PictureMetadata> firstPictureMetadata();
     bool writeMaskFiles(const std::string& base);
     bool copyTemporaryFilesTo(const std::string& pathBase);
+    // The set's capture folder, taken out of the set, or a new one; null when none can be made.
+    std::unique_ptr<CaptureFolder> takeOrMakeCaptureFolder();
     bool writeCapturesFromMemory(const std::string& pathBase);
     SaveOutcome failSave(SaveProblem problem);
     SaveProblem storeProblem();

@@ -204,13 +204,17 @@ bool ESCapturedImageSet::writeSetFiles(const Picture& finalPicture, const Pictur
         return false;
     }
 
-    // 7. Homographies, unless the set already has them.
-    if (!hasAllHomographies()) {
+    // 7. Homographies, unless the set already has them in its file. Those in memory are written
+    // wherever the file is missing: a new set's earlier failed save took its files back.
+    const bool homographiesFromEngine = !hasAllHomographies();
+    if (homographiesFromEngine) {
         takeHomographiesFromEngine();
         if (encodeHomographyList(_homographies).empty()) {
             ESLog("%s", kInvalidHomographies);
             saveProblem_ = SaveProblem::other("the pictures could not be aligned");
         }
+    }
+    if (homographiesFromEngine || isNewSet || !fileExists(fileOf(kHomographyFile, base))) {
         if (!saveHomography(fileOf(kHomographyFile, base))) {
             ESLog("%s", kInvalidHomographies);
             noteWriteFailure(fileOf(kHomographyFile, base));
@@ -274,8 +278,16 @@ bool ESCapturedImageSet::writeMaskFiles(const std::string& base) {
         noteWriteFailure(path);
         return false;
     };
-    if ((_mask1.empty() && !writeMask(_stitcher.mask1(), fileOf(kMask1File, base))) ||
-        (_mask2.empty() && !writeMask(_stitcher.mask2(), fileOf(kMask2File, base)))) {
+    // A subject mask the set already has is written again only where its file is missing.
+    const auto writeSubjectMask = [&](const cv::Mat& kept, const cv::Mat& fromEngine,
+                                      const std::string& path) {
+        if (kept.empty()) {
+            return writeMask(fromEngine, path);
+        }
+        return fileExists(path) || writeMask(kept, path);
+    };
+    if (!writeSubjectMask(_mask1, _stitcher.mask1(), fileOf(kMask1File, base)) ||
+        !writeSubjectMask(_mask2, _stitcher.mask2(), fileOf(kMask2File, base))) {
         return false;
     }
     for (int which = 3; which <= _appearanceCount; ++which) {
@@ -284,7 +296,7 @@ bool ESCapturedImageSet::writeMaskFiles(const std::string& base) {
             ESImageDatabaseItem::appearanceFileFor(AppearanceFileKind::DifferenceMask, which, base);
         const auto layerPath =
             ESImageDatabaseItem::appearanceFileFor(AppearanceFileKind::MaskLayer, which, base);
-        if ((_extraMasks[i].empty() && !writeMask(_stitcher.subjectMask(which), *maskPath)) ||
+        if (!writeSubjectMask(_extraMasks[i], _stitcher.subjectMask(which), *maskPath) ||
             !writeMask(_extraMaskLayers[i], *layerPath)) {
             return false;
         }
@@ -397,15 +409,40 @@ void ESCapturedImageSet::removeTemporaryFiles() {
     }
 }
 
-bool ESCapturedImageSet::writeTemporaryFiles() {
-    if (!_image1 || !_image2) {
-        return false;
+std::unique_ptr<CaptureFolder> ESCapturedImageSet::takeOrMakeCaptureFolder() {
+    if (captureFolder_) {
+        return std::move(captureFolder_);
     }
-    removeTemporaryFiles();
     const std::string directory = applicationDocumentsDirectory().value_or(".");
     auto folder = CaptureFolder::create(directory);
     if (!folder) {
         ESLog("Can't make a capture folder in %s", directory.c_str());
+    }
+    return folder;
+}
+
+bool ESCapturedImageSet::writeTemporaryCapture(int which, const Picture& picture) {
+    auto folder = takeOrMakeCaptureFolder();
+    if (!folder) {
+        return false;
+    }
+    const std::string name = which == 0 ? kBackgroundTemporaryName : temporaryNameOf(which);
+    const bool written = writeJpegFile(folder->file(name), picture);
+    if (!written) {
+        ESLog("Can't keep picture %d as %s", which, folder->file(name).c_str());
+    }
+    captureFolder_ = std::move(folder);
+    return written;
+}
+
+bool ESCapturedImageSet::writeTemporaryFiles() {
+    if (!_image1 || !_image2) {
+        return false;
+    }
+    // The folder the pictures went to as they were taken, if any: replacing it would leave a
+    // moment with no copy on disk.
+    auto folder = takeOrMakeCaptureFolder();
+    if (!folder) {
         return false;
     }
     // Every file first: the captures change to their files only when all are written.

@@ -25,9 +25,14 @@ constexpr const char* kCountImages = "select Count(*) from images";
 constexpr const char* kSelectImages = "select * from images order by id";
 constexpr const char* kCountCounterRows = "select Count(*) from lastImageId";
 constexpr const char* kInsertCounter = "insert into lastImageId (id) values (?)";
-constexpr const char* kSelectCounter = "select * from lastImageId";
+// The counter with its type: a value that is not an integer is damage, not a number to count on.
+constexpr const char* kSelectCounter = "select id, typeof(id) from lastImageId";
 constexpr const char* kAdvanceCounter = "update lastImageId SET id=? where id=?";
 constexpr const char* kInsertImage = "insert into images (position, path) values (?, ?)";
+// The highest key handed out so far, by a row still there or by one deleted since.
+constexpr const char* kHighestKey =
+    "select max(coalesce((select max(id) from images), 0), coalesce((select seq from "
+    "sqlite_sequence where name = 'images'), 0))";
 constexpr const char* kDeleteImage = "delete from images where id=?";
 
 constexpr const char* kUserDefaultLastImageNameBase = "lastImageNameBase";
@@ -234,6 +239,14 @@ std::optional<long long> ESImageDatabase::readCounter(SqliteDatabase& database,
         }
         return std::nullopt;
     }
+    if (row->textAt(1) != "integer") {
+        ESLog("Select from database failed: %s", "the name counter is not a whole number");
+        lastError_ =
+            "its photo name counter holds \"" + row->textAt(0).substr(0, 40) + "\", not a number";
+        lastFailure_ = Failure::Damaged;
+        operationFailed_ = true;
+        return std::nullopt;
+    }
     return row->integerAt(0);
 }
 
@@ -250,6 +263,8 @@ std::optional<long long> ESImageDatabase::advanceCounter() {
     ESLog("%lld", last);
     if (last == LLONG_MAX) {
         ESLog("update if database failed: %s", "the counter is at its largest value");
+        lastError_ = "the photo library has no new photo name left";
+        lastFailure_ = Failure::Other;
         return std::nullopt;
     }
     const long long next = last + 1;
@@ -317,6 +332,19 @@ bool ESImageDatabase::insertImage(const std::string& path) {
     const int position = getNumImageSets();
     auto database = openDatabase("Failed to open database");
     if (!database) {
+        return false;
+    }
+    // Keys are 32-bit everywhere a set is named: a row past that would be stored yet never
+    // listed. SQLite itself would call the end of its 64-bit keys a full disk.
+    const auto highest = database->queryFirstRow(kHighestKey);
+    if (!highest) {
+        reportFailure("Select from database failed: %s", *database);
+        return false;
+    }
+    if (highest->integerAt(0) >= INT32_MAX) {
+        ESLog("Insertion into database failed: %s", "no key left for a new set");
+        lastError_ = "the photo library has no key left for a new photo";
+        lastFailure_ = Failure::Other;
         return false;
     }
     if (!database->execute(kInsertImage, {int64_t{position}, path})) {

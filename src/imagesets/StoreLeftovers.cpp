@@ -54,7 +54,23 @@ StoreLeftovers findStoreLeftovers(ESImageDatabase& store) {
     return leftovers;
 }
 
+namespace {
+
+// A file written after the list was read may belong to a set inserted after it (by a program
+// that does not take the lock): the list cannot vouch for it, so it waits for a later repair.
+bool writtenSince(const std::string& path, std::filesystem::file_time_type moment) {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(path, error);
+    return error || written >= moment;
+}
+
+}  // namespace
+
 std::vector<std::string> removeStoreLeftovers(ESImageDatabase& store) {
+    // The list in memory may predate the caller's lock: a set saved while the caller waited for it
+    // would look left over. The list is read again now that no change is under way.
+    const auto listedAt = std::filesystem::file_time_type::clock::now();
+    store.invalidate();
     const StoreLeftovers leftovers = findStoreLeftovers(store);
     if (!leftovers.removable) {
         if (!leftovers.names.empty()) {
@@ -65,7 +81,12 @@ std::vector<std::string> removeStoreLeftovers(ESImageDatabase& store) {
     }
     std::vector<std::string> removed;
     for (const auto& name : leftovers.names) {
-        if (ESImageDatabase::removeFileAtPath(joinPath(store.documentsDirectory(), name))) {
+        const std::string path = joinPath(store.documentsDirectory(), name);
+        if (writtenSince(path, listedAt)) {
+            ESLog("Keeping %s: written after the photo list was read", name.c_str());
+            continue;
+        }
+        if (ESImageDatabase::removeFileAtPath(path)) {
             removed.push_back(name);
         }
     }

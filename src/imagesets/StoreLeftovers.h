@@ -23,7 +23,8 @@ struct StoreLeftovers {
 StoreLeftovers findStoreLeftovers(ESImageDatabase& store);
 
 // Removes the leftovers when they are removable; the caller holds the documents directory's lock
-// (DocumentsLock), so that no other program is halfway through a save. The names removed.
+// (DocumentsLock), so that no other program is halfway through a save. The list of sets is read
+// again first, and a file younger than that reading is kept. The names removed.
 std::vector<std::string> removeStoreLeftovers(ESImageDatabase& store);
 
 }  // namespace nembrix

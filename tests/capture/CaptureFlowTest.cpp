@@ -53,6 +53,32 @@ TEST_F(CaptureFlowTest, ThreeShotsByTheShutterEndInTheHandOverWithTheTemporaryFi
     EXPECT_TRUE(set->imageBack()->isInitialized());
 }
 
+// A program killed between two shots leaves what it took: each picture is on disk in the set's
+// capture folder as soon as it is taken, and the last one joins them there.
+TEST_F(CaptureFlowTest, EachShotIsOnDiskAsSoonAsItIsTaken) {
+    closeInfo();
+    const char* files[] = {"1.jpg", "2.jpg"};
+    const char* names[] = {"temp_1.jpg", "temp_2.jpg"};
+    for (int shot = 0; shot < 2; ++shot) {
+        SCOPED_TRACE(files[shot]);
+        shoot(sampleJpeg(files[shot]));
+        set->queue().sync([] {});
+        ASSERT_NE(set->temporaryFolder(), "");
+        for (int taken = 0; taken <= shot; ++taken) {
+            EXPECT_TRUE(readJpegFile(set->temporaryFilePath(names[taken]))) << names[taken];
+        }
+        EXPECT_FALSE(std::filesystem::exists(set->temporaryFilePath("temp_back.jpg")));
+        EXPECT_EQ(handOvers, 0);
+    }
+    const std::string folder = set->temporaryFolder();
+    shoot(sampleJpeg("back.jpg"));
+    set->queue().sync([] {});
+    EXPECT_EQ(set->temporaryFolder(), folder) << "the pictures stay in the folder they went to";
+    for (const char* name : {"temp_1.jpg", "temp_2.jpg", "temp_back.jpg"})
+        EXPECT_TRUE(std::filesystem::exists(set->temporaryFilePath(name))) << name;
+    EXPECT_EQ(set->image1()->imagePath(), set->temporaryFilePath("temp_1.jpg"));
+}
+
 TEST_F(CaptureFlowTest, SkippingTheBackgroundWritesTwoFiles) {
     closeInfo();
     shoot(sampleJpeg("1.jpg"));
@@ -403,7 +429,9 @@ TEST_F(CaptureFlowTest, AFailedWriteOfTheTemporaryFilesKeepsThePicturesInMemory)
     shoot(sampleJpeg("2.jpg"));
     // The documents folder disappears under the set (a lost disk): writing fails. The pictures
     // are processed from memory, and the save later says what is wrong with the folder; no alert
-    // here, which would stack on the processing screen with a cause of its own.
+    // here, which would stack on the processing screen with a cause of its own. The pictures
+    // taken so far are on disk first.
+    set->queue().sync([] {});
     std::filesystem::remove_all(home.root());
     std::ofstream(home.root()) << "not a folder";
     shoot(sampleJpeg("back.jpg"));

@@ -357,5 +357,52 @@ TEST_F(ComposeCommand, OddPicturesGiveASoundResult) {
     }
 }
 
+TEST_F(ComposeCommand, APhotoThatCannotBeWrittenTakesBackTheMaskAndNamesTheCause) {
+    const std::vector<std::string> compose = {
+        "compose", dir.path("1.jpg"),   dir.path("2.jpg"), dir.path("back.jpg"),
+        "-o",      dir.path("out.jpg"), "--mask-out",      dir.path("out-mask.png")};
+    ASSERT_EQ(runNembrix(dir, compose).exitCode, 0);
+    const auto photo = std::filesystem::file_size(dir.path("out.jpg"));
+    const auto mask = std::filesystem::file_size(dir.path("out-mask.png"));
+    ASSERT_GT(photo, mask + 2048) << "the mask no longer fits where the photo does not";
+    std::filesystem::remove(dir.path("out.jpg"));
+    std::filesystem::remove(dir.path("out-mask.png"));
+
+    // A file-size limit between the two, as a disk that fills after the mask: the write fails
+    // instead of killing the command.
+    const std::string limited = "trap '' XFSZ; ulimit -f " + std::to_string((mask + photo) / 1024) +
+                                " && exec \"$0\" \"$@\"";
+    const Outcome outcome = runNembrix(dir, compose, {}, {"sh", "-c", limited});
+    EXPECT_EQ(outcome.exitCode, 6) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("can't write " + dir.path("out.jpg") + ": the disk is full"),
+              std::string::npos)
+        << outcome.errors;
+    EXPECT_EQ(outputFiles(), std::vector<std::string>{}) << "a partial result was left";
+}
+
+// A picture's size is read from its header before anything is decoded: a large one of another
+// size is refused at once. The file below is a header only, so decoding it would fail otherwise.
+TEST_F(ComposeCommand, PicturesOfAnotherSizeAreRefusedFromTheirHeaders) {
+    const unsigned char header[] = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1a, '\n', 0,    0, 0,
+                                    13,   'I',  'H', 'D', 'R',  0,    0,    0x1f, 0x40, 0, 0,
+                                    0x1f, 0x40, 8,   2,   0,    0,    0,    0,    0,    0, 0};
+    std::ofstream(dir.path("large.png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(header), sizeof header);
+    const std::vector<std::string> commands[] = {
+        {"compose", dir.path("1.jpg"), dir.path("large.png"), "-o", dir.path("out.jpg")},
+        {"--home", dir.path("home"), "gallery", "add", dir.path("1.jpg"), dir.path("large.png")},
+    };
+    for (const auto& command : commands) {
+        const Outcome outcome = runNembrix(dir, command);
+        EXPECT_EQ(outcome.exitCode, 4) << outcome.errors;
+        EXPECT_NE(outcome.errors.find("pictures of different sizes: " + dir.path("1.jpg")),
+                  std::string::npos)
+            << outcome.errors;
+        EXPECT_NE(outcome.errors.find(dir.path("large.png") + " is 8000x8000"), std::string::npos)
+            << outcome.errors;
+    }
+    EXPECT_TRUE(outputFiles().empty());
+}
+
 }  // namespace
 }  // namespace nembrix

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "ImageProcessing/SyntheticScene.h"
 #include "cli/CliRunner.h"
@@ -80,6 +81,50 @@ TEST(SharedFolder, TheApplicationsSavesAndCommandLineWritersNeverMixSets) {
                 << item.baseName() << " kind " << kind;
         }
     }
+}
+
+// Repairs in a loop beside the application's saves: a repair that waited for a save must not
+// take that save for the remains of a cut one.
+TEST(SharedFolder, RepairsBesideSavesLoseNoSet) {
+    TempDir dir, isolation;
+    const std::string home = dir.path("home");
+    makeDirectories(home);
+    const SyntheticScene scene = makeSyntheticScene({256, 192});
+    const std::string stop = dir.path("stop");
+    const std::string loop =
+        "while [ ! -e \"$2\" ]; do \"$0\" --home \"$1\" gallery check --files-only --repair "
+        ">/dev/null 2>&1; done";
+    ChildProcess repairer("/bin/sh", {"-c", loop, NEMBRIX_CLI, home, stop},
+                          {"NEMBRIX_CONFIG_HOME=" + isolation.path("config"),
+                           "XDG_STATE_HOME=" + isolation.path("state")},
+                          dir.path("repairer"));
+    ASSERT_TRUE(repairer.started());
+
+    constexpr int kSaves = 6;
+    ESImageDatabase store(home);
+    for (int round = 0; round < kSaves; ++round) {
+        ESCapturedImageSet set(&store, home);
+        set.setImage1(ESCapturedImage::initWithUIImage(Picture(scene.picture1, 0)));
+        set.setImage2(ESCapturedImage::initWithUIImage(Picture(scene.picture2, 0)));
+        set.setImageBack(ESCapturedImage::initWithUIImage(Picture(scene.background, 0)));
+        SaveOutcome outcome = SaveOutcome::Failed;
+        set.queue().sync([&] {
+            ASSERT_TRUE(set.process(-1, nullptr));
+            set.renderWithMask(set.getFinalMask());
+            outcome = set.saveSetLocked(*set.getFinalImageFiltered(),
+                                        Picture::imageWithCVMat(set.getFinalMask(), 0),
+                                        std::chrono::seconds(120));
+        });
+        EXPECT_EQ(outcome, SaveOutcome::Inserted) << set.lastSaveProblem().message;
+    }
+    std::ofstream(stop) << "stop";
+    EXPECT_EQ(repairer.exitCode(), 0) << repairer.errors();
+
+    const auto check = runNembrix(dir, {"--home", home, "gallery", "check", "--files-only"});
+    EXPECT_EQ(check.exitCode, 0) << check.output << check.errors;
+    EXPECT_NE(check.output.find("# sets: " + std::to_string(kSaves) + ", not whole: 0"),
+              std::string::npos)
+        << check.output;
 }
 
 }  // namespace

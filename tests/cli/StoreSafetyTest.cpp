@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 
 #include "ImageProcessing/SyntheticScene.h"
@@ -12,9 +13,11 @@
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "imageio/JpegCodec.h"
+#include "imagesets/CaptureFolder.h"
 #include "imagesets/DocumentsLock.h"
 #include "imagesets/ESImageDatabase.h"
 #include "imagesets/SqliteDatabase.h"
+#include "test_support/ChildProcess.h"
 
 namespace nembrix {
 namespace {
@@ -82,8 +85,112 @@ class StoreSafety : public ::testing::Test {
         }
     }
 
+    // Starts `nembrix --home HOME gallery check ARGUMENTS...` in the background.
+    std::unique_ptr<ChildProcess> startCheck(const std::vector<std::string>& arguments,
+                                             const std::string& name) const {
+        std::vector<std::string> words = gallery({"check"});
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return std::make_unique<ChildProcess>(
+            NEMBRIX_CLI, words,
+            std::vector<std::string>{"NEMBRIX_CONFIG_HOME=" + dir.path("config"),
+                                     "XDG_STATE_HOME=" + dir.path("state")},
+            dir.path(name));
+    }
+
+    // Writes the files of a new set, copies of the stored set 0's, as a save does before it
+    // adds the set's row; the path base.
+    std::string writeCopyOfFirstSet(ESImageDatabase& store) const {
+        const auto model = *store.getImageAt(0);
+        const auto base = store.getUniqueImageNameBase();
+        EXPECT_TRUE(base);
+        const std::string path = home() + "/" + base.value_or("none");
+        for (int kind = kFirstFileKind; kind <= kLastFileKind; ++kind) {
+            const auto bytes = readFileBytes(*model.fileNameFor(kind));
+            EXPECT_TRUE(bytes &&
+                        writeFileAtomically(*ESImageDatabaseItem::fileNameFor(kind, path), *bytes))
+                << kind;
+        }
+        return path;
+    }
+
     TempDir dir;
 };
+
+// A repair that waits for a save must read the list of sets once that save is done: the saved
+// set is not the remains of a cut save.
+TEST_F(StoreSafety, ARepairThatWaitedForASaveKeepsThatSet) {
+    ASSERT_EQ(runNembrix(dir, addSet("a")).exitCode, 0);
+    ESImageDatabase store(home());
+    std::string saved;
+    std::unique_ptr<ChildProcess> repair;
+    {
+        DocumentsLock save(home(), std::chrono::milliseconds(0));
+        ASSERT_TRUE(save.held());
+        repair = startCheck({"--files-only", "--repair"}, "repair");
+        EXPECT_TRUE(
+            repair->waitForErrorText("waiting for another nembrix", std::chrono::seconds(60)))
+            << repair->errors();
+        saved = writeCopyOfFirstSet(store);
+        ASSERT_TRUE(store.insertImage(saved));
+    }
+    EXPECT_EQ(repair->exitCode(), 0) << repair->output() << repair->errors();
+    EXPECT_EQ(repair->output().find("removed"), std::string::npos) << repair->output();
+    for (int kind = kFirstFileKind; kind <= kLastFileKind; ++kind) {
+        EXPECT_TRUE(fileExists(*ESImageDatabaseItem::fileNameFor(kind, saved))) << kind;
+    }
+    EXPECT_EQ(ESImageDatabase(home()).getNumImages(), 2);
+    expectEverySetWhole();
+}
+
+// A plain check does not read a folder halfway through a change: it waits, and then the set
+// being saved is whole, not left over.
+TEST_F(StoreSafety, ACheckWaitsForASaveUnderWay) {
+    ASSERT_EQ(runNembrix(dir, addSet("a")).exitCode, 0);
+    ESImageDatabase store(home());
+    std::unique_ptr<ChildProcess> check;
+    {
+        DocumentsLock save(home(), std::chrono::milliseconds(0));
+        ASSERT_TRUE(save.held());
+        const std::string saved = writeCopyOfFirstSet(store);
+        check = startCheck({"--files-only"}, "check");
+        EXPECT_TRUE(
+            check->waitForErrorText("waiting for another nembrix", std::chrono::seconds(60)))
+            << check->output();
+        ASSERT_TRUE(store.insertImage(saved));
+    }
+    EXPECT_EQ(check->exitCode(), 0) << check->output() << check->errors();
+    EXPECT_EQ(check->output().find("left over\t"), std::string::npos) << check->output();
+    EXPECT_NE(check->output().find("# sets: 2, not whole: 0, files left over: 0"),
+              std::string::npos)
+        << check->output();
+}
+
+// The pictures of a new set whose program was killed before saving it: a repair removes them,
+// saying so, unless a running program still holds them.
+TEST_F(StoreSafety, ARepairRemovesCaptureFoldersNoProgramHolds) {
+    const std::string abandoned = home() + "/captures-Ab12Cd";
+    makeDirectories(abandoned);
+    ASSERT_TRUE(writeFileAtomically(abandoned + "/temp_1.jpg", std::string("picture")));
+    const auto held = CaptureFolder::create(home());
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(writeFileAtomically(held->file("temp_1.jpg"), std::string("picture")));
+
+    const auto listed = runNembrix(dir, gallery({"check", "--files-only"}));
+    EXPECT_NE(listed.output.find("unfinished set\tcaptures-Ab12Cd\n"), std::string::npos)
+        << listed.output;
+    EXPECT_TRUE(fileExists(abandoned + "/temp_1.jpg"));
+
+    const auto repaired = runNembrix(dir, gallery({"check", "--files-only", "--repair"}));
+    EXPECT_EQ(repaired.exitCode, 0) << repaired.output << repaired.errors;
+    EXPECT_NE(repaired.output.find("removing\tcaptures-Ab12Cd\tpictures of a set whose program "
+                                   "ended before saving it\nremoved\tcaptures-Ab12Cd\n"),
+              std::string::npos)
+        << repaired.output;
+    EXPECT_FALSE(std::filesystem::exists(abandoned));
+    EXPECT_TRUE(fileExists(held->file("temp_1.jpg")));
+    EXPECT_EQ(repaired.output.find("unfinished set"), std::string::npos)
+        << "a folder a running program holds is neither removed nor listed: " << repaired.output;
+}
 
 TEST_F(StoreSafety, TwoAddsAtOnceEachStoreTheirOwnSet) {
     // Both start together; the second waits for the first instead of sharing its temporary

@@ -58,6 +58,28 @@ TEST(PropertyListTest, ReadsFromALoopbackServerAndFailsCleanly) {
     EXPECT_EQ(server.requestCount(), 5) << "other schemes never reach the network";
 }
 
+TEST(PropertyListTest, OnlyHttpsOrThisMachineIsTrusted) {
+    const struct {
+        const char* url;
+        bool trusted;
+    } cases[] = {
+        {"https://example.com/features.plist", true},
+        {"http://127.0.0.1:8080/features.plist", true},
+        {"http://localhost/features.plist", true},
+        {"http://example.com/features.plist", false},
+        {"http://127.0.0.1.example.com/features.plist", false},
+        {"http://user@example.com#@127.0.0.1/", false},
+        {"ftp://example.com/features.plist", false},
+        {"file:///etc/hostname", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isTrustedPropertyListAddress(c.url), c.trusted) << c.url;
+    }
+    // Refused before any connection is tried.
+    EXPECT_FALSE(propertyListFromURL("http://192.0.2.1/features.plist", 30));
+}
+
 TEST(PropertyListTest, UnreachableServerIsUnreadable) {
     int port;
     {
@@ -131,6 +153,30 @@ std::string flagInArrays(size_t levels) {
     return binaryList(objects);
 }
 
+// An array of `count` references to one ASCII string of `length` bytes.
+std::string sharedString(size_t count, size_t length) {
+    std::string array = "\xAF\x11";
+    array += reference(count);
+    for (size_t i = 0; i < count; ++i) {
+        array += reference(1);
+    }
+    std::string string = "\x5F\x11";
+    string += reference(length) + std::string(length, 'a');
+    return binaryList({array, string});
+}
+
+// `levels` arrays, each with an attribute whose quoted value holds "/>".
+std::string xmlArraysWithQuotedEnds(size_t levels) {
+    std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>";
+    for (size_t i = 0; i < levels; ++i) {
+        text += "<array note=\"/>\">";
+    }
+    for (size_t i = 0; i < levels; ++i) {
+        text += "</array>";
+    }
+    return text + "</dict></plist>";
+}
+
 std::string xmlArrays(size_t levels) {
     std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>";
     for (size_t i = 0; i < levels; ++i) {
@@ -168,6 +214,18 @@ TEST(PropertyListTest, HostileListsAreRefusedBeforeTheParserSeesThem) {
         {"XML with entities", "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aa\">]><plist/>",
          false},
         {"cut short", flagInArrays(3).substr(0, 20), false},
+        {"XML string with a NUL inside",
+         plistWithEntry("AppGratis", std::string("<string>on\0\0off</string>", 24)), false},
+        {"binary string with a NUL inside",
+         binaryList({"\xD1" + reference(1) + reference(2),
+                     "\x59"
+                     "AppGratis",
+                     std::string("\x53o\0n", 4)}),
+         false},
+        {"one string shared by 60000 references", sharedString(60000, 4000), false},
+        {"one string shared by 100 references", sharedString(100, 40), true},
+        {"XML hiding 40 levels behind quoted ends", xmlArraysWithQuotedEnds(40), false},
+        {"XML with quoted ends 30 deep", xmlArraysWithQuotedEnds(30), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -174,5 +174,46 @@ TEST_F(ESImageDatabaseFaultTest, RowsWithKeysBeyondThirtyTwoBitsAreNotListed) {
     EXPECT_EQ(reopened->getNumImageSets(), 1);  // the out-of-range row was not touched
 }
 
+// A counter that is not a number is damage, and running out of names or keys is neither another
+// program at work nor a full disk: each says so, and nothing is stored.
+TEST_F(ESImageDatabaseFaultTest, DamageAndExhaustionAreNotCalledBusyOrFull) {
+    using Failure = ESImageDatabase::Failure;
+    const struct {
+        const char* name;
+        const char* sabotage;
+        bool failsAtName;  // else the name is given and the insertion fails
+        Failure failure;
+        const char* error;
+    } cases[] = {
+        {"counter holds text", "update lastImageId set id = 'seven'", true, Failure::Damaged,
+         "name counter holds \"seven\""},
+        {"counter at its largest", "update lastImageId set id = 9223372036854775807", true,
+         Failure::Other, "no new photo name left"},
+        {"last key of 32 bits taken",
+         "insert into images (id, position, path) values (2147483647, 0, 'image0_')", false,
+         Failure::Other, "no key left"},
+        {"last key of 64 bits handed out",
+         "update sqlite_sequence set seq = 9223372036854775807 where name = 'images'", false,
+         Failure::Other, "no key left"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir documentsDir;
+        ESImageDatabase store(documentsDir.root(), &userDefaults_);
+        ASSERT_EQ(store.getUniqueImageNameBase(), "image1_");
+        ASSERT_TRUE(store.insertImage(documentsDir.path("image1_")));
+        runSql(store.databasePath(), c.sabotage);
+        const int rows = store.getNumImageSets();
+        const auto name = store.getUniqueImageNameBase();
+        EXPECT_EQ(name.has_value(), !c.failsAtName);
+        if (name) {
+            EXPECT_FALSE(store.insertImage(documentsDir.path(*name)));
+        }
+        EXPECT_EQ(store.lastFailure(), c.failure) << store.lastError();
+        EXPECT_NE(store.lastError().find(c.error), std::string::npos) << store.lastError();
+        EXPECT_EQ(store.getNumImageSets(), rows);
+    }
+}
+
 }  // namespace
 }  // namespace nembrix

@@ -17,6 +17,7 @@
 #include "imagesets/ESCapturedImageSet.h"
 #include "imagesets/ESImageDatabase.h"
 #include "imagesets/SqliteDatabase.h"
+#include "imagesets/StoredSetShape.h"
 #include "test_support/TempDir.h"
 
 namespace nembrix {
@@ -156,6 +157,65 @@ TEST(SaveFailure, AHomeThatIsAFileIsNamedAndTheCapturesInMemoryAreKept) {
     ESImageDatabase reopened(home);
     ASSERT_EQ(reopened.getNumImages(), 1);
     EXPECT_TRUE(fileExists(*reopened.getImageAt(0)->fileNameFor(kSecondCaptureFile)));
+}
+
+// A failure after the set's files were written takes them all back; the next save must write
+// every one of them again, the homographies it keeps in memory included.
+TEST(SaveFailure, ASaveRetriedAfterALateFailureStoresTheWholeSet) {
+    const struct {
+        const char* what;
+        std::function<std::function<void()>(ESCapturedImageSet&, const std::string&)> make;
+    } faults[] = {
+        {"stopped just before it is stored",
+         [](ESCapturedImageSet& set, const std::string&) -> std::function<void()> {
+             set.setSaveCommitCheck([] { return false; });
+             return [&set] { set.setSaveCommitCheck({}); };
+         }},
+        {"library refuses the new row",
+         [](ESCapturedImageSet&, const std::string& home) -> std::function<void()> {
+             auto database = SqliteDatabase::open(home + "/images.db");
+             EXPECT_TRUE(database &&
+                         database->execute("create trigger refuse before insert on images begin "
+                                           "select raise(abort, 'refused'); end"));
+             return [home] {
+                 auto again = SqliteDatabase::open(home + "/images.db");
+                 EXPECT_TRUE(again && again->execute("drop trigger refuse"));
+             };
+         }},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        TempDir dir;
+        ESImageDatabase store(dir.root());
+        ESCapturedImageSet set(&store, dir.root());
+        set.setImage1(ESCapturedImage::initWithUIImage(Picture(scene().picture1, 0)));
+        set.setImage2(ESCapturedImage::initWithUIImage(Picture(scene().picture2, 0)));
+        set.setImageBack(ESCapturedImage::initWithUIImage(Picture(scene().background, 0)));
+        ASSERT_TRUE(set.writeTemporaryFiles());
+        ASSERT_TRUE(set.process(-1, nullptr));
+        set.renderWithMask(set.getFinalMask());
+        const Picture final = *set.getFinalImageFiltered();
+        const Picture mask = Picture::imageWithCVMat(set.getFinalMask(), 0);
+
+        const auto repair = fault.make(set, dir.root());
+        ASSERT_EQ(set.saveSetLocked(final, mask, std::chrono::milliseconds(50)),
+                  SaveOutcome::Failed);
+        repair();
+        ASSERT_EQ(set.saveSetLocked(final, mask, std::chrono::milliseconds(50)),
+                  SaveOutcome::Inserted)
+            << set.lastSaveProblem().message;
+        ESImageDatabase reopened(dir.root());
+        ASSERT_EQ(reopened.getNumImages(), 1);
+        const auto item = *reopened.getImageAt(0);
+        const StoredSetShape shape = inspectStoredSet(item);
+        EXPECT_EQ(shape.homographyPictures, 2);
+        EXPECT_TRUE(shape.problems.empty()) << shape.problems.front();
+        for (int kind = kFirstFileKind; kind <= kLastFileKind; ++kind) {
+            EXPECT_TRUE(fileExists(*item.fileNameFor(kind)) || kind == kPortraitThumbnailFile ||
+                        kind == kLandscapeThumbnailFile)
+                << kind;
+        }
+    }
 }
 
 }  // namespace

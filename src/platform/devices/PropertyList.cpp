@@ -119,9 +119,27 @@ std::optional<nlohmann::json> parsePropertyListDictionary(const std::string& byt
     return result;
 }
 
+bool isTrustedPropertyListAddress(const std::string& url) {
+    if (url.rfind("https://", 0) == 0)
+        return true;
+    if (url.rfind("http://", 0) != 0)
+        return false;
+    std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl_url(), curl_url_cleanup);
+    char* host = nullptr;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+        return false;
+    const std::string name = host;
+    curl_free(host);
+    return name == "127.0.0.1" || name == "[::1]" || name == "localhost";
+}
+
 std::optional<nlohmann::json> propertyListFromURL(const std::string& url, double timeoutSeconds) {
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
+    if (!isTrustedPropertyListAddress(url)) {
+        if (!url.empty())
+            ESLog("Property list not read: only https addresses are read");
         return std::nullopt;
+    }
     // The transfer (and the library's one-time set-up) runs on a thread of its own: the TLS
     // library keeps state per thread, which is released when that thread ends instead of staying
     // with a long-lived caller's thread.
@@ -148,7 +166,8 @@ CURLcode fetch(const std::string& url, double timeoutSeconds, std::string& body)
     const long timeoutMs = long(timeoutSeconds * 1000);
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect leaves for another server: only https.
+    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 3L);
     curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);

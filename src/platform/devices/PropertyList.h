@@ -15,9 +15,14 @@ namespace nembrix {
 // something other than a dictionary.
 std::optional<nlohmann::json> parsePropertyListDictionary(const std::string& bytes);
 
-// Reads a dictionary property list from an http or https address. nullopt when the address is
-// empty or of another scheme, the server cannot be reached within `timeoutSeconds`, answers with
-// an error status or more than 1 MiB, or the answer is not a dictionary property list.
+// The list switches a feature on, so it must come from the server it names: an https address, or
+// plain http to this machine itself (127.0.0.1, [::1], localhost), where no network lies between.
+bool isTrustedPropertyListAddress(const std::string& url);
+
+// Reads a dictionary property list from a trusted address (above); redirects go to https only.
+// nullopt when the address is empty or not trusted, the server cannot be reached within
+// `timeoutSeconds`, answers with an error status or more than 1 MiB, or the answer is not a
+// dictionary property list.
 std::optional<nlohmann::json> propertyListFromURL(const std::string& url,
                                                   double timeoutSeconds = 15);
 

@@ -78,6 +78,10 @@ class BinaryWalk {
             if (!children.empty() && pending.depth + 1 > PropertyListBounds::kMaxDepth) {
                 return refuse(why, "nested too deep");
             }
+            references_ += children.size();
+            if (references_ > PropertyListBounds::kMaxObjects) {
+                return refuse(why, "too many references");
+            }
             for (const size_t child : children) {
                 stack.push_back({child, pending.depth + 1});
             }
@@ -87,6 +91,8 @@ class BinaryWalk {
 
   private:
     // The object's container flag and its references; false when it lies outside the objects.
+    // A parser copies a leaf at every reference to it, so each reference costs the leaf's bytes
+    // against kMaxExpandedBytes.
     bool readObject(size_t object, bool& container, std::vector<size_t>& children,
                     std::string* why) {
         const uint64_t offset =
@@ -99,7 +105,7 @@ class BinaryWalk {
         const uint8_t type = marker >> 4;
         container = type == 0xA || type == 0xC || type == 0xD;
         if (!container) {
-            return true;
+            return countLeaf(type, marker, at, why);
         }
         uint64_t length = marker & 0x0F;
         if (length == 0x0F) {
@@ -116,7 +122,8 @@ class BinaryWalk {
             at += width;
         }
         const uint64_t references = type == 0xD ? length * 2 : length;
-        if (length > count_ || (tableOffset_ - at) / refWidth_ < references) {
+        if (length > PropertyListBounds::kMaxObjects ||
+            (tableOffset_ - at) / refWidth_ < references) {
             return refuse(why, "container larger than the list");
         }
         children.reserve(static_cast<size_t>(references));
@@ -131,15 +138,74 @@ class BinaryWalk {
         return true;
     }
 
+    // Data, strings (ASCII, UTF-16, UTF-8) and identifiers carry a length; the other leaves are
+    // a few bytes. Strings with a NUL inside are refused: parsers read them up to it, or not.
+    bool countLeaf(uint8_t type, uint8_t marker, size_t at, std::string* why) {
+        uint64_t bytes = 16;
+        if (type == 0x4 || type == 0x5 || type == 0x6 || type == 0x7) {
+            uint64_t length = marker & 0x0F;
+            if (length == 0x0F) {
+                if (at >= tableOffset_) {
+                    return refuse(why, "cut short");
+                }
+                const uint8_t lengthMarker = static_cast<uint8_t>(bytes_[at++]);
+                const size_t width = size_t(1) << (lengthMarker & 0x0F);
+                if ((lengthMarker >> 4) != 0x1 || width > 8 || tableOffset_ - at < width) {
+                    return refuse(why, "bad length");
+                }
+                length = readBigEndian(bytes_, at, width);
+                at += width;
+            }
+            bytes = type == 0x6 ? length * 2 : length;
+            if (length > tableOffset_ || bytes > tableOffset_ - at) {
+                return refuse(why, "object larger than the list");
+            }
+            if ((type == 0x5 || type == 0x7) &&
+                std::memchr(bytes_.data() + at, '\0', static_cast<size_t>(bytes)) != nullptr) {
+                return refuse(why, "a string with a NUL byte inside");
+            }
+        }
+        expandedBytes_ += kNodeBytes + bytes;
+        if (expandedBytes_ > PropertyListBounds::kMaxExpandedBytes) {
+            return refuse(why, "too large once its shared objects are copied");
+        }
+        return true;
+    }
+
+    // What a parser's node costs beyond its bytes, about.
+    static constexpr uint64_t kNodeBytes = 64;
+
     const std::string& bytes_;
-    size_t offsetWidth_ = 0, refWidth_ = 0, count_ = 0;
+    size_t offsetWidth_ = 0, refWidth_ = 0, count_ = 0, references_ = 0;
+    uint64_t expandedBytes_ = 0;
     uint64_t tableOffset_ = 0;
     std::vector<bool> visited_;
 };
 
+// The '>' that ends the tag opening at `at`: the first one outside quoted attribute values, where
+// a '>' or "/>" is only text. npos when there is none.
+size_t tagEnd(const std::string& text, size_t at) {
+    char quote = 0;
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
 // XML: the nesting of elements and their number, counted over the tags; declarations, comments
-// and character data are skipped.
+// and character data are skipped. A NUL byte anywhere is refused: XML has no place for one, and a
+// parser that reads strings up to it loses track of their length.
 bool checkXml(const std::string& text, std::string* why) {
+    if (text.find('\0') != std::string::npos) {
+        return refuse(why, "a NUL byte inside");
+    }
     // plist and its top element come on top of the containers' own nesting.
     constexpr int kMaxElementDepth = PropertyListBounds::kMaxDepth + 2;
     int depth = 0;
@@ -171,7 +237,7 @@ bool checkXml(const std::string& text, std::string* why) {
             }
             at = close + 1;
         } else {
-            const size_t close = text.find('>', at);
+            const size_t close = tagEnd(text, at);
             if (close == std::string::npos) {
                 return refuse(why, "unterminated tag");
             }
