@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include <opencv2/imgproc.hpp>
 
@@ -40,6 +42,16 @@ PhoneFit PhoneFit::fitting(Size phone, Size window) {
     return fit;
 }
 
+namespace {
+
+// SDL's drivers that draw into memory and show nothing on any screen.
+bool isInvisibleVideoDriver(const char* name) {
+    return name != nullptr &&
+           (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
+}
+
+}  // namespace
+
 SdlWindowBackend::SdlWindowBackend() = default;
 
 SdlWindowBackend::~SdlWindowBackend() {
@@ -65,6 +77,15 @@ bool SdlWindowBackend::open(const std::string& title, Size size, double scale) {
         return false;
     }
     initialised_ = true;
+    // When no display server answers, SDL falls back to drawing into memory: a window nobody sees,
+    // and an alert in it that nobody can close. Only an explicit SDL_VIDEODRIVER (the tests'
+    // dummy driver) may choose such a driver.
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        isInvisibleVideoDriver(driver) && !isInvisibleVideoDriver(std::getenv("SDL_VIDEODRIVER"))) {
+        ESLog("Cannot open a window: no display server answered (SDL chose \"%s\")", driver);
+        close();
+        return false;
+    }
     scale_ = scale;
     // Sized by the same rule as a turn, so turning there and back gives this size again. The
     // decorations are not known before the window exists.

@@ -95,14 +95,18 @@ TEST_F(ShareScreenTest, InstagramRowOnlyWhenItsSchemeOpens) {
     auto screen = present();
     EXPECT_EQ(rowLabels(*screen),
               (std::vector<std::string>{"Email/Send", "Facebook/Share", "Twitter/Share",
-                                        "Save to Photo Album/Save"}));
+                                        "Save to Photo Album/Save", "Copy to Clipboard/Copy",
+                                        "Open With.../Open", "Show in Folder/Show"}));
     screen->onClose();
     RunLoop::main().advance(1);
 
     Application::shared().registerURLScheme("instagram");
     auto withInstagram = present();
-    ASSERT_EQ(withInstagram->numberOfRows(), 5);
-    EXPECT_EQ(rowLabels(*withInstagram).back(), "Instagram/Share");
+    EXPECT_EQ(rowLabels(*withInstagram),
+              (std::vector<std::string>{"Email/Send", "Facebook/Share", "Twitter/Share",
+                                        "Save to Photo Album/Save", "Instagram/Share",
+                                        "Copy to Clipboard/Copy", "Open With.../Open",
+                                        "Show in Folder/Show"}));
 }
 
 // Every row shares through its target once the screen is gone, with the text the target takes,
