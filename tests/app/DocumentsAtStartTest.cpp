@@ -206,8 +206,9 @@ TEST_F(DocumentsAtStartTest, LeftoversAreRepairedOrLeftOnTheUsersWord) {
         for (const bool firstStart : {true, false}) {
             SCOPED_TRACE(firstStart ? "first start" : "next start");
             auto sheet = check(home.root());
-            if (firstStart)
+            if (firstStart) {
                 EXPECT_TRUE(fileExists(home.path("image1_final.jpg"))) << "removed unasked";
+            }
             if (firstStart && c.answer) {
                 ASSERT_TRUE(sheet);
                 EXPECT_NE(sheet->title().find("lists fewer photos than " + home.root()),
