@@ -108,8 +108,14 @@ void checkDocumentsAtLaunch(Window& window) {
 
 void finishWorkBeforeClosing(ESCapturedImageSet* set) {
     Application::shared().beginTermination();
-    if (!set || !set->queue().isBusy())
+    if (!set)
         return;
+    // Captures not yet stored are offered at the next start, whatever the screens do as they go.
+    const auto keepCaptures = [set] { set->releaseTemporaryFiles(); };
+    if (!set->queue().isBusy()) {
+        keepCaptures();
+        return;
+    }
     ESLog("Closing: stopping the work on the set");
     set->stopProcessing();
     constexpr double kWorkBound = 60;
@@ -118,6 +124,8 @@ void finishWorkBeforeClosing(ESCapturedImageSet* set) {
     // What the job handed over last (its failure, once stopped) runs now, while the screens are
     // still there.
     RunLoop::main().drainDispatched();
+    if (!set->queue().isBusy())
+        keepCaptures();
 }
 
 void closeApplicationScreens(Window& window) {

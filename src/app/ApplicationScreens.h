@@ -31,7 +31,7 @@ void checkDocumentsAtLaunch(Window& window);
 // stops, and its queue finishes the job it runs (a save completes or, stopped, stores nothing)
 // while this thread goes on serving what the job hands over (its progress reports wait for this
 // thread). Without this the set's queue would be joined at exit while its job waits for the main
-// loop.
+// loop. The set's captures not yet stored then stay on disk for the next start to offer.
 void finishWorkBeforeClosing(ESCapturedImageSet* set);
 
 // The end of the application: the window's screens go, then the ones pending animations and

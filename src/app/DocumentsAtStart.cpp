@@ -95,6 +95,64 @@ std::shared_ptr<ESActionSheet> offerToFinish(const DocumentsAtStart& what,
     return sheet;
 }
 
+struct Leftovers {
+    std::string notice;  // what the user is told; empty: nothing to tell
+    bool repairable = false;
+};
+
+Leftovers describeLeftovers(ESImageDatabase& store, const std::string& directory) {
+    const StoreLeftovers left = findStoreLeftovers(store);
+    Leftovers found;
+    if (left.names.empty()) {
+        return found;
+    }
+    const std::string count = std::to_string(left.names.size());
+    found.repairable = left.removable;
+    found.notice = "The photo library at " + store.databasePath() + " lists fewer photos than " +
+                   directory + " holds: ";
+    if (left.removable) {
+        found.notice += count +
+                        " files of photos whose save or deletion was cut short are there.\n"
+                        "Repair removes them; Leave It keeps them.";
+    } else {
+        found.notice +=
+            count + " files of photos it no longer lists are kept there (" + left.whyKept + ").";
+    }
+    return found;
+}
+
+// "Repair" removes what `nembrix gallery check --repair` removes, by the same rule; "Leave It"
+// keeps every file. Either way `then` follows.
+std::shared_ptr<ESActionSheet> offerToRepair(const DocumentsAtStart& what,
+                                             const std::string& notice,
+                                             const std::function<void()>& then, View& parent) {
+    auto sheet = ESActionSheet::create();
+    sheet->setTitle(notice);
+    ESImageDatabase* store = what.store;
+    const std::string directory = what.directory;
+    sheet->addEntryWithTitle("Repair", nullptr, true, [store, directory, then](ESActionSheet& s) {
+        s.close();
+        DocumentsLock lock(directory, std::chrono::milliseconds(0));
+        if (!lock.held()) {
+            alert("Photo library in use", SaveProblem::libraryInUse(directory).message);
+        } else {
+            const auto removed = removeStoreLeftovers(*store);
+            ESLog("Removed %zu files of sets whose save or deletion was cut short", removed.size());
+        }
+        if (then) {
+            then();
+        }
+    });
+    sheet->addEntryWithTitle("Leave It", nullptr, false, [then](ESActionSheet& s) {
+        s.close();
+        if (then) {
+            then();
+        }
+    });
+    sheet->showInView(parent);
+    return sheet;
+}
+
 }  // namespace
 
 std::shared_ptr<ESActionSheet> checkDocumentsAtStart(const DocumentsAtStart& what,
@@ -123,48 +181,37 @@ std::shared_ptr<ESActionSheet> checkDocumentsAtStart(const DocumentsAtStart& wha
                 return nullptr;
         }
     }
-    // Left-overs go only while no other program is changing the folder (it would be halfway
-    // through a save of its own).
-    std::string incomplete;
+    // Left-overs are looked at only while no other program is changing the folder (it would be
+    // halfway through a save of its own).
+    Leftovers found;
     {
         DocumentsLock lock(what.directory, std::chrono::milliseconds(0));
         if (lock.held()) {
-            const auto removed = removeStoreLeftovers(store);
-            if (!removed.empty()) {
-                ESLog("Removed %zu files of sets whose save or deletion was cut short",
-                      removed.size());
-            }
-            const StoreLeftovers kept = findStoreLeftovers(store);
-            if (!kept.removable && !kept.names.empty()) {
-                incomplete = "The photo library at " + store.databasePath() +
-                             " lists fewer photos than " + what.directory +
-                             " holds: " + std::to_string(kept.names.size()) +
-                             " files of photos it no longer lists are kept there.";
-            }
+            found = describeLeftovers(store, what.directory);
         }
     }
-    // The same incomplete library is told once: the files stay, and so would the alert.
-    if (!incomplete.empty() && what.settings) {
-        if (what.settings->getString(kIncompleteNoticeKey) == incomplete)
-            incomplete.clear();
+    // The same state is told once: the files stay, and so would the question.
+    if (!found.notice.empty() && what.settings) {
+        if (what.settings->getString(kIncompleteNoticeKey) == found.notice)
+            found.notice.clear();
         else
-            what.settings->setString(kIncompleteNoticeKey, incomplete);
+            what.settings->setString(kIncompleteNoticeKey, found.notice);
     }
     const auto unfinished = CaptureFolder::abandoned(what.directory);
-    if (unfinished.empty() || !what.set) {
-        if (!incomplete.empty()) {
-            alert("Photo library incomplete", incomplete);
-        }
-        return nullptr;
-    }
-    if (incomplete.empty()) {
-        return offerToFinish(what, unfinished.front(), sheetParent);
-    }
-    // One thing at a time: the offer comes when the alert is closed.
+    // One thing at a time: the unfinished photo is offered once the library's state is told.
     View* parent = &sheetParent;
-    const std::string folder = unfinished.front();
-    std::make_shared<AlertView>("Photo library incomplete", incomplete, "Close",
-                                [what, folder, parent] { offerToFinish(what, folder, *parent); })
+    std::function<void()> offerUnfinished;
+    if (!unfinished.empty() && what.set) {
+        const std::string folder = unfinished.front();
+        offerUnfinished = [what, folder, parent] { offerToFinish(what, folder, *parent); };
+    }
+    if (found.notice.empty()) {
+        return offerUnfinished ? offerToFinish(what, unfinished.front(), sheetParent) : nullptr;
+    }
+    if (found.repairable) {
+        return offerToRepair(what, found.notice, offerUnfinished, sheetParent);
+    }
+    std::make_shared<AlertView>("Photo library incomplete", found.notice, "Close", offerUnfinished)
         ->show();
     return nullptr;
 }

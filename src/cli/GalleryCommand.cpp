@@ -82,7 +82,7 @@ const CommandRegistration registration{
      "      --mask MASK.png       a new blend mask of the set's full size (for more than two\n"
      "                            pictures: the mask of picture 2, the others stay)\n"
      "      --recalculate         recomputes the blend masks from the analysis\n"
-     "  delete INDEX...   deletes sets with their files (the effect file stays)\n"
+     "  delete INDEX...   deletes sets with all their files\n"
      "  thumbnails INDEX  remakes a set's two thumbnails\n"
      "  export INDEX OUT.jpg  writes a set's photo turned upright, at quality 95, with the\n"
      "                    metadata of the set's first picture; --strip leaves it out\n"

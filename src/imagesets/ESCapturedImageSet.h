@@ -163,6 +163,9 @@ class ESCapturedImageSet {
     bool saveTemporaryFilesTo(const std::string& pathBase);
     // Deletes the set's temporary captures with their folder.
     void removeTemporaryFiles();
+    // Lets go of the capture folder as the program ends: its files stay and its lock goes, so the
+    // next start finds it abandoned and offers to finish the set. The set no longer removes them.
+    void releaseTemporaryFiles();
     // Writes the captures to temporary files in a capture folder of the set's own (CaptureFolder:
     // "temp_1.jpg" .. "temp_<N>.jpg", "temp_back.jpg")
     // and makes each capture file-backed with only its matrix in memory, as the capture flow does

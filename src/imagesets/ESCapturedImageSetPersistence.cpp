@@ -409,6 +409,10 @@ void ESCapturedImageSet::removeTemporaryFiles() {
     }
 }
 
+void ESCapturedImageSet::releaseTemporaryFiles() {
+    captureFolder_.reset();
+}
+
 std::unique_ptr<CaptureFolder> ESCapturedImageSet::takeOrMakeCaptureFolder() {
     if (captureFolder_) {
         return std::move(captureFolder_);

@@ -37,9 +37,6 @@ constexpr const char* kDeleteImage = "delete from images where id=?";
 
 constexpr const char* kUserDefaultLastImageNameBase = "lastImageNameBase";
 
-// Deletion removes kinds 1 to 10; the effects queue (11) outlives its set.
-constexpr int kLastRemovedFileKind = kLandscapeThumbnailFile;
-
 }  // namespace
 
 // Marks the span of one public operation so that an unusable database file is reported once
@@ -385,7 +382,7 @@ bool ESImageDatabase::removeImageAt(int index, int32_t key) {
         } else if (!item.hasWellFormedBaseName()) {
             ESLog("Keeping the files of %s: not a stored set's name", item.imagePath().c_str());
         } else {
-            for (int kind = kFirstFileKind; kind <= kLastRemovedFileKind; ++kind) {
+            for (int kind = kFirstFileKind; kind <= kLastFileKind; ++kind) {
                 removeFileAtPath(*item.fileNameFor(kind));
             }
             for (const auto& path : allAppearanceFiles(item.imagePath())) {

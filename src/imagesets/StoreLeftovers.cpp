@@ -31,7 +31,7 @@ StoreLeftovers findStoreLeftovers(ESImageDatabase& store) {
         std::smatch match;
         const bool ofSet = std::regex_match(name, match, setFile);
         const bool halfWritten = name.find(".tmp-") != std::string::npos;
-        if (halfWritten || (ofSet && !bases.count(match[1]) && match[3] != "effectQueue.dat")) {
+        if (halfWritten || (ofSet && !bases.count(match[1]))) {
             leftovers.names.push_back(name);
             if (ofSet) {
                 highest = std::max(highest, std::stoll(match[2].str().substr(0, 18)));

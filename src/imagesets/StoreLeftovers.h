@@ -8,9 +8,9 @@ namespace nembrix {
 class ESImageDatabase;
 
 // Files of a documents directory that belong to no stored set: files named like a set's
-// ("image<N>_...") whose base no row names, and half-written files ("....tmp-XXXXXX"). A deleted
-// set's effect file ("image<N>_effectQueue.dat") is not among them: it outlives its set by
-// design. They are what a save or a deletion leaves when its program is killed.
+// ("image<N>_...") whose base no row names, and half-written files ("....tmp-XXXXXX"). They are
+// what a save or a deletion leaves when its program is killed, and the effect files that
+// deletions of earlier versions kept.
 struct StoreLeftovers {
     std::vector<std::string> names;  // file names in the directory, sorted
     // False when the store cannot vouch that the files are of no set: its list could not be

@@ -177,35 +177,62 @@ TEST_F(DocumentsAtStartTest, AnIncompleteLibraryIsToldOnce) {
     }
 }
 
-TEST_F(DocumentsAtStartTest, LeftoversOfCutShortSavesGoButAnEmptiedLibrarysPhotosStay) {
+// Files of a cut-short save are offered to be repaired, by the rule of the command line's repair;
+// an emptied library's files may be all that is left of its photos, so they stay and are told.
+// Either state is told at one start, not at every start, and the unfinished photo comes next.
+TEST_F(DocumentsAtStartTest, LeftoversAreRepairedOrLeftOnTheUsersWord) {
     struct Case {
         const char* what;
-        bool emptied;  // the database lost its rows and its counter
+        bool emptied;        // the database lost its rows and its counter
+        const char* answer;  // on the sheet; none: an alert
         bool kept;
-    } cases[] = {{"cut-short save", false, false}, {"emptied library", true, true}};
+    } cases[] = {{"cut-short save, repaired", false, "Repair", false},
+                 {"cut-short save, left", false, "Leave It", true},
+                 {"emptied library", true, nullptr, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir home;
+        Settings remembered(home.path("settings.json"));
+        settings = &remembered;
         {
             ESImageDatabase made(home.root());
             ASSERT_EQ(made.getUniqueImageNameBase(), "image1_");  // never inserted
         }
         ASSERT_TRUE(writeJpegFile(home.path("image1_final.jpg"),
                                   Picture(makeTestCard(40, 30), ImageOrientationUp)));
+        leaveUnfinishedSet(home.root());
         if (c.emptied)
             std::filesystem::resize_file(home.path("images.db"), 0);
-        EXPECT_EQ(check(home.root()), nullptr);
-        EXPECT_EQ(fileExists(home.path("image1_final.jpg")), c.kept);
-        if (c.kept) {
-            const std::string said = onlyAlert();
-            EXPECT_NE(said.find("lists fewer photos than " + home.root()), std::string::npos)
-                << said;
-            AlertView::visibleAlerts()[0]->dismiss();
-        } else {
-            EXPECT_TRUE(AlertView::visibleAlerts().empty());
+        for (const bool firstStart : {true, false}) {
+            SCOPED_TRACE(firstStart ? "first start" : "next start");
+            auto sheet = check(home.root());
+            if (firstStart) {
+                EXPECT_TRUE(fileExists(home.path("image1_final.jpg"))) << "removed unasked";
+            }
+            if (firstStart && c.answer) {
+                ASSERT_TRUE(sheet);
+                EXPECT_NE(sheet->title().find("lists fewer photos than " + home.root()),
+                          std::string::npos)
+                    << sheet->title();
+                EXPECT_FALSE(showsText(*window, "not finished"));
+                choose(sheet, c.answer);
+            } else if (firstStart) {
+                const std::string said = onlyAlert();
+                EXPECT_NE(said.find("lists fewer photos than " + home.root()), std::string::npos)
+                    << said;
+                EXPECT_FALSE(showsText(*window, "not finished"));
+                AlertView::visibleAlerts()[0]->dismiss();
+            } else {
+                EXPECT_TRUE(AlertView::visibleAlerts().empty()) << "told twice";
+                EXPECT_FALSE(showsText(*window, "lists fewer photos")) << "asked twice";
+            }
+            // The unfinished photo is offered at every start until it is finished or discarded.
+            EXPECT_TRUE(showsText(*window, "not finished"));
+            EXPECT_EQ(fileExists(home.path("image1_final.jpg")), c.kept);
+            store.reset();
+            set.reset();
+            window = makeHeadlessWindow();
         }
-        store.reset();
-        set.reset();
     }
 }
 

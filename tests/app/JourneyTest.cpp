@@ -514,6 +514,134 @@ TEST_F(Journey, EscOnEveryScreenGoesBackOrAsks) {
     EXPECT_FALSE(std::filesystem::is_empty(documents()));
 }
 
+// The main journey's steps, each reached from the one before.
+struct Stop {
+    const char* name;
+    bool saved;  // the new set is stored once this step is done
+    int shots;   // pictures of the new set taken so far (0 once it is stored)
+};
+constexpr Stop kStops[] = {
+    {"info card", false, 0}, {"first shot", false, 1}, {"second shot", false, 2},
+    {"editor", false, 3},    {"touch up", false, 3},   {"effects", false, 3},
+    {"saved", true, 0},      {"photo", true, 0},       {"edit photo", true, 0},
+    {"share", true, 0},
+};
+constexpr int kStopCount = static_cast<int>(std::size(kStops));
+
+enum class Leaving { ByEsc, ByClose };
+
+// Leaving at every step of the main journey, by Esc (until nothing answers it) and then the
+// window's close, or by the close alone: nothing stored or taken is lost, and a next start on
+// the same documents folder keeps what was stored and offers to finish what was not.
+class LeavingJourney : public Journey,
+                       public ::testing::WithParamInterface<std::tuple<int, Leaving>> {
+  protected:
+    void reach(int index) {
+        auto* editor = top<ESImageEditor>();
+        switch (index) {
+            case 0:
+                step("start");
+                break;
+            case 1:
+                ASSERT_TRUE(escape());
+                shoot("1.jpg");
+                break;
+            case 2:
+                shoot("2.jpg");
+                break;
+            case 3:
+                shoot("back.jpg", true);
+                step("processing to editor", true);
+                ASSERT_TRUE(top<ESImageEditor>());
+                break;
+            case 4:
+                ASSERT_TRUE(editor);
+                tapButton(editor->touchupButton());
+                strokeOnCanvas(*editor);
+                step("stroke");
+                break;
+            case 5:
+                ASSERT_TRUE(editor);
+                tapTitled("Done");
+                tapButton(editor->effectsButton());
+                step("effects");
+                break;
+            case 6:
+                ASSERT_TRUE(escape());
+                step("effects left");
+                save();
+                break;
+            case 7:
+                openNewestPhoto();
+                break;
+            case 8:
+                tapTitled("Edit");
+                step("edit photo");
+                break;
+            case 9:
+                ASSERT_TRUE(escape());
+                step("back from edit");
+                tapButton(browserItem(1));
+                step("share");
+                break;
+        }
+    }
+
+    // The temporary captures kept in the documents folder.
+    int keptCaptures() const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(documents()))
+            if (entry.path().filename().string().rfind(CaptureFolder::kPrefix, 0) == 0)
+                for (const auto& file : std::filesystem::directory_iterator(entry.path()))
+                    count += file.path().filename().string().rfind("temp_", 0) == 0;
+        return count;
+    }
+};
+
+TEST_P(LeavingJourney, NothingIsLostAndTheNextStartOffersIt) {
+    const auto [last, how] = GetParam();
+    const Stop& stop = kStops[last];
+    SCOPED_TRACE(std::string("left at ") + stop.name +
+                 (how == Leaving::ByEsc ? " by Esc" : " by the close"));
+    launch();
+    for (int index = 0; index <= last; ++index) {
+        reach(index);
+        if (HasFatalFailure())
+            return;
+    }
+    if (how == Leaving::ByEsc) {
+        // Esc goes back or asks; it never throws anything away.
+        for (int presses = 0; presses < 6 && escape(); ++presses)
+            step("Esc");
+    }
+    closeWindow();
+    for (const auto& change : watch->changes())
+        if (change.find(" was added") == std::string::npos)
+            ADD_FAILURE() << "closing: " << change;
+    EXPECT_EQ(keptCaptures(), stop.shots) << "captures lost on the way out";
+    EXPECT_EQ(ESImageDatabase(documents()).getNumImages(), stop.saved ? 1 : 0);
+
+    // The next start on the same folder.
+    watch->accept();
+    launch();
+    step("next start");
+    EXPECT_EQ(ESImageDatabase::instance().getNumImages(), stop.saved ? 1 : 0);
+    EXPECT_EQ(keptCaptures(), stop.shots) << "captures lost at the next start";
+    const bool offered = findShown<Label>(
+        *window, [](Label& l) { return l.text().find("was not finished") != std::string::npos; });
+    EXPECT_EQ(offered, stop.shots > 0) << "the unfinished photo is not offered";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, LeavingJourney,
+                         ::testing::Combine(::testing::Range(0, kStopCount),
+                                            ::testing::Values(Leaving::ByEsc, Leaving::ByClose)),
+                         [](const auto& info) {
+                             std::string name = kStops[std::get<0>(info.param)].name;
+                             std::erase(name, ' ');
+                             return name + (std::get<1>(info.param) == Leaving::ByEsc ? "ByEsc"
+                                                                                      : "ByClose");
+                         });
+
 // A picture the camera delivers damaged is said on screen, and the next one is taken.
 TEST_F(Journey, UnreadablePictureIsSaidAndTheNextOneIsTaken) {
     launch();

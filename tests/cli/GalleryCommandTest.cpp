@@ -60,7 +60,7 @@ TEST_F(GalleryCommandTest, ListShowsIndexKeyBaseNameAndExistingFiles) {
                                           }));
 }
 
-TEST_F(GalleryCommandTest, DeleteRemovesSetsHighestFirstAndKeepsEffectFiles) {
+TEST_F(GalleryCommandTest, DeleteRemovesSetsHighestFirstWithAllTheirFiles) {
     const auto result = runGallery(temp_, home(), "delete 0 2");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(outputLines(result.output),
@@ -69,7 +69,7 @@ TEST_F(GalleryCommandTest, DeleteRemovesSetsHighestFirstAndKeepsEffectFiles) {
               std::vector<std::string>{"0\t2\timage2_\t1,2,8"});
     EXPECT_FALSE(fileExists(file("image1_1.jpg")));
     EXPECT_FALSE(fileExists(file("image1_finalThumbL.jpg")));
-    EXPECT_TRUE(fileExists(file("image1_effectQueue.dat")));
+    EXPECT_FALSE(fileExists(file("image1_effectQueue.dat")));
 }
 
 TEST_F(GalleryCommandTest, BadArgumentsChangeNothing) {

@@ -248,7 +248,7 @@ TEST_F(StoreSafety, RepairRemovesLeftoversOnlyWhenTheLibraryVouchesForThem) {
     ASSERT_EQ(runNembrix(dir, addSet("b")).exitCode, 0);
     ASSERT_EQ(runNembrix(dir, gallery({"delete", "1"})).exitCode, 0);
     // What a killed deletion or save leaves: files of a number the library handed out, a
-    // half-written file; the deleted set's effect file stays by design.
+    // half-written file.
     ASSERT_TRUE(writeFileAtomically(home() + "/image2_final.jpg", std::string("x")));
     ASSERT_TRUE(writeFileAtomically(home() + "/image1_mask1.jpg.tmp-Ab12Cd", std::string("x")));
     const auto repaired = runNembrix(dir, gallery({"check", "--files-only", "--repair"}));
@@ -258,7 +258,7 @@ TEST_F(StoreSafety, RepairRemovesLeftoversOnlyWhenTheLibraryVouchesForThem) {
         std::string::npos)
         << repaired.output;
     EXPECT_FALSE(fileExists(home() + "/image2_final.jpg"));
-    EXPECT_TRUE(fileExists(home() + "/image2_effectQueue.dat"));
+    EXPECT_FALSE(fileExists(home() + "/image2_effectQueue.dat"));
     EXPECT_TRUE(fileExists(home() + "/image1_final.jpg"));
 
     // A number the library never handed out: its database was emptied or replaced, and such

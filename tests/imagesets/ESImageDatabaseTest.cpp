@@ -73,16 +73,16 @@ TEST_F(ESImageDatabaseTest, ThreeInsertionsAndTheMiddleDeleted) {
     EXPECT_EQ(store->getImageAt(0)->imagePath(), first);
     EXPECT_EQ(store->getImageAt(1)->imagePath(), third);
     EXPECT_NE(store->getImageAt(1)->key(), secondKey);
-    for (int kind = 1; kind <= 10; ++kind) {
+    // Every kind goes with its set, the effect file included.
+    for (int kind = 1; kind <= 11; ++kind) {
         EXPECT_FALSE(fileExists(*ESImageDatabaseItem::fileNameFor(kind, second))) << kind;
     }
-    EXPECT_TRUE(fileExists(*ESImageDatabaseItem::fileNameFor(kEffectQueueFile, second)));
     for (const auto& kept : {first, third}) {
         for (int kind = 1; kind <= 11; ++kind) {
             EXPECT_TRUE(fileExists(*ESImageDatabaseItem::fileNameFor(kind, kept))) << kind;
         }
     }
-    EXPECT_EQ(countLinesContaining(log, "Erasing image at: " + second), 10);
+    EXPECT_EQ(countLinesContaining(log, "Erasing image at: " + second), 11);
     EXPECT_TRUE(log.contains("removal from database succeeded"));
     EXPECT_EQ(store->getUniqueImageNameBase(), "image4_");
 }
@@ -139,7 +139,7 @@ TEST_F(ESImageDatabaseTest, MovedDocumentsDirectoryKeepsItsSetsReachable) {
     EXPECT_EQ(store.getImageAt(0)->imagePath(), moved + "/" + lastPathComponent(base));
     EXPECT_EQ(store.photoAtIndex(0).path, moved + "/" + lastPathComponent(base) + "final.jpg");
     ASSERT_TRUE(store.removeImageAt(0));
-    EXPECT_TRUE(fileExists(moved + "/" + lastPathComponent(base) + "effectQueue.dat"));
+    EXPECT_FALSE(fileExists(moved + "/" + lastPathComponent(base) + "effectQueue.dat"));
     EXPECT_FALSE(fileExists(moved + "/" + lastPathComponent(base) + "1.jpg"));
 }
 

@@ -269,10 +269,7 @@ TEST_F(ImageSetOfMorePictures, FurtherMembersAreTheSetsOwnUntilItIsDeleted) {
     ASSERT_TRUE(store.removeImageAt(0));
     EXPECT_FALSE(fileExists(picture4));
     for (const auto& name : dir.fileNames()) {
-        // Only the effect file outlives its set.
-        if (isSetFile(name)) {
-            EXPECT_NE(name.find("effectQueue"), std::string::npos) << name;
-        }
+        EXPECT_FALSE(isSetFile(name)) << name;
     }
 }
 

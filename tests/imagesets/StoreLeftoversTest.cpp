@@ -36,5 +36,22 @@ TEST_F(StoreLeftoversTest, ASetSavedAfterTheListWasReadIsKept) {
     EXPECT_EQ(repairer->getNumImages(), 2);
 }
 
+// Deletions of earlier versions kept a set's effect file: with no set to apply to, it is left
+// over like any other file of the set.
+TEST_F(StoreLeftoversTest, AnEffectFileWithoutItsSetIsLeftOver) {
+    auto store = openStore();
+    const std::string kept = storeCompleteSet(*store);
+    const auto gone = store->getUniqueImageNameBase();
+    ASSERT_TRUE(gone);
+    writeFiles(documentsPath(*gone), {kEffectQueueFile});
+
+    EXPECT_EQ(findStoreLeftovers(*store).names,
+              std::vector<std::string>{*gone + "effectQueue.dat"});
+    DocumentsLock lock(documents(), std::chrono::milliseconds(0));
+    ASSERT_TRUE(lock.held());
+    EXPECT_EQ(removeStoreLeftovers(*store), std::vector<std::string>{*gone + "effectQueue.dat"});
+    EXPECT_TRUE(fileExists(*ESImageDatabaseItem::fileNameFor(kEffectQueueFile, kept)));
+}
+
 }  // namespace
 }  // namespace nembrix
